@@ -1,0 +1,78 @@
+// Records of the run that the driver, the hydrograph writer and the reports share: the
+// per-step table of the hydrograph file, the per-element summary, the node profile and the
+// catchment water balance.
+#pragma once
+
+#include <cstdint>
+
+#include "base/checked_array.h"
+
+namespace orvante {
+
+// One row of the hydrograph file of the current element.
+struct TStepRow {
+  double Time = 0.0;               // [min] time at the end of the step
+  double Rain = 0.0;               // [mm/h] rainfall intensity of the row's rain interval
+  double Infiltration = 0.0;       // [mm/h] infiltration rate of the step
+  double Discharge = 0.0;          // [m^3/s] outlet discharge
+  double Runoff = 0.0;             // [mm/h] discharge per contributing area
+  double Concentration = 0.0;      // [m^3/m^3] sediment concentration
+  double SedimentDischarge = 0.0;  // [kg/min]
+};
+
+// Hydrology and erosion summary of one element.
+struct TElementSummary {
+  // Set by the plane procedure when the plane has rills.
+  double SlopeRatio = 0.0;           // [-]
+  double InterrillAlphaRatio = 0.0;  // [-]
+  double InterrillDistance = 0.0;    // [m]
+  // Erosion masses of the plane procedure.
+  double GrossRillErosion = 0.0;       // [kg]
+  double GrossInterrillErosion = 0.0;  // [kg]
+  double NetErosion = 0.0;             // [kg]
+  double AreaFactor = 0.0;             // [t/ha per kg]
+  double NetErosionPerArea = 0.0;      // [t/ha]
+  // Filled by the hydrograph writer.
+  double TotalRunoffVolume = 0.0;      // [m^3]
+  double NetRainfall = 0.0;            // [mm]
+  double PeakRainfallRate = 0.0;       // [mm/h]
+  double TimeToRunoff = 0.0;           // [min]
+  double RunoffDuration = 0.0;         // [min]
+  double PeakFlowRate = 0.0;           // [mm/h]
+  double TimeToPeakFlow = 0.0;         // [min]
+  double PeakSedimentDischarge = 0.0;  // [kg/min]
+  double TimeToPeakSediment = 0.0;     // [min]
+};
+
+// Node state of the current element, saved per element for the reports.
+struct TNodeProfile {
+  std::int32_t NN = 0;                 // node count
+  TNodeArray<double> RillBottomWidth;  // [m]
+  TNodeArray<double> RillDepthNode;    // [m] full rill depth
+  TNodeArray<double> InterrillWidth;   // [m]
+  TNodeArray<double> RillFraction;     // [-]
+  TNodeArray<double> RillFlowDepth;    // [m]
+  TNodeArray<double> FlowDepthCm;      // [cm]
+  TNodeArray<double> UnitDischargeCgs; // [cm^2/s]
+  TNodeArray<double> TopWidth2;        // [m] water-surface width at the end of the step
+  TNodeArray<double> NodeSpeed;        // [m/s] Alpha * K / A
+  TNodeArray<double> InitialRillDepth; // [m]
+  TNodeArray<double> InitialRillWidth; // [m]
+};
+
+// Catchment water balance of the run.
+struct TWaterBalance {
+  double OutletVolume = 0.0;              // [m^3]
+  double RunoffDepth = 0.0;               // [m]
+  double BasinRunoff = 0.0;               // [mm]
+  double TotalRainfallDepth = 0.0;        // [mm]
+  double PlaneInfiltrationTotal = 0.0;    // [mm]
+  double ChannelInfiltrationTotal = 0.0;  // [mm]
+  double PlaneStorage = 0.0;              // [mm]
+  double ChannelStorage = 0.0;            // [mm]
+  double PondStorage = 0.0;               // [mm]
+  double BalanceTotal = 0.0;              // [mm]
+  double BalanceError = 0.0;              // [%]
+};
+
+}  // namespace orvante

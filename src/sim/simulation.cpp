@@ -1,0 +1,22 @@
+// Construction of the simulation object.
+#include "sim/simulation.h"
+
+#include "base/numeric.h"
+#include "base/number_format.h"
+
+namespace orvante {
+
+TSimulationOrvante2007::TSimulationOrvante2007(const TCatchment& catchment, const TEvent& event,
+                                               TLogFile& log)
+    : Catchment(catchment), Event(event), Log(log) {
+  const TCatchmentRec& header = Catchment.TCatchmentRec;
+  TimeStepCount =
+      WithFloatChecks([&] { return Ceil(header.SimulationTime / header.TimeStep) + 3; });
+  LogLine(" Number of timesteps: " + FormatInteger(TimeStepCount));
+  StopFlag = false;
+  CompletedFlag = false;
+}
+
+TSimulationOrvante2007::~TSimulationOrvante2007() = default;
+
+}  // namespace orvante

@@ -1,0 +1,143 @@
+// The simulation object of one run. It owns its own copies of the loaded catchment and
+// event, holds the whole computational state at the model's fixed limits (allocate the object
+// on the heap: the state is tens of megabytes), and computes the elements in file order.
+// Its operations are defined in the folder of their subsystem: the run driver, the
+// initialisation and the hydrograph writer here in sim/, the plane procedures in plane/, the
+// solvers and the channel in flow/, the sediment procedures in erosion/.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "base/checked_array.h"
+#include "base/float_errors.h"
+#include "data/catchment.h"
+#include "data/event.h"
+#include "sim/log_file.h"
+#include "sim/messages.h"
+#include "sim/run_records.h"
+
+namespace orvante {
+
+class TSimulationOrvante2007 {
+ public:
+  // Create: copies the catchment and the event, computes TimeStepCount and writes
+  // " Number of timesteps: N" to the log.
+  TSimulationOrvante2007(const TCatchment& catchment, const TEvent& event, TLogFile& log);
+  TSimulationOrvante2007(const TSimulationOrvante2007&) = delete;
+  TSimulationOrvante2007& operator=(const TSimulationOrvante2007&) = delete;
+  virtual ~TSimulationOrvante2007();
+
+  // ---- Run driver, initialisation, hydrograph file (sim/) ----------------------------------
+  void RunSimulation();  // the only entry point of a run; nothing escapes it
+  void Run();
+  void PrepareElement();
+  void InitialiseData();
+  void ConvertUnits(int direction);
+  void WriteHydrograph(double specificGravity);
+
+  // Progress callback of the caller: percent of elements done, index of the element.
+  std::function<void(int percent, int index)> ShowProgress;
+
+  // ---- Notifications (no-ops here; a subclass may observe the run) -------------------------
+  virtual void OnRunStart() {}
+  virtual void OnRunEnd() {}
+  virtual void OnRunLogged() {}
+  virtual void OnInitialised() {}
+  virtual void OnBalanceStart() {}
+  virtual void OnElementStart() {}
+  virtual void OnElementWritten() {}
+  virtual void ErrorHook(const std::exception& error, int code);
+
+  // ---- Log and error convention (sim/error_convention.cpp) ---------------------------------
+  // Writes one line to the log (text, then CR LF).
+  void LogLine(std::string_view text);
+  // The stop routine: flushes the log to disk and sets StopFlag.
+  void StopRun();
+
+  // Runs body inside the handler convention. An error of the body (an exception, or a
+  // floating-point division by zero, invalid operation or overflow it left behind) writes the
+  // trace line for traceName, the error's text and the termination line, calls ErrorHook with
+  // code, and stops the run. traceName is a string or a callable that returns one (built only
+  // on error). A floating-point error pending on entry belongs to the caller and is raised
+  // before the body runs. Returns true when the body completed without error.
+  template <class TraceName, class Body>
+  bool Guarded(const TraceName& traceName, int code, const char* termination, Body&& body);
+
+  // An error the model detected itself: its text, the termination line, ErrorHook, stop.
+  void DetectedError(const std::string& text, int code,
+                     const char* termination = orvante2007messages::applicationterminated);
+  // A warning: its text as a line and ErrorHook; the run goes on.
+  void Warning(const std::string& text, int code);
+
+  // ---- References and run state -------------------------------------------------------------
+  TCatchment Catchment;  // the run's own copy of the loaded catchment
+  TEvent Event;          // the run's own copy of the loaded event
+  TLogFile& Log;
+
+  TElement CurrentElement;        // working copy of the element being computed
+  std::int32_t CurrentIndex = 0;  // index in Arr_elements of the element being computed
+  std::int32_t CurrentGauge = 0;  // gauge index while the initialisation prepares the event
+  std::int32_t TimeStepCount = 0; // Ceil(SimulationTime / TimeStep) + 3
+  std::int32_t StepCount = 0;     // computational steps of the current element
+  bool StopFlag = false;
+  bool CompletedFlag = false;
+  double WaterViscosity = 0.0;    // [m^2/s] kinematic viscosity at AirTemperature
+
+  // Run constants set by the initialisation.
+  double Gravity = 0.0;                   // [m/s^2]
+  std::int32_t LastStepIndex = 0;         // TimeStepCount - 1
+  std::int32_t LastQuarterStepIndex = 0;  // 4 * TimeStepCount - 1, capacity of the store
+  std::int32_t ActiveElementCount = 0;
+
+  // Step series of the current element and the records shared with the reports.
+  TStepArray<double> StepTime;         // [s] time of each computed step
+  TStepArray<double> OutletDischarge;  // [m^3/s] outlet discharge of the current element
+  TCheckedArray<TStepRow, 1, MaxStepIndex> StepTable;
+  TNodeProfile NodeProfile;
+  TElementArray<TNodeProfile> ElementProfiles;
+  TElementSummary CurrentSummary;
+  TElementArray<TElementSummary> ElementSummaries;
+  TStepArray<double> OutletRunoffRate;  // [mm/h] catchment runoff rate
+
+  // Catchment totals.
+  double TotalArea = 0.0;          // [m^2] sum of Length * Width over computed elements
+  double TotalVolume = 0.0;        // [m^3] rainfall volume reaching the ground
+  double LastElementVolume = 0.0;  // [m^3]
+  TWaterBalance WaterBalance;
+
+  // ---- Plane elements (plane/) -------------------------------------------------------------
+
+  // ---- Flow solvers and channel elements (flow/) -------------------------------------------
+
+  // ---- Erosion and sediment (erosion/) -----------------------------------------------------
+
+ private:
+  void HandleCaught(const std::string& traceName, const std::exception& error, int code,
+                    const char* termination);
+};
+
+template <class TraceName, class Body>
+bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code,
+                                     const char* termination, Body&& body) {
+  RaisePendingFloatError();
+  try {
+    body();
+    RaisePendingFloatError();
+    return true;
+  } catch (const std::exception& error) {
+    ClearFloatErrors();
+    if constexpr (std::is_invocable_v<const TraceName&>) {
+      HandleCaught(traceName(), error, code, termination);
+    } else {
+      HandleCaught(std::string(traceName), error, code, termination);
+    }
+  }
+  return false;
+}
+
+}  // namespace orvante

@@ -1,0 +1,114 @@
+// Checked arrays, checked integer conversions, Power and the floating-point error flags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/checked_array.h"
+#include "base/errors.h"
+#include "base/float_errors.h"
+#include "base/numeric.h"
+
+namespace orvante {
+namespace {
+
+TEST(CheckedArray, AccessInsideTheDeclaredRange) {
+  TCheckedArray<int, 1, 3> a;
+  a[1] = 10;
+  a[3] = 30;
+  EXPECT_EQ(a[1] + a[2] + a[3], 40);
+  TNodeArray<double> nodes;
+  nodes[0] = 1.0;
+  nodes[200] = 2.0;
+  EXPECT_EQ(nodes[200], 2.0);
+}
+
+TEST(CheckedArray, AccessOutsideTheRangeIsARangeError) {
+  TCheckedArray<int, 1, 3> a;
+  EXPECT_THROW(a[0], ERangeError);
+  EXPECT_THROW(a[4], ERangeError);
+  TElementArray<int> elements;
+  EXPECT_THROW(elements[301] = 1, ERangeError);
+  EXPECT_THROW(elements[-1], ERangeError);
+  const TStepArray<double> steps{};
+  EXPECT_THROW(steps[80001], ERangeError);
+  EXPECT_THROW(steps[std::numeric_limits<long long>::max()], ERangeError);
+}
+
+TEST(CheckedArray, TablesCheckBothIndexes) {
+  TGaugeSeries series;
+  series[1][80000] = 5.0;
+  EXPECT_EQ(series[1][80000], 5.0);
+  EXPECT_THROW(series[2][0], ERangeError);
+  EXPECT_THROW(series[1][80001], ERangeError);
+}
+
+TEST(CheckedArray, FillARange) {
+  TCheckedArray<int, 0, 5> a;
+  a.Fill(7);
+  a.Fill(2, 4, 0);
+  EXPECT_EQ(a[1], 7);
+  EXPECT_EQ(a[2] + a[3] + a[4], 0);
+  EXPECT_EQ(a[5], 7);
+  EXPECT_THROW(a.Fill(3, 6, 1), ERangeError);
+}
+
+TEST(Numeric, RoundHalvesToEven) {
+  const struct {
+    double x;
+    int n;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2},
+               {2147483647.0, 2147483647}, {-2147483648.0, -2147483647 - 1}};
+  for (const auto& c : cases) EXPECT_EQ(Round(c.x), c.n) << c.x;
+}
+
+TEST(Numeric, ConversionsBeyond32BitsAreRangeErrors) {
+  EXPECT_THROW(Round(2147483647.6), ERangeError);
+  EXPECT_THROW(Round(-2147483648.6), ERangeError);
+  EXPECT_THROW(Trunc(1e10), ERangeError);
+  EXPECT_THROW(Ceil(std::numeric_limits<double>::infinity()), ERangeError);
+  EXPECT_THROW(Trunc(std::numeric_limits<double>::quiet_NaN()), ERangeError);
+  ClearFloatErrors();
+  EXPECT_EQ(Trunc(-2.7), -2);
+  EXPECT_EQ(Ceil(85.714), 86);
+}
+
+TEST(Numeric, PowerSpecialCases) {
+  EXPECT_EQ(Power(0.0, 0.0), 1.0);
+  EXPECT_EQ(Power(-3.0, 0.0), 1.0);
+  EXPECT_EQ(Power(0.0, 1.5), 0.0);
+  EXPECT_DOUBLE_EQ(Power(4.0, 1.5), 8.0);
+  EXPECT_DOUBLE_EQ(Power(-2.0, 3.0), -8.0);
+  EXPECT_DOUBLE_EQ(Power(-2.0, 2.0), 4.0);
+  EXPECT_THROW(Power(-2.0, 0.5), EInvalidOp);
+  EXPECT_THROW(Power(0.0, -1.0), EZeroDivide);
+  EXPECT_DOUBLE_EQ(IntPower(-0.5, 3), -0.125);
+  EXPECT_THROW(IntPower(0.0, -2), EZeroDivide);
+}
+
+// volatile keeps the compiler from folding the operations away at compile time.
+TEST(FloatErrors, DivisionInvalidAndOverflowAreRaisedUnderflowIsNot) {
+  volatile double zero = 0.0, one = 1.0, big = 1e308, tiny = 1e-308;
+  ClearFloatErrors();
+  volatile double r = one / zero;
+  EXPECT_THROW(RaisePendingFloatError(), EZeroDivide);
+  r = std::sqrt(-one);
+  EXPECT_THROW(RaisePendingFloatError(), EInvalidOp);
+  r = big * 10.0;
+  EXPECT_THROW(RaisePendingFloatError(), EOverflow);
+  r = tiny * tiny;          // underflow
+  r = one / 3.0;            // inexact
+  EXPECT_NO_THROW(RaisePendingFloatError());
+  (void)r;
+}
+
+TEST(FloatErrors, WithFloatChecksRaisesAfterTheBody) {
+  volatile double zero = 0.0, sink = 0.0;
+  EXPECT_THROW(WithFloatChecks([&] { sink = 1.0 / zero; }), EZeroDivide);
+  (void)sink;
+  EXPECT_EQ(WithFloatChecks([] { return 2; }), 2);
+  EXPECT_FALSE(FloatErrorPending());
+}
+
+}  // namespace
+}  // namespace orvante
