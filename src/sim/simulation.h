@@ -19,6 +19,9 @@
 #include "data/event.h"
 #include "sim/log_file.h"
 #include "sim/messages.h"
+#include "erosion/erosion_state.h"
+#include "flow/channel_state.h"
+#include "plane/plane_state.h"
 #include "sim/run_records.h"
 
 namespace orvante {
@@ -110,11 +113,51 @@ class TSimulationOrvante2007 {
   double LastElementVolume = 0.0;  // [m^3]
   TWaterBalance WaterBalance;
 
+  // ---- State shared by the plane, solver and sediment procedures ---------------------------
+  // Flow law and grid of the current element: discharge = Alpha * K(h), exponent MExp.
+  double Alpha = 0.0;                // [m^(1/2)/s] sqrt(slope) / Manning's n
+  double MExp = 0.0;                 // [-] 1.5
+  double DT = 0.0;                   // [s] length of the current step
+  double DX = 0.0;                   // [m] node spacing of the main flow path
+  std::int32_t StepIndex = 0;        // index of the step being computed
+  std::int32_t CurrentPlaneNo = 0;   // ElementNo of the plane being computed
+  // Main flow path, nodes 1..NN.
+  TPlaneLateral Plane1;              // net lateral input QL2 [m/s]
+  TNodeArray<double> H1, H2;         // [m] flow depth at the start and end of the step
+  TNodeArray<double> VEL1, VEL2;     // [m/s] mean velocity at the start and end of the step
+  TNodeArray<double> AR1, AR2;       // [m^2] flow areas handed to the sediment procedure
+  TNodeArray<double> FlowWidth;      // [m] flow width per node
+  TNodeArray<double> smda;           // [m] bed change since the last rill width adjustment
+  TNodeArray<double> RillArea;       // [m^2] full-rill cross-section area
+  TCheckedArray<double, 0, 250> NodeInfiltration;  // [m] water lost per node in the step
+  // Interrill strip, nodes 1..NI, unit width.
+  TNodeArray<double> InterrillH1, InterrillH2;  // [m]
+  TNodeArray<double> IVEL;                      // [m/s]
+  TNodeArray<double> InterrillInput;            // [m/s] net lateral input
+  TNodeArray<double> InterrillNetInput;         // [m/s] node i + 1 belongs to strip node i
+  std::int32_t InterrillRouting = 0;  // 1 when the interrill strip is routed
+  std::int32_t InterrillPass = 0;     // 1 while the solver works on the interrill strip
+  double InterrillSpacing = 0.0;      // [m] node spacing of the strip
+  double InterrillAlphaRatio = 0.0;   // [-] flux factor of the strip
+  // Sediment settings of the current element.
+  double VSET = 0.0;    // [m/s] settling velocity
+  double COHEFF = 0.0;  // [kPa] time-dependent cohesion
+  double ERODEFF = 0.0; // [g/J] time-dependent erodibility
+  // Step series.
+  TStepArray<double> StepRain;           // [m/s] rainfall intensity of each step
+  TStepArray<double> StepInfiltration;   // [mm/h] mean infiltration rate of each step
+  TStepArray<double> UpstreamDischarge;  // [m^3/s] inflow at the top per output time
+  // The shared hydrograph store: outflow of every computed element on the output grid.
+  TStepArray<double> UnifiedDischarge;      // [m^3/s]
+  TStepArray<double> UnifiedConcentration;  // [m^3/m^3]
+
   // ---- Plane elements (plane/) -------------------------------------------------------------
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
+  TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
+  TErosionState Erosn;
 
  private:
   void HandleCaught(const std::string& traceName, const std::exception& error, int code,
