@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "base/checked_array.h"
 #include "base/float_errors.h"
+#include "base/number_format.h"
 #include "data/catchment.h"
 #include "data/event.h"
 #include "sim/log_file.h"
@@ -42,6 +44,12 @@ class TSimulationOrvante2007 {
   void InitialiseData();
   void ConvertUnits(int direction);
   void WriteHydrograph(double specificGravity);
+  // The element procedures the driver calls.
+  void Plane();
+  void Channel();
+
+  // Directory that receives the hydrograph files.
+  std::filesystem::path OutputDirectory = "output";
 
   // Progress callback of the caller: percent of elements done, index of the element.
   std::function<void(int percent, int index)> ShowProgress;
@@ -160,6 +168,10 @@ class TSimulationOrvante2007 {
   TErosionState Erosn;
 
  private:
+  // Catchment water balance after the last element (depths in mm, error in per cent).
+  void CloseWaterBalance();
+  // Peak net rainfall intensity of the current element within the simulated period, mm/h.
+  double PeakNetRainfallRate() const;
   void HandleCaught(const std::string& traceName, const std::exception& error, int code,
                     const char* termination);
 };

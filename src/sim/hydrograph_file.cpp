@@ -1,0 +1,120 @@
+// The hydrograph and sedigraph file of one element ("element-N-hydsed.xls": tab-separated
+// text with CR LF line ends) and the hydrology summary derived from the same rows.
+// Times are written in minutes whatever the catchment's time unit, as the column header says.
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+
+#include "sim/simulation.h"
+
+namespace orvante {
+
+namespace msg = orvante2007messages;
+
+namespace {
+
+constexpr const char* HydrographHeader =
+    "#\tTime(min)\tRain(mm/h)\tInfiltration(mm/h)\tRunoff(mm/h)\tDischarge(m^3/min)\t"
+    "Sediment Coc.(m^3/m^3)\tSediment disch.(kg/min)";
+
+void AppendLine(std::string& text, std::string_view line) {
+  text.append(line);
+  text.append("\r\n");
+}
+
+}  // namespace
+
+void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
+  if (Event.PairCount >= 80000) {
+    LogLine(msg::invalidarrayerrormessage);
+    LogLine(msg::applicationterminated);
+    ErrorHook(EOrvanteError(msg::generalerrormessage), 4019);
+    StopRun();
+    return;
+  }
+  const double timeStep = Catchment.TCatchmentRec.TimeStep;  // [s]
+  const double area = CurrentElement.ContributingArea;       // [m^2]
+  TElementSummary& s = CurrentSummary;
+  s.PeakFlowRate = s.TimeToPeakFlow = s.PeakSedimentDischarge = s.TimeToPeakSediment = 0.0;
+  s.TimeToRunoff = s.RunoffDuration = s.PeakRainfallRate = s.TotalRunoffVolume = 0.0;
+
+  for (int j = 1; j <= StepCount; ++j) {
+    TStepRow& row = StepTable[j];
+    row.Time = StepTime[j] / 60.0;
+    row.Infiltration = StepInfiltration[j];
+    row.Discharge = OutletDischarge[j];
+    s.TotalRunoffVolume = s.TotalRunoffVolume + timeStep * row.Discharge;
+    // An element without contributing area (a thalweg, a channel without contributors)
+    // has no runoff rate.
+    row.Runoff = area > 0.0 ? 3600000.0 * row.Discharge / area : 0.0;
+    row.SedimentDischarge = 60.0 * row.Discharge * 1000.0 * row.Concentration * specificGravity;
+
+    if (row.Runoff > 0.0 && s.TimeToRunoff <= 0.0) s.TimeToRunoff = row.Time;
+    if (s.TimeToRunoff > 0.0 && s.RunoffDuration <= 0.0 && row.Runoff == 0.0 &&
+        row.Time > s.TimeToRunoff) {
+      s.RunoffDuration = row.Time - s.TimeToRunoff;
+    }
+    if (row.Runoff > s.PeakFlowRate) {
+      s.PeakFlowRate = row.Runoff;
+      s.TimeToPeakFlow = row.Time;
+    }
+    if (row.SedimentDischarge > s.PeakSedimentDischarge) {
+      s.PeakSedimentDischarge = row.SedimentDischarge;
+      s.TimeToPeakSediment = row.Time;
+    }
+  }
+  s.NetRainfall = 1000.0 * CurrentElement.NetRainDepth;
+  s.PeakRainfallRate = PeakNetRainfallRate();
+  if (StepCount >= 1 && s.RunoffDuration <= 0.0 && StepTable[StepCount].Runoff > 0.0) {
+    s.RunoffDuration = StepTable[StepCount].Time - s.TimeToRunoff;
+  }
+
+  std::string text;
+  AppendLine(text,
+             "#\tORVANTE 2010 " + std::string(79, '-') + " Plotting file GNUPLOT 4.2 compatible");
+  AppendLine(text, "#\tHydrograph for element: " + FormatInteger(CurrentElement.ElementNo));
+  AppendLine(text, "#\t" + std::string(32, '-'));
+  AppendLine(text, "#\tContributing area: " + FormatGeneral(area, 9) + " m^2   " +
+                       FormatGeneral(area / 10000.0, 9) + " ha");
+  AppendLine(text, "#");
+  AppendLine(text, HydrographHeader);
+  int k = 1;  // rainfall interval of the row
+  for (int j = 1; j <= StepCount; ++j) {
+    TStepRow& row = StepTable[j];
+    if (Event.RainTime[1][k + 1] / 60.0 < row.Time) k = k + 1;
+    row.Rain = 3600000.0 * Event.CumRain[1][k];
+    AppendLine(text, FormatFixed(row.Time, 15, 2) + "\t" + FormatFixed(row.Rain, 9, 8) + "\t" +
+                         FormatFixed(row.Infiltration, 9, 8) + "\t" +
+                         FormatFixed(row.Runoff, 9, 8) + "\t" +
+                         FormatFixed(60.0 * row.Discharge, 9, 8) + "\t" +
+                         FormatFixed(row.Concentration, 9, 8) + "\t" +
+                         FormatFixed(row.SedimentDischarge, 9, 8));
+  }
+
+  const std::filesystem::path path =
+      OutputDirectory / ("element-" + FormatInteger(CurrentElement.ElementNo) + "-hydsed.xls");
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    throw EInOutError("Cannot create " + path.string() + ": " + std::strerror(errno));
+  }
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) throw EInOutError("Cannot write " + path.string());
+}
+
+// The largest net rainfall intensity [mm/h] that reaches the current element within the
+// simulated period: the plane procedure's net rain series over the rainfall intervals that
+// begin before the end of the simulation. Channels and thalwegs receive no rain of their own.
+double TSimulationOrvante2007::PeakNetRainfallRate() const {
+  if (CurrentElement.ElementKind != TElementKind::Plane) return 0.0;
+  const int g = CurrentElement.RainGauge;
+  double peak = 0.0;
+  for (int j = 1; j < Event.PairCount; ++j) {
+    if (!(Event.RainTime[g][j] < Catchment.TCatchmentRec.SimulationTime)) break;
+    peak = std::max(peak, 3600000.0 * Event.RainRateSeries[g][j]);
+  }
+  return peak;
+}
+
+}  // namespace orvante

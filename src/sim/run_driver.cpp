@@ -1,0 +1,144 @@
+// The run driver: computes the elements of the catchment in file order, each with the plane
+// or channel procedure, writes one hydrograph file per element and closes the run with the
+// catchment water balance (depths in mm over the total element area).
+#include <cmath>
+
+#include "base/numeric.h"
+#include "sim/simulation.h"
+
+namespace orvante {
+
+namespace msg = orvante2007messages;
+
+void TSimulationOrvante2007::RunSimulation() {
+  try {
+    Run();
+  } catch (const std::exception& error) {
+    ClearFloatErrors();
+    HandleCaught("RunSimulation", error, 3001, msg::simulationterminatedmessage);
+  }
+}
+
+void TSimulationOrvante2007::Run() {
+  if (StopFlag) return;
+  OnRunStart();
+  Guarded("InitialiseData", 1001, msg::simulationterminatedmessage, [&] { InitialiseData(); });
+  if (StopFlag) return;
+  OnInitialised();
+
+  TCatchmentRec& header = Catchment.TCatchmentRec;
+  const int elementCount = header.ElementCount;
+  for (int i = 0; i < elementCount; ++i) {
+    const int percent = Trunc(static_cast<double>(i + 1) / elementCount * 100.0);
+    if (ShowProgress) ShowProgress(percent, i);
+    if (StopFlag) return;
+
+    CurrentElement = Catchment.Arr_elements[i];
+    PrepareElement();
+    CurrentIndex = i;
+    OnElementStart();
+    CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / 1000.0;
+    CurrentElement.ContributingArea = 0.0;
+    CurrentElement.NetRainDepth = 0.0;
+    CurrentElement.TotalInterception = 0.0;
+    CurrentElement.ElementCounter = 0;
+    TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
+
+    switch (CurrentElement.ElementKind) {
+      case TElementKind::Plane:
+        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, 1004,
+                msg::applicationterminated, [&] { Plane(); });
+        break;
+      case TElementKind::Channel:
+        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, 1005,
+                msg::applicationterminated, [&] { Channel(); });
+        break;
+      case TElementKind::Thalweg:
+        break;
+    }
+    if (StopFlag) return;
+
+    TotalVolume = TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth *
+                                    CurrentElement.Length;
+    Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
+            1003, msg::simulationterminatedmessage,
+            [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
+    if (StopFlag) return;
+    OnElementWritten();
+
+    Catchment.Arr_elements[i] = CurrentElement;
+    ElementSummaries[i] = CurrentSummary;
+    ElementProfiles[i] = NodeProfile;
+  }
+
+  // The last computed element is the catchment outlet.
+  const double timeStep = header.TimeStep;
+  WaterBalance.OutletVolume = 0.0;
+  for (int j = 1; j <= StepCount; ++j) {
+    WaterBalance.OutletVolume = WaterBalance.OutletVolume + timeStep * OutletDischarge[j];
+    // A catchment without area has no runoff rate (instead of a division by zero).
+    OutletRunoffRate[j] = TotalArea > 0.0 ? 3600000.0 * StepTable[j].Discharge / TotalArea : 0.0;
+  }
+  Guarded("ConvertUnits(2)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(2); });
+  if (StopFlag) return;
+
+  CloseWaterBalance();
+  const std::string rule(38, '=');
+  LogLine(rule);
+  LogLine("  End of run ORVANTE 2010 simulation");
+  LogLine(rule);
+  OnRunLogged();
+  OnRunEnd();
+  CompletedFlag = true;
+  StopFlag = true;
+}
+
+void TSimulationOrvante2007::CloseWaterBalance() {
+  TWaterBalance& wb = WaterBalance;
+  // With no element area (or no rain) there is nothing to balance: the terms stay 0.
+  const bool hasArea = TotalArea > 0.0;
+  wb.TotalRainfallDepth = hasArea ? TotalVolume / TotalArea * 1000.0 : 0.0;
+  wb.RunoffDepth = hasArea ? wb.OutletVolume / TotalArea : 0.0;
+  wb.BasinRunoff = 1000.0 * wb.RunoffDepth;
+
+  OnBalanceStart();
+  wb.PlaneStorage = wb.PlaneInfiltrationTotal = 0.0;
+  wb.ChannelStorage = wb.ChannelInfiltrationTotal = wb.PondStorage = 0.0;
+  for (int e = 0; e < Catchment.TCatchmentRec.ElementCount; ++e) {
+    const TElement& element = Catchment.Arr_elements[e];
+    if (element.Width > 0.001) {
+      wb.PlaneStorage += element.RemainingStorage;
+      wb.PlaneInfiltrationTotal += element.InfiltrationVolume;
+    } else if (element.PondFlag == 0) {
+      wb.ChannelStorage += element.RemainingStorage;
+      wb.ChannelInfiltrationTotal += element.InfiltrationVolume;
+    } else if (element.PondFlag == 1) {
+      wb.PondStorage += element.RemainingStorage;
+    }
+  }
+  for (double* term : {&wb.PlaneStorage, &wb.PlaneInfiltrationTotal, &wb.ChannelStorage,
+                       &wb.ChannelInfiltrationTotal, &wb.PondStorage}) {
+    *term = hasArea ? *term / TotalArea * 1000.0 : 0.0;
+  }
+  wb.BalanceTotal = wb.PlaneStorage + wb.BasinRunoff + wb.ChannelStorage + wb.PondStorage +
+                    wb.PlaneInfiltrationTotal + wb.ChannelInfiltrationTotal;
+  wb.BalanceError = wb.TotalRainfallDepth != 0.0
+                        ? (wb.TotalRainfallDepth - wb.BalanceTotal) / wb.TotalRainfallDepth * 100.0
+                        : 0.0;
+}
+
+void TSimulationOrvante2007::PrepareElement() {
+  TElement& e = CurrentElement;
+  Catchment.TCatchmentRec.SedimentLevel = 2;
+  e.PondFlag = 0;
+  for (std::int32_t* contributor :
+       {&e.UpperPlane, &e.RightPlane, &e.LeftPlane, &e.UpperChannel1, &e.UpperChannel2}) {
+    if (*contributor <= 0) *contributor = 0;
+  }
+  if (e.SpecificGravity <= 0.0) e.SpecificGravity = 2.65;
+  if (e.RockCover <= 0.0) e.RockCover = 0.0;
+  e.RockEmbeddedSign = e.RockEmbeddedCode >= 1 ? 1 : -1;
+  if (e.ElementKind == TElementKind::Channel && e.RillSlope <= 0.0) e.RillSlope = 0.01;
+}
+
+}  // namespace orvante
