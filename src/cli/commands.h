@@ -8,6 +8,5 @@
 namespace orvante::cli {
 
 void AddInspectCommand(CLI::App& app, int& status);
-void AddRunCommand(CLI::App& app, int& status);
 
 }  // namespace orvante::cli
