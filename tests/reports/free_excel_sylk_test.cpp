@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 namespace orvante {
 namespace {
@@ -297,6 +299,18 @@ TEST_F(FreeExcelSylkFile, CreateFailureNamesTheTemporaryFileAndTheCause) {
   EXPECT_EQ(std::string(failure.what()), "Soubor \"" + (dir / "missing" / "table.$$$").string() +
                                              "\" nelze vytvořit - chyba:\r\n"
                                              "No such file or directory");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(FreeExcelSylkFile, HeaderWriteFailureNamesTheTemporaryFileAndTheCause) {
+  // The temporary file name leads to a device on which every write fails with "disk full".
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", dir / "table.$$$");
+  const auto failure = CaughtFailure([&] { TFreeExcelS writer(dir / "table.xls"); });
+  EXPECT_EQ(failure.Failure(), TFreeExcelFailure::cantwritebegin);
+  EXPECT_EQ(std::string(failure.what()), "Nelze zapsat počáteční hodnoty do souboru \"" +
+                                             (dir / "table.$$$").string() +
+                                             "\" - chyba:\r\nNo space left on device");
   EXPECT_TRUE(Files().empty());
 }
 
