@@ -10,14 +10,14 @@
 namespace orvante {
 
 struct TEvent {
-  std::int32_t PairCount = 0;  // rows of the rainfall series that the run uses
-  std::string EventName;       // "Imported from Excel" after a read
-  TGaugeSeries RainRateSeries;  // [m/s] rain rate reaching the element at each step
-  TGaugeSeries CumRain;         // [mm; m/s during a run] cumulative rain, then intensities
-  TGaugeSeries RainTime;        // [TimeUnits; s during a run] times of the curve
-  TGaugeSeries RainColumn;      // [mm] second column of the file: cumulative rainfall
-  TGaugeSeries TimeColumn;      // [TimeUnits] first column of the file: time
-  TGaugeSeries CumRainCopy;     // [mm] copy of the cumulative curve, never converted
+  std::int32_t PairCount = 0;    // rows of the rainfall series that the run uses
+  std::string EventName;         // "Imported from Excel" after a read
+  TGaugeSeries RainRateSeries;   // [m/s] rain rate reaching the element at each step
+  TGaugeSeries CumRain;          // [mm; m/s during a run] cumulative rain, then intensities
+  TGaugeSeries RainTime;         // [TimeUnits; s during a run] times of the curve
+  TGaugeSeries RainColumn;       // [mm] second column of the file: cumulative rainfall
+  TGaugeSeries TimeColumn;       // [TimeUnits] first column of the file: time
+  TGaugeSeries CumRainCopy;      // [mm] copy of the cumulative curve, never converted
   std::int32_t SeriesCount = 0;  // rows stored by the reader
   std::int32_t GaugeCount = 0;   // the reader sets 1
   double MaxIntensity = 0.0;     // [m/s] largest interval intensity of the event

@@ -1,0 +1,82 @@
+// Reading of the converted text files: whole lines, the count of leading non-empty lines, and
+// blank-separated tokens that continue from line to line (a short row takes its missing values
+// from the next line, as a spreadsheet row with an empty cell does after conversion).
+// Numbers are parsed without the locale: an optional sign, digits with an optional full stop,
+// an optional exponent (1.5, -0.3, 2E-5). Every error text starts with "file:line: ".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvante {
+
+// Outcome of parsing one token as a number.
+enum class TNumberStatus { Ok, NotANumber, NotFinite, OutOfRange };
+
+struct TParsedReal {
+  TNumberStatus Status = TNumberStatus::NotANumber;
+  double Value = 0.0;
+};
+struct TParsedInteger {
+  TNumberStatus Status = TNumberStatus::NotANumber;
+  std::int32_t Value = 0;
+};
+
+// A real in the numeric token grammar. A value beyond the double range is NotFinite; a value
+// too small for a double reads as zero with its sign.
+TParsedReal ParseRealToken(std::string_view token);
+
+// An integer written without point or exponent (optional sign, digits); OutOfRange beyond the
+// signed 32-bit range.
+TParsedInteger ParseIntegerToken(std::string_view token);
+
+// True for the characters that separate tokens: blank, tab, carriage return, line feed, vertical
+// tab and form feed.
+bool IsBlank(char c);
+
+// The text with the blanks at both ends removed.
+std::string_view TrimBlanks(std::string_view text);
+
+// The number of lines before the first line that is empty after trimming (or the end).
+int CountLeadingLines(const std::vector<std::string>& lines);
+
+// A token of a text file and its 1-based line number.
+struct TToken {
+  std::string_view Text;
+  int Line = 0;
+};
+
+// The lines of a text file and a read position in them.
+class TTextCursor {
+ public:
+  // Reads every line of the file at path (trimmed of blanks at both ends first); raises
+  // EInOutError when it cannot be opened or read. The file name in messages is the path.
+  explicit TTextCursor(std::string_view path);
+
+  const std::string& FileName() const { return fileName_; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  // The next token, skipping blanks and line ends; nothing at the end of the file.
+  std::optional<TToken> Next();
+  // Skips what is left of the current line: the next token comes from the next line.
+  void NextLine();
+  // The 1-based number of the line the cursor is on.
+  int CurrentLine() const { return line_ + 1; }
+
+  // "file:line: " for messages.
+  std::string Where(int line) const;
+
+ private:
+  std::string fileName_;
+  std::vector<std::string> lines_;
+  std::size_t line_ = 0;    // index of the current line
+  std::size_t column_ = 0;  // position in the current line
+};
+
+// The token in double quotes for a message, shortened when it is long.
+std::string Quoted(std::string_view token);
+
+}  // namespace orvante

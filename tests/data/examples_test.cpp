@@ -1,0 +1,134 @@
+// The bundled example reads, is physically sensible, and is documented: every contributor
+// comes before the element it feeds, the plane-only variant holds the same planes, the storm
+// has a peak and lasts 1 to 2 hours, and examples/README.md lists the 47 columns of the table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "data/element_columns.h"
+#include "data/readers.h"
+#include "test_files.h"
+
+namespace orvante {
+namespace {
+
+std::string Example(const std::string& name) {
+  return std::string(ORVANTE_SOURCE_DIR) + "/examples/" + name;
+}
+
+std::unique_ptr<TCatchment> ReadExample(const std::string& name) {
+  auto catchment = std::make_unique<TCatchment>();
+  ReadCatchment(*catchment, Example(name));
+  return catchment;
+}
+
+TEST(Example, CatchmentIsAConnectedSensibleCascade) {
+  const auto catchment = ReadExample("catchment.txt");
+  const TCatchmentRec& header = catchment->TCatchmentRec;
+  EXPECT_EQ(header.TimeUnits, 2);
+  EXPECT_GE(header.TimeStep, 0.1);
+  EXPECT_LE(header.TimeStep, 0.5);
+  EXPECT_TRUE(SensibleRangeWarnings(*catchment).empty());
+
+  int planesWithRills = 0, planesWithoutRills = 0, cascades = 0, fedChannels = 0,
+      channelFedChannels = 0;
+  for (int i = 0; i < header.ElementCount; ++i) {
+    const TElement& e = catchment->Arr_elements[i];
+    for (const std::int32_t contributor :
+         {e.UpperPlane, e.RightPlane, e.LeftPlane, e.UpperChannel1, e.UpperChannel2}) {
+      if (contributor == 0) continue;
+      const int index = FindElementIndex(*catchment, contributor);
+      EXPECT_GE(index, 0) << "element " << e.ElementNo << " names " << contributor;
+      EXPECT_LT(index, i) << "element " << e.ElementNo << " is fed by a later element";
+    }
+    if (e.ElementKind == TElementKind::Plane) {
+      (e.RillCount > 0 && e.InputRillWidth > 0 ? planesWithRills : planesWithoutRills)++;
+      if (e.UpperPlane != 0) ++cascades;
+      if (e.InputRillWidth > 0) {
+        EXPECT_GT(e.InterrillSlope, e.RillSlope) << e.ElementNo;
+      }
+    } else {
+      if (e.RightPlane != 0 || e.LeftPlane != 0) ++fedChannels;
+      if (e.UpperChannel1 != 0) ++channelFedChannels;
+    }
+  }
+  EXPECT_GE(planesWithRills, 2);
+  EXPECT_GE(planesWithoutRills, 1);
+  EXPECT_GE(cascades, 1);
+  EXPECT_GE(fedChannels, 1);
+  EXPECT_GE(channelFedChannels, 1);
+  // The last element is the outlet: a channel.
+  EXPECT_EQ(catchment->Arr_elements[header.ElementCount - 1].ElementKind, TElementKind::Channel);
+}
+
+TEST(Example, PlaneOnlyVariantHoldsTheSamePlanes) {
+  const auto full = ReadExample("catchment.txt");
+  const auto planes = ReadExample("planes-only/catchment.txt");
+  int planeCount = 0;
+  for (int i = 0; i < full->StoredElementCount; ++i) {
+    const TElement& e = full->Arr_elements[i];
+    if (e.ElementKind != TElementKind::Plane) continue;
+    ++planeCount;
+    const int j = FindElementIndex(*planes, e.InputElementNo);
+    ASSERT_GE(j, 0) << e.InputElementNo;
+    for (const auto& column : ElementColumns()) {
+      if (column.Real) {
+        EXPECT_EQ(planes->Arr_elements[j].*column.Real, e.*column.Real) << column.Field;
+      }
+      if (column.Integer) {
+        EXPECT_EQ(planes->Arr_elements[j].*column.Integer, e.*column.Integer) << column.Field;
+      }
+    }
+  }
+  EXPECT_EQ(planes->TCatchmentRec.ElementCount, planeCount);
+  for (int i = 0; i < planes->StoredElementCount; ++i) {
+    EXPECT_EQ(planes->Arr_elements[i].ElementKind, TElementKind::Plane);
+  }
+}
+
+TEST(Example, StormHasAPeakAndLastsOneToTwoHours) {
+  auto event = std::make_unique<TEvent>();
+  ReadRainfall(*event, Example("rainfall.txt"));
+  const auto catchment = ReadExample("catchment.txt");
+  const int n = event->SeriesCount;
+  ASSERT_GE(n, 5);
+  double peak = 0.0, stormEnd = 0.0;
+  int peakInterval = 0;
+  for (int k = 1; k < n; ++k) {
+    const double dt = event->TimeColumn[1][k + 1] - event->TimeColumn[1][k];
+    const double depth = event->RainColumn[1][k + 1] - event->RainColumn[1][k];
+    ASSERT_GT(dt, 0.0);
+    ASSERT_GE(depth, 0.0);
+    const double intensity = depth / dt * 60.0;  // mm/h
+    if (intensity > peak) peak = intensity, peakInterval = k;
+    if (depth > 0.0) stormEnd = event->TimeColumn[1][k + 1];
+  }
+  EXPECT_GE(stormEnd, 60.0);
+  EXPECT_LE(stormEnd, 120.0);
+  EXPECT_GT(peakInterval, 1);
+  EXPECT_LT(peakInterval, n - 1);
+  EXPECT_GE(catchment->TCatchmentRec.SimulationTime, stormEnd);
+}
+
+// The README's column table has one line per column with its field, type and unit.
+TEST(Example, ReadmeDocumentsEveryColumn) {
+  std::ifstream file(Example("README.md"));
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string readme = text.str();
+  for (const auto& column : ElementColumns()) {
+    const char* type = column.Type == TColumnType::Real ? "real" : "integer";
+    if (column.Type == TColumnType::Unused) type = "-";
+    const std::string field = *column.Field != '\0' ? column.Field : "-";
+    const std::string unit = *column.Unit != '\0' ? column.Unit : "-";
+    const std::string line =
+        "| " + std::to_string(column.Column) + " | " + field + " | " + type + " | " + unit + " |";
+    EXPECT_NE(readme.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace orvante
