@@ -8,5 +8,6 @@
 namespace orvante::cli {
 
 void AddInspectCommand(CLI::App& app, int& status);
+void AddRunCommand(CLI::App& app, int& status);
 
 }  // namespace orvante::cli

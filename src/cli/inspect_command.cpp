@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "cli/commands.h"
+#include "cli/input_loading.h"
 #include "data/element_columns.h"
 #include "data/readers.h"
 
@@ -132,18 +133,10 @@ void PrintRainfallSummary(std::ostream& out, const std::string& path, const TEve
 }
 
 int Inspect(const TInspectOptions& options) {
-  auto catchment = std::make_unique<TCatchment>();
-  std::unique_ptr<TEvent> event;
-  try {
-    ReadCatchment(*catchment, options.CatchmentPath);
-    if (!options.RainfallPath.empty()) {
-      event = std::make_unique<TEvent>();
-      ReadRainfall(*event, options.RainfallPath);
-    }
-  } catch (const EOrvanteError& error) {
-    std::cerr << "orvante inspect: " << error.what() << "\n";
-    return 2;
-  }
+  LoadedInputs inputs;
+  if (!LoadInputs("inspect", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
+  const auto& catchment = inputs.Catchment;
+  const auto& event = inputs.Event;
   const auto warnings = SensibleRangeWarnings(*catchment);
   if (options.AsJson) {
     Json json{{"catchment", CatchmentJson(*catchment)}};

@@ -1,0 +1,23 @@
+// Loading of the catchment and rainfall files for the subcommands: a reader error goes to
+// standard error with the command's name, and the caller exits with status 2.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/catchment.h"
+#include "data/event.h"
+
+namespace orvante::cli {
+
+struct LoadedInputs {
+  std::unique_ptr<TCatchment> Catchment;
+  std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
+};
+
+// Reads the catchment, and the rainfall when rainfallPath is not empty. False, after the
+// message on standard error, when a file cannot be read.
+bool LoadInputs(const std::string& command, const std::string& catchmentPath,
+                const std::string& rainfallPath, LoadedInputs& inputs);
+
+}  // namespace orvante::cli
