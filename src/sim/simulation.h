@@ -165,9 +165,9 @@ class TSimulationOrvante2007 {
   // Net lateral input NetInput[1..Nodes] [m/s] of node kind Kind (1 interrill, 2 rill) for the
   // rain Rain [m/s] of the current step (infiltration.cpp).
   void PlaneInfiltration(TNodeArray<double>& NetInput, int Nodes, int Kind, double Rain);
-  TIntervalTable IntervalTable;    // rainfall intervals, program-wide
-  TEnergyTable EnergyTable;        // rainfall energies per interval, program-wide
-  TInfiltrationState Infiltration; // soil state per node kind and node
+  TIntervalTable IntervalTable;     // rainfall intervals, program-wide
+  TEnergyTable EnergyTable;         // rainfall energies per interval, program-wide
+  TInfiltrationState Infiltration;  // soil state per node kind and node
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
   TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
@@ -175,12 +175,11 @@ class TSimulationOrvante2007 {
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   TErosionState Erosn;
   // Process rates (sediment_rates.cpp). SettlingVelocity [m/s] at the run's air temperature.
-  double SettlingVelocity(double Conc, double Rhos, double Diameter, double Nu,
-                          double Slope) const;
+  double SettlingVelocity(double Conc, double Rhos, double Diameter, double Nu, double Slope) const;
   // Transport-capacity concentrations Cmx[First..Last] [m^3/m^3] of flow kind Kind from the
   // stream power Spow; NodeTransportCapacity is the value of one node j.
-  void TransportCapacity(int Kind, const TNodeArray<double>& Spow, double Conc, int First,
-                         int Last, TNodeArray<double>& Cmx);
+  void TransportCapacity(int Kind, const TNodeArray<double>& Spow, double Conc, int First, int Last,
+                         TNodeArray<double>& Cmx);
   double NodeTransportCapacity(int Kind, double Spow, double Conc, int j);
   // Splash input Erosn.SEDIN[1..N] and the interrill concentration CINT delivered to rills.
   void SplashDetachment(int N, int Kind, double Conc);
