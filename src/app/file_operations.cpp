@@ -59,7 +59,9 @@ class TSpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-char FoldCase(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char FoldCase(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 // Calls `action` with the path of every regular file of `directory` whose name matches
 // `mask`, until it returns false. A missing or unreadable directory has no files.
@@ -70,8 +72,8 @@ void ForEachMatchingFile(const std::filesystem::path& directory, std::string_vie
   for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) &&
-        MatchesMask(it->path().filename().string(), mask) && !action(it->path())) {
+    if (it->is_regular_file(typeError) && MatchesMask(it->path().filename().string(), mask) &&
+        !action(it->path())) {
       return;
     }
   }
@@ -91,7 +93,8 @@ int RunProgram(const std::filesystem::path& programPath, const std::vector<std::
   const bool bareName = !programPath.has_parent_path();
   // The child changes to the program's directory before it starts, so the program file
   // is named by its absolute path.
-  const std::filesystem::path program = bareName ? programPath : std::filesystem::absolute(programPath);
+  const std::filesystem::path program =
+      bareName ? programPath : std::filesystem::absolute(programPath);
   const std::string programDirectory = program.parent_path().string();
   if (!bareName) posix_spawn_file_actions_addchdir_np(actions.get(), programDirectory.c_str());
 

@@ -19,8 +19,8 @@ namespace orvante {
 // Files that receive a started program's standard output and standard error; an empty
 // path leaves the stream as the calling program has it. The files are created afresh.
 struct TRedirection {
-  std::filesystem::path StandardOutput;
-  std::filesystem::path StandardError;
+  std::filesystem::path StandardOutput{};
+  std::filesystem::path StandardError{};
 };
 
 // Runs the program at `programPath` with `arguments` (each one argument as it stands) and

@@ -2,9 +2,9 @@
 // .csv or .txt file as it is) to standard output, one line per row, cells separated by
 // ";", texts in double quotes. A file that cannot be converted gives a message on
 // standard error and exit status 1; a wrong command line gives exit status 2.
-#include <string>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "spreadsheet.h"
 

@@ -6,7 +6,6 @@
 // that many rows or cells; empty repetitions, such as the million empty rows that ends
 // many sheets, cost nothing.
 #include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 
@@ -136,9 +135,8 @@ void ReadOds(const TZipArchive& archive, TSheetText& sheet) {
   pugi::xml_document document;
   const pugi::xml_parse_result result = document.load_buffer(content.data(), content.size());
   if (!result) {
-    throw ESpreadsheetError(archive.path(),
-                            std::string("damaged .ods spreadsheet: content.xml: ") +
-                                result.description());
+    throw ESpreadsheetError(archive.path(), std::string("damaged .ods spreadsheet: content.xml: ") +
+                                                result.description());
   }
   const pugi::xml_node table = document.document_element()
                                    .child("office:body")

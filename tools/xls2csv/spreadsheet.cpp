@@ -83,8 +83,8 @@ double ParseStoredNumber(const std::filesystem::path& path, const std::string& t
     const auto result = std::from_chars(begin, end, value);
     if (result.ec == std::errc() && result.ptr == end && std::isfinite(value)) return value;
   }
-  throw ESpreadsheetError(path, "damaged spreadsheet: the numeric cell value \"" + text +
-                                    "\" is not a number");
+  throw ESpreadsheetError(
+      path, "damaged spreadsheet: the numeric cell value \"" + text + "\" is not a number");
 }
 
 }  // namespace sheet

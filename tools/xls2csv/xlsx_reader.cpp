@@ -9,9 +9,8 @@
 // "d" (ISO date) are texts; type "b" (boolean) is the number 0 or 1; all others are
 // numbers. A formula cell gives the result stored with it. Number formats are not applied,
 // so a date or time stored as a number stays the serial number.
-#include <pugixml.hpp>
-
 #include <cmath>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,8 +115,8 @@ bool ParseReference(std::string_view reference, std::size_t& row, std::size_t& c
     digits = digits * 10 + static_cast<std::size_t>(reference[i] - '0');
   }
   // 16384 columns (XFD) and 1048576 rows are the largest sheet
-  if (letters == 0 || letters > 16384 || i == firstDigit || i != reference.size() ||
-      digits == 0 || digits > 1048576) {
+  if (letters == 0 || letters > 16384 || i == firstDigit || i != reference.size() || digits == 0 ||
+      digits > 1048576) {
     return false;
   }
   column = letters - 1;
@@ -152,7 +151,8 @@ void ReadXlsx(const TZipArchive& archive, TSheetText& sheet) {
   const pugi::xml_document worksheet = parts.Parse(sheetMember);
   std::size_t row = 0;
   bool firstRow = true;
-  for (const pugi::xml_node& rowNode : Child(worksheet.document_element(), "sheetData").children()) {
+  for (const pugi::xml_node& rowNode :
+       Child(worksheet.document_element(), "sheetData").children()) {
     if (LocalName(rowNode) != "row") continue;
     const unsigned long long rowNumber = rowNode.attribute("r").as_ullong(0);
     if (rowNumber > 1048576) parts.Damaged(sheetMember + ": row number out of range");
@@ -184,7 +184,8 @@ void ReadXlsx(const TZipArchive& archive, TSheetText& sheet) {
         continue;  // an empty cell that only carries a style
       } else if (type == "s") {
         const double index = ParseStoredNumber(archive.path(), stored);
-        if (index < 0 || index >= static_cast<double>(strings.size()) || index != std::floor(index)) {
+        if (index < 0 || index >= static_cast<double>(strings.size()) ||
+            index != std::floor(index)) {
           parts.Damaged(sheetMember + ": shared string index " + stored + " out of range");
         }
         sheet.SetText(cellRow, column, strings[static_cast<std::size_t>(index)]);

@@ -18,7 +18,9 @@ TZipArchive::TZipArchive(const std::filesystem::path& path) : path_(path) {
   }
 }
 
-TZipArchive::~TZipArchive() { zip_discard(archive_); }
+TZipArchive::~TZipArchive() {
+  zip_discard(archive_);
+}
 
 bool TZipArchive::Has(const std::string& member) const {
   return zip_name_locate(archive_, member.c_str(), 0) >= 0;
@@ -26,8 +28,8 @@ bool TZipArchive::Has(const std::string& member) const {
 
 std::string TZipArchive::Read(const std::string& member) const {
   const auto fail = [this, &member]() {
-    throw ESpreadsheetError(path_, "damaged .xlsx or .ods file: cannot read " + member + ": " +
-                                       zip_strerror(archive_));
+    throw ESpreadsheetError(
+        path_, "damaged .xlsx or .ods file: cannot read " + member + ": " + zip_strerror(archive_));
   };
   zip_stat_t stat;
   zip_stat_init(&stat);
