@@ -1,0 +1,170 @@
+// The gnuplot script of a hydrograph graph and the graph operation (see gnuplot_script.h).
+// Quantities and their columns in the hydrograph file: 2 rainfall rate (mm/h), 3
+// infiltration rate (mm/h), 4 runoff rate (mm/h), 5 water discharge (m^3/min), 6 sediment
+// concentration (m^3/m^3), 7 sediment discharge (kg/min).
+#include "app/gnuplot_script.h"
+
+#include <array>
+#include <fstream>
+#include <utility>
+
+#include "app/file_operations.h"
+#include "base/errors.h"
+
+namespace orvante {
+
+namespace {
+
+struct TQuantity {
+  const char* Label;  // with its double quotes
+  int Column;
+};
+
+constexpr std::array<TQuantity, 6> Quantities = {{
+    {"\"Rainfall rate (mm/h)\"", 2},
+    {"\"Infiltration rate (mm/h)\"", 3},
+    {"\"Runoff rate (mm/h)\"", 4},
+    {"\"Water Discharge (m^3/min)\"", 5},
+    {"\"Sediment Discharge (kg/min)\"", 7},
+    {"\"Sediment Concentration (m^3/m^3)\"", 6},
+}};
+
+// Image files by output type; the window output (0) has none.
+constexpr std::array<const char*, 5> OutputFiles = {
+    "", "\"orvante2008image.ps\"", "\"orvante2008image.png\"", "\"orvante2008image.jpeg\"",
+    "\"orvante2008image.gif\""};
+
+#ifdef _WIN32
+constexpr const char* WindowTerminal = "set terminal windows font 'arial' 12";
+#else
+constexpr const char* WindowTerminal = "set terminal qt font 'arial,12'";
+#endif
+
+// A text as the inside of a gnuplot double-quoted string: backslashes doubled, double
+// quotes escaped.
+std::string GnuplotQuoted(const std::string& text) {
+  std::string quoted;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted;
+}
+
+}  // namespace
+
+gnuplot::gnuplot(std::filesystem::path plotterDir, std::string dataFile, std::string plotterExe)
+    : DataFile(std::move(dataFile)),
+      PlotterDir(std::move(plotterDir)),
+      PlotterExe(std::move(plotterExe)) {}
+
+std::string gnuplot::ScriptText() const {
+  const std::string eol = "\r\n";
+  const std::string fontPath = "set fontpath \"" + GnuplotQuoted(PlotterDir.string()) + "\"" + eol;
+  const std::string output = "set output " + Options.OutputFile + eol;
+  const std::string dataFile = "\"" + GnuplotQuoted(DataFile) + "\"";
+
+  std::string script = "# Gnuplot script file for plotting data in file: " + DataFile + eol;
+  script += "# Generated automatically by ORVANTE2008 " + eol;
+  script += "#" + eol;
+  script += "reset" + eol;
+  script += "cd  \"" + GnuplotQuoted(ScriptDir.string()) + "\" " + eol;
+  switch (Options.OutputType) {
+    case 0:
+      script += fontPath + WindowTerminal + eol;
+      break;
+    case 1:
+      script += "set terminal postscript" + eol + output;
+      break;
+    case 2:
+      script += fontPath + "set terminal png font 'arial' 12 size 1024,768" + eol + output;
+      break;
+    case 3:
+      script += fontPath + "set terminal jpeg font 'arial' 12 size 1024,768" + eol + output;
+      break;
+    case 4:
+      script += fontPath + "set terminal gif font 'arial' 12 size 1024,768" + eol + output;
+      break;
+    default:
+      break;
+  }
+  script += "set autoscale xy" + eol;
+  script += "set title " + Options.Title + eol;
+  script += "set label " + Options.Label + eol;
+  script += "set xlabel " + Options.XLabel + eol;
+  script += "set ylabel " + Options.YLabel + eol;
+  const std::string firstPlot = "plot " + dataFile + " using " + std::to_string(Options.XColumn) +
+                                ":" + std::to_string(Options.YColumn) + " axes x1y1 title " +
+                                Options.YLabel + " with lines lc 3 lw 3";
+  if (Options.Y2Enabled) {
+    script += "set y2label " + Options.Y2Label + eol;
+    script += "set ytics axis nomirror" + eol;
+    script += "set y2tics border nomirror" + eol;
+    script += firstPlot + ",\\" + eol;
+    script += "     " + dataFile + " using " + std::to_string(Options.XColumn) + ":" +
+              std::to_string(Options.Y2Column) + " axes x1y2 title " + Options.Y2Label +
+              " with lines lc 2 lw 3" + eol;
+  } else {
+    script += firstPlot + eol;
+  }
+  if (Options.OutputType == 0) script += "pause mouse any" + eol;
+  return script;
+}
+
+void gnuplot::WriteScript(const std::filesystem::path& directory, const std::string& name) {
+  ScriptDir = directory;
+  ScriptName = name;
+  const std::filesystem::path path = ScriptDir / ScriptName;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << ScriptText();
+  file.close();
+  if (!file) throw EInOutError("cannot write the graph script " + path.string());
+}
+
+int gnuplot::Run() const {
+  return RunProgram(PlotterDir / PlotterExe, {(ScriptDir / ScriptName).string()});
+}
+
+gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
+                                 const std::filesystem::path& rainfallFileName, int element,
+                                 int firstSeries, int outputType, int secondSeries) {
+  gnuplot_options options;
+  options.Title = "\"ORVANTE2008 - " + GnuplotQuoted(catchmentFileName.filename().string()) +
+                  " : element" + std::to_string(element) + "\"";
+  options.Label = "\" Event file: " + GnuplotQuoted(rainfallFileName.filename().string()) +
+                  "\"  at screen 0.70,0.02 ";
+  options.XLabel = "\"Time (min)\"";
+  options.XColumn = 1;
+  if (firstSeries >= 0 && firstSeries < static_cast<int>(Quantities.size())) {
+    options.YLabel = Quantities[firstSeries].Label;
+    options.YColumn = Quantities[firstSeries].Column;
+  }
+  options.Y2Enabled = secondSeries != 0;
+  if (secondSeries >= 1 && secondSeries <= static_cast<int>(Quantities.size())) {
+    options.Y2Label = Quantities[secondSeries - 1].Label;
+    options.Y2Column = Quantities[secondSeries - 1].Column;
+  }
+  options.OutputType = outputType;
+  if (outputType >= 0 && outputType < static_cast<int>(OutputFiles.size())) {
+    options.OutputFile = OutputFiles[outputType];
+  }
+  return options;
+}
+
+std::string CreateGraph(const std::filesystem::path& startDir,
+                        const std::filesystem::path& catchmentFileName,
+                        const std::filesystem::path& rainfallFileName, int element, int firstSeries,
+                        int outputType, int secondSeries) {
+  gnuplot plot(startDir / "gnuplot" / "bin", "element-" + std::to_string(element) + "-hydsed.xls",
+               PlotterProgramName);
+  plot.SetOptions(MakeGraphOptions(catchmentFileName, rainfallFileName, element, firstSeries,
+                                   outputType, secondSeries));
+  plot.WriteScript(startDir / "output", "output.gnuplot");
+  plot.Run();
+  if (outputType > 0) {
+    return "binary image file" + plot.Options.OutputFile + "\r\ngenerated in ..\\OUTPUT directory";
+  }
+  return "";
+}
+
+}  // namespace orvante

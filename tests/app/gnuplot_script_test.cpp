@@ -1,0 +1,124 @@
+// The gnuplot script of a hydrograph graph, byte for byte, and a graph drawn by gnuplot.
+#include "app/gnuplot_script.h"
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+constexpr const char* PlotterDir = "/opt/orvante/gnuplot/bin";
+
+std::string ScriptFor(const std::filesystem::path& dir, int firstSeries, int outputType,
+                      int secondSeries) {
+  gnuplot plot(PlotterDir, "element-4-hydsed.xls", PlotterProgramName);
+  plot.SetOptions(MakeGraphOptions("/data/my catchment.xls", "/data/storm 1.xls", 4, firstSeries,
+                                   outputType, secondSeries));
+  plot.WriteScript(dir, "output.gnuplot");
+  return ReadFile(dir / "output.gnuplot");
+}
+
+std::string Head(const std::filesystem::path& dir) {
+  return "# Gnuplot script file for plotting data in file: element-4-hydsed.xls\r\n"
+         "# Generated automatically by ORVANTE2008 \r\n"
+         "#\r\n"
+         "reset\r\n"
+         "cd  \"" +
+         dir.string() +
+         "\" \r\n"
+         "set fontpath \"/opt/orvante/gnuplot/bin\"\r\n";
+}
+
+const char* const Titles =
+    "set autoscale xy\r\n"
+    "set title \"ORVANTE2008 - my catchment.xls : element4\"\r\n"
+    "set label \" Event file: storm 1.xls\"  at screen 0.70,0.02 \r\n"
+    "set xlabel \"Time (min)\"\r\n";
+
+TEST(GnuplotScript, DischargeInAWindow) {
+  TempDir dir;
+  EXPECT_EQ(ScriptFor(dir.path(), 3, 0, 0),
+            Head(dir.path()) + "set terminal qt font 'arial,12'\r\n" + Titles +
+                "set ylabel \"Water Discharge (m^3/min)\"\r\n"
+                "plot \"element-4-hydsed.xls\" using 1:5 axes x1y1 title \"Water Discharge "
+                "(m^3/min)\" with lines lc 3 lw 3\r\n"
+                "pause mouse any\r\n");
+}
+
+TEST(GnuplotScript, RainfallAndRunoffAsPng) {
+  TempDir dir;
+  EXPECT_EQ(ScriptFor(dir.path(), 0, 2, 3),
+            Head(dir.path()) +
+                "set terminal png font 'arial' 12 size 1024,768\r\n"
+                "set output \"orvante2008image.png\"\r\n" +
+                Titles +
+                "set ylabel \"Rainfall rate (mm/h)\"\r\n"
+                "set y2label \"Runoff rate (mm/h)\"\r\n"
+                "set ytics axis nomirror\r\n"
+                "set y2tics border nomirror\r\n"
+                "plot \"element-4-hydsed.xls\" using 1:2 axes x1y1 title \"Rainfall rate (mm/h)\" "
+                "with lines lc 3 lw 3,\\\r\n"
+                "     \"element-4-hydsed.xls\" using 1:4 axes x1y2 title \"Runoff rate (mm/h)\" "
+                "with lines lc 2 lw 3\r\n");
+}
+
+TEST(GnuplotScript, SedimentSeriesUseTheirColumns) {
+  // sediment discharge is column 7, sediment concentration column 6 (hydrograph file order)
+  const gnuplot_options options = MakeGraphOptions("c.xls", "r.xls", 1, 4, 1, 6);
+  EXPECT_EQ(options.YColumn, 7);
+  EXPECT_EQ(options.YLabel, "\"Sediment Discharge (kg/min)\"");
+  EXPECT_EQ(options.Y2Column, 6);
+  EXPECT_EQ(options.Y2Label, "\"Sediment Concentration (m^3/m^3)\"");
+  EXPECT_EQ(options.OutputFile, "\"orvante2008image.ps\"");
+}
+
+TEST(GnuplotScript, QuotesAndBackslashesInNamesAreEscaped) {
+  const gnuplot_options options = MakeGraphOptions("/d/a\"b\\c.xls", "/d/r.xls", 2, 0, 0, 0);
+  EXPECT_EQ(options.Title, "\"ORVANTE2008 - a\\\"b\\\\c.xls : element2\"");
+  TempDir dir;
+  gnuplot plot("/opt/say \"hi\"\\bin", "element-2-hydsed.xls", PlotterProgramName);
+  plot.SetOptions(options);
+  plot.WriteScript(dir.path(), "output.gnuplot");
+  EXPECT_NE(
+      ReadFile(dir / "output.gnuplot").find("set fontpath \"/opt/say \\\"hi\\\"\\\\bin\"\r\n"),
+      std::string::npos);
+}
+
+TEST(GnuplotScript, ScriptInAMissingDirectoryIsAnError) {
+  TempDir dir;
+  gnuplot plot(PlotterDir, "element-1-hydsed.xls", PlotterProgramName);
+  EXPECT_THROW(plot.WriteScript(dir / "output", "output.gnuplot"), EInOutError);
+}
+
+// Draws the outlet hydrograph of a small hydrograph file with the installed gnuplot, from
+// an installation folder whose name holds blanks, quotes and ";".
+TEST(CreateGraph, GnuplotDrawsAPng) {
+  const std::filesystem::path gnuplotProgram = "/usr/bin/gnuplot";
+  if (!std::filesystem::exists(gnuplotProgram)) GTEST_SKIP() << "gnuplot is not installed";
+  TempDir dir;
+  const std::filesystem::path startDir = dir / "Orvante 2010; \"test\"";
+  std::filesystem::create_directories(startDir / "output");
+  std::filesystem::create_directories(startDir / "gnuplot" / "bin");
+  std::filesystem::create_symlink(gnuplotProgram,
+                                  startDir / "gnuplot" / "bin" / PlotterProgramName);
+  std::filesystem::copy_file(
+      std::filesystem::path(ORVANTE_FIXTURES) / "graphs" / "element-1-hydsed.xls",
+      startDir / "output" / "element-1-hydsed.xls");
+
+  const std::string message =
+      CreateGraph(startDir, "/data/catchment.xls", "/data/rain.xls", 1, 3, 2, 5);
+
+  EXPECT_EQ(message,
+            "binary image file\"orvante2008image.png\"\r\ngenerated in ..\\OUTPUT directory");
+  const std::string image = ReadFile(startDir / "output" / "orvante2008image.png");
+  ASSERT_GE(image.size(), 8u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
+}  // namespace orvante

@@ -1,0 +1,166 @@
+// Text form of spreadsheet cells, the collector of one sheet and the choice of the reader
+// by the file's content (see spreadsheet.h for the text form).
+#include "spreadsheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "base/number_format.h"
+#include "sheet_readers.h"
+
+namespace orvante {
+
+std::string FormatNumberCell(double value) {
+  // Integral values below 2^63 in plain decimal, so that integer fields read them as
+  // integers (1e6 would otherwise print as "1e+06").
+  constexpr double integerLimit = 9223372036854775808.0;
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < integerLimit) {
+    return FormatInteger(static_cast<long long>(value));
+  }
+  return FormatRoundTrip(value);
+}
+
+std::string FormatTextCell(std::string_view text) {
+  std::string cell = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      cell += "\"\"";
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one blank
+      cell += ' ';
+    } else {
+      cell += c;
+    }
+  }
+  cell += '"';
+  return cell;
+}
+
+namespace sheet {
+
+void TSheetText::SetNumber(std::size_t row, std::size_t column, double value) {
+  if (!std::isfinite(value)) {
+    throw ESpreadsheetError(path_, "damaged spreadsheet: the numeric cell in row " +
+                                       std::to_string(row + 1) + ", column " +
+                                       std::to_string(column + 1) + " holds no finite number");
+  }
+  rows_[row][column] = FormatNumberCell(value);
+}
+
+void TSheetText::SetText(std::size_t row, std::size_t column, const std::string& text) {
+  rows_[row][column] = FormatTextCell(text);
+}
+
+std::vector<std::string> TSheetText::Lines() const {
+  std::vector<std::string> lines;
+  if (rows_.empty()) return lines;
+  lines.resize(rows_.rbegin()->first + 1);
+  for (const auto& [row, cells] : rows_) {
+    std::string& line = lines[row];
+    std::size_t column = 0;
+    for (const auto& [cellColumn, text] : cells) {
+      for (; column < cellColumn; ++column) line += ';';
+      line += text;
+    }
+  }
+  return lines;
+}
+
+double ParseStoredNumber(const std::filesystem::path& path, const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  const auto last = text.find_last_not_of(" \t\r\n");
+  double value = 0.0;
+  if (first != std::string::npos) {
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc() && result.ptr == end && std::isfinite(value)) return value;
+  }
+  throw ESpreadsheetError(
+      path, "damaged spreadsheet: the numeric cell value \"" + text + "\" is not a number");
+}
+
+}  // namespace sheet
+
+namespace {
+
+enum class TFileKind { Ole2, Zip, Other };
+
+TFileKind KindOfContent(const std::string& start) {
+  static const std::string ole2Signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (start.rfind(ole2Signature, 0) == 0) return TFileKind::Ole2;
+  if (start.rfind("PK\x03\x04", 0) == 0 || start.rfind("PK\x05\x06", 0) == 0) {
+    return TFileKind::Zip;
+  }
+  return TFileKind::Other;
+}
+
+bool HasTextExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".csv" || extension == ".txt";
+}
+
+// The lines of a text file, without their LF or CR LF ends.
+std::vector<std::string> SplitLines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> SpreadsheetToLines(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw ESpreadsheetError(path, "is a directory, not a spreadsheet");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ESpreadsheetError(path, std::string("cannot open: ") + std::strerror(errno));
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw ESpreadsheetError(path, std::string("cannot read: ") + std::strerror(errno));
+  in.close();
+
+  sheet::TSheetText sheet(path);
+  switch (KindOfContent(content.substr(0, 8))) {
+    case TFileKind::Ole2:
+      sheet::ReadXls(path, sheet);
+      break;
+    case TFileKind::Zip: {
+      const sheet::TZipArchive archive(path);
+      if (archive.Has("xl/workbook.xml")) {
+        sheet::ReadXlsx(archive, sheet);
+      } else if (archive.Has("content.xml")) {
+        sheet::ReadOds(archive, sheet);
+      } else {
+        throw ESpreadsheetError(
+            path, "a zip archive that holds neither an .xlsx workbook nor an .ods spreadsheet");
+      }
+      break;
+    }
+    case TFileKind::Other:
+      if (HasTextExtension(path)) return SplitLines(content);
+      throw ESpreadsheetError(path,
+                              "not a spreadsheet: the converter reads .xls, .xlsx and .ods "
+                              "workbooks and .csv or .txt text files");
+  }
+  return sheet.Lines();
+}
+
+}  // namespace orvante
