@@ -1,31 +1,21 @@
-// Test double of the simulation object: records every ErrorHook notification and keeps its
-// log in a temporary file, so that a test can prepare an element and a state, call one
+// A prepared simulation object (the recording test double of sim_fixture.h) with its log in
+// a temporary file, so that a test can prepare an element and a state, call one
 // procedure and check the state, the codes and the log lines.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/simulation.h"
+#include "support/sim_fixture.h"
 
 namespace orvante::testing_support {
 
-class TRecordingSimulation : public TSimulationOrvante2007 {
- public:
-  using TSimulationOrvante2007::TSimulationOrvante2007;
-  void ErrorHook(const std::exception& error, int code) override {
-    Codes.push_back(code);
-    Messages.push_back(error.what());
-  }
-  std::vector<int> Codes;
-  std::vector<std::string> Messages;
-};
+using TRecordingSimulation = orvante::testing::RecordingSimulation;
 
 // A simulation of a 100 s event in steps of 1 s with one plane element (gauge 1) as its
 // working element, logging to a file of its own in the test's temporary directory.
@@ -52,13 +42,7 @@ class TSimulationFixture {
   // The lines written after the constructor's own two lines, without their CR LF.
   std::vector<std::string> LogLines() {
     log_->Flush();
-    std::ifstream in(logPath_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(text.substr(start, end - start));
-    }
+    const auto lines = orvante::testing::ReadLines(logPath_);
     return std::vector<std::string>(lines.begin() + 2, lines.end());
   }
 
