@@ -23,6 +23,7 @@
 #include "sim/messages.h"
 #include "erosion/erosion_state.h"
 #include "flow/channel_state.h"
+#include "flow/section_geometry.h"
 #include "plane/plane_state.h"
 #include "sim/run_records.h"
 
@@ -163,6 +164,50 @@ class TSimulationOrvante2007 {
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
   TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
+
+  // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
+  // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
+  // for the error traces). It allocates nothing.
+  using TFct = void (TSimulationOrvante2007::*)(double X, double& F, double& Derf,
+                                                 const char*& Name);
+  // Solves FCT(X) = 0 for X >= 0 from X0 by safeguarded Newton steps, bisecting when the
+  // iterates keep jumping across the root. IER: 0 converged, 1 MaxIt used up, 2 derivative
+  // below Tol, 3 six negative trial values in a row or a change of the derivative's sign,
+  // 4 six trial values above XMax in a row.
+  void Iterate(double& X, double& F, double& Derf, TFct FCT, double X0, double Tol, int MaxIt,
+               int& IER, double XMax);
+  // Halves the bracket [XL, XR] until it is narrower than Tol; Root is its midpoint.
+  void Bisection(double XL, double XR, TFct FCT, double Tol, double& Root, double& FRoot);
+  // One guarded evaluation of FCT (code 1023); traceName names the objective in the trace.
+  // False when the run has been stopped.
+  bool EvaluateObjective(TFct FCT, double X, double& F, double& Derf, const char*& Name,
+                         const char* const& traceName);
+  const char* LastObjectiveName = "";  // the objective last evaluated by Bisection
+
+  // Implicit kinematic-wave solver (flow/implicit.cpp). Advances the flow path of the
+  // current element by one step DT over nodes 1..N.
+  void Implicit(int N);
+  void ImplicitPlane(int N);
+  void ImplicitChannel(int N);  // the channel routing step (flow/implicit_channel.cpp)
+  // Explicit filling of node 2 while the rising front has not passed it; false when stopped.
+  bool RisingFront(bool interrill, double Fi, double dx, double& Xf, TSectionValues& v);
+  // Objective of the plane nodes: box-scheme residual for the trial depth X at CurNode + 1.
+  void ImplicitOverlandFlow(double X, double& F, double& Derf, const char*& Name);
+  // Section of node at depth h [m] on the flow path being solved; kind 1 asks for dK also
+  // in an overtopped rill. Values not defined by the section are left as they are.
+  void Perimeter(int kind, int node, double m, double h, TSectionValues& v);
+  // Perimeter inside the handler convention (code 1011). The trace names the node by
+  // nodeText, or by its number written straight after the element number when it is empty.
+  bool GuardedPerimeter(int kind, int node, double h, TSectionValues& v,
+                        std::string_view nodeText);
+  // A root-finding failure that ends the step but not the run: the text as a log line and
+  // ErrorHook with the general error object.
+  void RootFailure(const std::string& text, int code);
+
+  TNodeArray<double> W1, W2, WQ;  // [m, m, m/s] working copies of the flow path being solved
+  double FrontMain = 0.0;         // [m] rising front from the top, main path; kept between calls
+  double FrontInterrill = 0.0;    // [m] rising front from the top, interrill strip
+  std::int32_t CurNode = 0;       // upper node j of the interval being solved
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   TErosionState Erosn;
