@@ -2,6 +2,8 @@
 #pragma once
 
 #include "base/checked_array.h"
+#include "plane/infiltration_state.h"
+#include "plane/interval_tables.h"
 
 namespace orvante {
 

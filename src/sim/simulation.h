@@ -161,6 +161,22 @@ class TSimulationOrvante2007 {
   TStepArray<double> UnifiedConcentration;  // [m^3/m^3]
 
   // ---- Plane elements (plane/) -------------------------------------------------------------
+  // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
+  // 1..NT - 1 of IntervalTable and TotalInterception, and lists the table when OutputFlags has
+  // bit 2; WindowRainfall sets NetRainDepth; KineticEnergy sets IntervalIntensity and the
+  // energies of records 1..NT; NetRain fills the net rain series RainRateSeries[0][1..NT] and
+  // lists it when OutputFlags has bit 4.
+  void Interception();
+  void WriteVegetation();
+  void WindowRainfall();
+  void KineticEnergy();
+  void NetRain();
+  // Net lateral input NetInput[1..Nodes] [m/s] of node kind Kind (1 interrill, 2 rill) for the
+  // rain Rain [m/s] of the current step (infiltration.cpp).
+  void PlaneInfiltration(TNodeArray<double>& NetInput, int Nodes, int Kind, double Rain);
+  TIntervalTable IntervalTable;    // rainfall intervals, program-wide
+  TEnergyTable EnergyTable;        // rainfall energies per interval, program-wide
+  TInfiltrationState Infiltration; // soil state per node kind and node
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
   TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
@@ -211,6 +227,20 @@ class TSimulationOrvante2007 {
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   TErosionState Erosn;
+  // Process rates (sediment_rates.cpp). SettlingVelocity [m/s] at the run's air temperature.
+  double SettlingVelocity(double Conc, double Rhos, double Diameter, double Nu,
+                          double Slope) const;
+  // Transport-capacity concentrations Cmx[First..Last] [m^3/m^3] of flow kind Kind from the
+  // stream power Spow; NodeTransportCapacity is the value of one node j.
+  void TransportCapacity(int Kind, const TNodeArray<double>& Spow, double Conc, int First,
+                         int Last, TNodeArray<double>& Cmx);
+  double NodeTransportCapacity(int Kind, double Spow, double Conc, int j);
+  // Splash input Erosn.SEDIN[1..N] and the interrill concentration CINT delivered to rills.
+  void SplashDetachment(int N, int Kind, double Conc);
+  // New rill section of node J from the area change Smda[J] [m^2] (rill_width.cpp).
+  void RillWidth(int J, const TNodeArray<double>& Smda);
+  double CINT = 0.0;              // [m^3/m^3] concentration of interrill runoff into rills
+  std::int32_t RainInterval = 0;  // rainfall interval of the current step
 
  private:
   // Catchment water balance after the last element (depths in mm, error in per cent).

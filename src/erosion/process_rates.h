@@ -1,0 +1,60 @@
+// Sediment process rates as free functions of plain numbers: settling velocity, critical
+// Shields parameter, transport-capacity concentration (stream-power and effective-stream-power
+// forms), detachment efficiency under cohesion, and the truncated median particle diameter of
+// very shallow flow. The simulation object adds the bookkeeping (node arrays, error traces).
+//
+// Units are those of the formulas: cgs inside the settling velocity and the effective stream
+// power (cm, s, g/cm^3), particle diameters in micrometres, concentrations in m^3/m^3.
+#pragma once
+
+namespace orvante {
+
+// Density of water [g/cm^3] at air temperature T [deg C].
+double WaterDensity(double T);
+
+// Settling velocity [m/s] of particles of diameter [um] and density rhos [g/cm^3] in water of
+// kinematic viscosity nu [m^2/s] at temperature T [deg C] carrying concentration conc
+// [m^3/m^3], on a surface of the given slope [m/m]: the still-water velocity of Cheng (1997),
+// w = nu' (sqrt(25 + 1.2 D*^2) - 5)^1.5 / d, times cos(arctan(slope)).
+double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
+                        double T);
+
+// Critical Shields parameter for the grain Reynolds number reStar:
+// 10^(-0.975 tanh(1.134 log10(R / 0.63)) + 0.209 tanh(2.285 log10(R / 31.63)) - 0.461).
+double CriticalTractiveForce(double reStar);
+
+// Transport capacity [m^3/m^3] of rill, channel or (ErosionOption 0) sheet flow from stream
+// power spow and median diameter d50 [um]:
+// 0.3 (1 - exp(-(0.2059 exp(-d50 / 101.45) + 0.08411) spow))^1.5; never above 0.3.
+double StreamPowerCapacity(double d50, double spow);
+
+// Grain Reynolds number of sheet flow of depth h [cgs as passed] on slope s [m/m] over grains
+// of diameter d [cm] in water of viscosity nu [m^2/s]: d sqrt(h 981 s) / (10,000 nu).
+double GrainReynoldsNumber(double d, double h, double s, double nu);
+
+// Critical effective stream power of sheet flow of depth h and mean velocity v for grains of
+// diameter d [cm] and density rhos [g/cm^3] at concentration conc and critical Shields
+// parameter thetaC: (0.5 tau)^1.5 / h^0.667 with tau = Delta thetaC 981 d v. The exponent is
+// 0.667, not 2/3.
+double CriticalEffectiveStreamPower(double thetaC, double conc, double rhos, double d, double v,
+                                    double h);
+
+// Transport capacity [m^3/m^3] of sheet flow with unit discharge q [cm^2/s] > 0 from the
+// effective stream power spow above its critical value omegaC:
+// ((spow - omegaC)^(1/7) - 1)^5 (19 - d50 / 30) 1e-4 / rhos / q, at most 0.3; 0 when spow is
+// not above omegaC. The fifth power keeps the sign of a negative base.
+double EffectiveStreamPowerCapacity(double spow, double omegaC, double d50, double rhos, double q);
+
+// Detachment efficiency under cohesion j [kPa] for the relative excess x of transport
+// capacity: exp(-0.85 j) when x >= 0, else 1.
+double ErosionCoefficientBeta(double x, double j);
+
+// Approximation of the error function for x >= 0: sqrt(1 - exp(-4 x^2 / pi)).
+double ErrorFunction(double x);
+
+// Median diameter [um] of a log-normal particle-size distribution with median d50 and
+// largest diameter dMax (sigma = ln(dMax / d50) / k), truncated at dTrunc: interpolated on a
+// logarithmic grid of 41 points from 0.1 um to dMax.
+double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k);
+
+}  // namespace orvante
