@@ -108,11 +108,12 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
 // begin before the end of the simulation. Channels and thalwegs receive no rain of their own.
 double TSimulationOrvante2007::PeakNetRainfallRate() const {
   if (CurrentElement.ElementKind != TElementKind::Plane) return 0.0;
+  // The plane keeps its net rain series per rainfall interval in row 0 of RainRateSeries.
   const int g = CurrentElement.RainGauge;
   double peak = 0.0;
   for (int j = 1; j < Event.PairCount; ++j) {
     if (!(Event.RainTime[g][j] < Catchment.TCatchmentRec.SimulationTime)) break;
-    peak = std::max(peak, 3600000.0 * Event.RainRateSeries[g][j]);
+    peak = std::max(peak, 3600000.0 * Event.RainRateSeries[0][j]);
   }
   return peak;
 }
