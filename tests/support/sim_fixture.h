@@ -96,6 +96,7 @@ inline TElement MakeElement(int number, TElementKind kind, double length, double
   e.InitialMoisture = 0.2;
   e.MaxMoisture = 0.4;
   e.D50 = 50.0;
+  e.NonErodibleDepth = 0.5;
   e.SpecificGravity = 2.65;
   e.LengthWeight = 0.7;
   e.NodeCount = 20;
