@@ -131,7 +131,7 @@ class TSimulationOrvante2007 {
   std::int32_t StepIndex = 0;        // index of the step being computed
   std::int32_t CurrentPlaneNo = 0;   // ElementNo of the plane being computed
   // Main flow path, nodes 1..NN.
-  TPlaneLateral Plane1;              // net lateral input QL2 [m/s]
+  TPlaneRecord Plane1;               // the plane being computed; QL2 [m/s] net lateral input
   TNodeArray<double> H1, H2;         // [m] flow depth at the start and end of the step
   TNodeArray<double> VEL1, VEL2;     // [m/s] mean velocity at the start and end of the step
   TNodeArray<double> AR1, AR2;       // [m^2] flow areas handed to the sediment procedure
@@ -156,6 +156,7 @@ class TSimulationOrvante2007 {
   TStepArray<double> StepRain;           // [m/s] rainfall intensity of each step
   TStepArray<double> StepInfiltration;   // [mm/h] mean infiltration rate of each step
   TStepArray<double> UpstreamDischarge;  // [m^3/s] inflow at the top per output time
+  TStepArray<double> UpstreamConcentration;  // [m^3/m^3] its sediment concentration
   // The shared hydrograph store: outflow of every computed element on the output grid.
   TStepArray<double> UnifiedDischarge;      // [m^3/s]
   TStepArray<double> UnifiedConcentration;  // [m^3/m^3]
@@ -178,8 +179,21 @@ class TSimulationOrvante2007 {
   TEnergyTable EnergyTable;        // rainfall energies per interval, program-wide
   TInfiltrationState Infiltration; // soil state per node kind and node
 
+  // The plane procedure (plane_procedure.cpp) and its time step (plane_time_step.cpp).
+  void PlaneSetUp();
+  void PlaneClose();
+  void PlaneSummaryBlock();
+  void PlaneTimeStep();
+  // Resamples OutletDischarge and the step concentrations onto the output grid (one value per
+  // TimeStep) into the shared hydrograph store, indexes Start .. Start + Count.
+  void Unify(int ElementNo, int Start, int LastStep, int Count);
+  double SedimentYield = 0.0;  // [kg] sediment leaving the current element
+
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
   TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
+  TStepArray<double> LateralInflow;         // [m^2/s] lateral inflow per unit channel length
+  TStepArray<double> LateralConcentration;  // [m^3/m^3] its sediment concentration
+  double BottomRatio = 0.0;                 // [m] BottomWidth / (sum of 1 / side slopes)
 
   // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
@@ -241,6 +255,18 @@ class TSimulationOrvante2007 {
   void RillWidth(int J, const TNodeArray<double>& Smda);
   double CINT = 0.0;              // [m^3/m^3] concentration of interrill runoff into rills
   std::int32_t RainInterval = 0;  // rainfall interval of the current step
+
+  // Sediment continuity along one flow path for one step (sediment_computation.cpp). AH, A1:
+  // flow areas at the new and old time level; Conc: outlet concentration of the previous
+  // step; QLat, CLat: lateral inflow rate and its concentration (kinds 1, 2); DXp: node
+  // spacing [m]; N nodes; Kind 0 sheet, 1 rill, 2 channel flow.
+  void SedimentComputation(const TNodeArray<double>& AH, const TNodeArray<double>& A1,
+                           double Conc, double QLat, double DXp, double& CLat, int N, int Kind);
+  // Kept between calls, elements and steps of a run: the previous kind-1 lateral inflow and
+  // its concentration, and the detachment efficiency of the last node that computed one.
+  double QLatOld = 0.0;
+  double CLatOld = 0.0;
+  double BetaLast = 0.0;
 
  private:
   // Catchment water balance after the last element (depths in mm, error in per cent).
