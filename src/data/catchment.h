@@ -98,6 +98,7 @@ struct TElement {
   double TotalInterception = 0.0;   // [mm] intercepted by the vegetation
   double RemainingStorage = 0.0;    // [m^3] stored on the element at the end of the event
   double InfiltrationVolume = 0.0;  // [m^3] infiltrated during the event
+  double StorageCapacity = 0.0;     // [m] surface depression storage capacity
 };
 
 // A loaded catchment. Large (301 elements): allocate it on the heap.

@@ -1,13 +1,9 @@
-// Plane and channel elements are computed by procedures that this build does not contain
-// yet: a run that meets one ends through the driver's handler with this error, never with a
-// pretended success.
+// Channel elements are computed by a procedure that this build does not contain yet: a run
+// that meets one ends through the driver's handler with this error, never with a pretended
+// success.
 #include "sim/simulation.h"
 
 namespace orvante {
-
-void TSimulationOrvante2007::Plane() {
-  throw EOrvanteError("Plane elements cannot be computed yet by this version of the program");
-}
 
 void TSimulationOrvante2007::Channel() {
   throw EOrvanteError("Channel elements cannot be computed yet by this version of the program");

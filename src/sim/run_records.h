@@ -42,6 +42,9 @@ struct TElementSummary {
   double TimeToPeakFlow = 0.0;         // [min]
   double PeakSedimentDischarge = 0.0;  // [kg/min]
   double TimeToPeakSediment = 0.0;     // [min]
+  // Sediment leaving the element and whether the plane had rills in the run.
+  double SedimentYield = 0.0;  // [kg]
+  bool RillsInRun = false;
 };
 
 // Node state of the current element, saved per element for the reports.

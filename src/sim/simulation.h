@@ -23,6 +23,7 @@
 #include "sim/messages.h"
 #include "erosion/erosion_state.h"
 #include "flow/channel_state.h"
+#include "flow/section_geometry.h"
 #include "plane/plane_state.h"
 #include "sim/run_records.h"
 
@@ -130,7 +131,7 @@ class TSimulationOrvante2007 {
   std::int32_t StepIndex = 0;        // index of the step being computed
   std::int32_t CurrentPlaneNo = 0;   // ElementNo of the plane being computed
   // Main flow path, nodes 1..NN.
-  TPlaneLateral Plane1;              // net lateral input QL2 [m/s]
+  TPlaneRecord Plane1;               // the plane being computed; QL2 [m/s] net lateral input
   TNodeArray<double> H1, H2;         // [m] flow depth at the start and end of the step
   TNodeArray<double> VEL1, VEL2;     // [m/s] mean velocity at the start and end of the step
   TNodeArray<double> AR1, AR2;       // [m^2] flow areas handed to the sediment procedure
@@ -155,6 +156,7 @@ class TSimulationOrvante2007 {
   TStepArray<double> StepRain;           // [m/s] rainfall intensity of each step
   TStepArray<double> StepInfiltration;   // [mm/h] mean infiltration rate of each step
   TStepArray<double> UpstreamDischarge;  // [m^3/s] inflow at the top per output time
+  TStepArray<double> UpstreamConcentration;  // [m^3/m^3] its sediment concentration
   // The shared hydrograph store: outflow of every computed element on the output grid.
   TStepArray<double> UnifiedDischarge;      // [m^3/s]
   TStepArray<double> UnifiedConcentration;  // [m^3/m^3]
@@ -177,8 +179,65 @@ class TSimulationOrvante2007 {
   TEnergyTable EnergyTable;         // rainfall energies per interval, program-wide
   TInfiltrationState Infiltration;  // soil state per node kind and node
 
+  // The plane procedure (plane_procedure.cpp) and its time step (plane_time_step.cpp).
+  void PlaneSetUp();
+  void PlaneClose();
+  void PlaneSummaryBlock();
+  void PlaneTimeStep();
+  // Resamples OutletDischarge and the step concentrations onto the output grid (one value per
+  // TimeStep) into the shared hydrograph store, indexes Start .. Start + Count.
+  void Unify(int ElementNo, int Start, int LastStep, int Count);
+  double SedimentYield = 0.0;  // [kg] sediment leaving the current element
+
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
   TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
+  TStepArray<double> LateralInflow;         // [m^2/s] lateral inflow per unit channel length
+  TStepArray<double> LateralConcentration;  // [m^3/m^3] its sediment concentration
+  double BottomRatio = 0.0;                 // [m] BottomWidth / (sum of 1 / side slopes)
+
+  // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
+  // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
+  // for the error traces). It allocates nothing.
+  using TFct = void (TSimulationOrvante2007::*)(double X, double& F, double& Derf,
+                                                 const char*& Name);
+  // Solves FCT(X) = 0 for X >= 0 from X0 by safeguarded Newton steps, bisecting when the
+  // iterates keep jumping across the root. IER: 0 converged, 1 MaxIt used up, 2 derivative
+  // below Tol, 3 six negative trial values in a row or a change of the derivative's sign,
+  // 4 six trial values above XMax in a row.
+  void Iterate(double& X, double& F, double& Derf, TFct FCT, double X0, double Tol, int MaxIt,
+               int& IER, double XMax);
+  // Halves the bracket [XL, XR] until it is narrower than Tol; Root is its midpoint.
+  void Bisection(double XL, double XR, TFct FCT, double Tol, double& Root, double& FRoot);
+  // One guarded evaluation of FCT (code 1023); traceName names the objective in the trace.
+  // False when the run has been stopped.
+  bool EvaluateObjective(TFct FCT, double X, double& F, double& Derf, const char*& Name,
+                         const char* const& traceName);
+  const char* LastObjectiveName = "";  // the objective last evaluated by Bisection
+
+  // Implicit kinematic-wave solver (flow/implicit.cpp). Advances the flow path of the
+  // current element by one step DT over nodes 1..N.
+  void Implicit(int N);
+  void ImplicitPlane(int N);
+  void ImplicitChannel(int N);  // the channel routing step (flow/implicit_channel.cpp)
+  // Explicit filling of node 2 while the rising front has not passed it; false when stopped.
+  bool RisingFront(bool interrill, double Fi, double dx, double& Xf, TSectionValues& v);
+  // Objective of the plane nodes: box-scheme residual for the trial depth X at CurNode + 1.
+  void ImplicitOverlandFlow(double X, double& F, double& Derf, const char*& Name);
+  // Section of node at depth h [m] on the flow path being solved; kind 1 asks for dK also
+  // in an overtopped rill. Values not defined by the section are left as they are.
+  void Perimeter(int kind, int node, double m, double h, TSectionValues& v);
+  // Perimeter inside the handler convention (code 1011). The trace names the node by
+  // nodeText, or by its number written straight after the element number when it is empty.
+  bool GuardedPerimeter(int kind, int node, double h, TSectionValues& v,
+                        std::string_view nodeText);
+  // A root-finding failure that ends the step but not the run: the text as a log line and
+  // ErrorHook with the general error object.
+  void RootFailure(const std::string& text, int code);
+
+  TNodeArray<double> W1, W2, WQ;  // [m, m, m/s] working copies of the flow path being solved
+  double FrontMain = 0.0;         // [m] rising front from the top, main path; kept between calls
+  double FrontInterrill = 0.0;    // [m] rising front from the top, interrill strip
+  std::int32_t CurNode = 0;       // upper node j of the interval being solved
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   TErosionState Erosn;
@@ -195,6 +254,18 @@ class TSimulationOrvante2007 {
   void RillWidth(int J, const TNodeArray<double>& Smda);
   double CINT = 0.0;              // [m^3/m^3] concentration of interrill runoff into rills
   std::int32_t RainInterval = 0;  // rainfall interval of the current step
+
+  // Sediment continuity along one flow path for one step (sediment_computation.cpp). AH, A1:
+  // flow areas at the new and old time level; Conc: outlet concentration of the previous
+  // step; QLat, CLat: lateral inflow rate and its concentration (kinds 1, 2); DXp: node
+  // spacing [m]; N nodes; Kind 0 sheet, 1 rill, 2 channel flow.
+  void SedimentComputation(const TNodeArray<double>& AH, const TNodeArray<double>& A1,
+                           double Conc, double QLat, double DXp, double& CLat, int N, int Kind);
+  // Kept between calls, elements and steps of a run: the previous kind-1 lateral inflow and
+  // its concentration, and the detachment efficiency of the last node that computed one.
+  double QLatOld = 0.0;
+  double CLatOld = 0.0;
+  double BetaLast = 0.0;
 
  private:
   // Catchment water balance after the last element (depths in mm, error in per cent).

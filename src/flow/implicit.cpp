@@ -1,0 +1,262 @@
+// The implicit kinematic-wave solver, plane branch: one time step DT [s] of flow along a
+// plane's main flow path (sheet flow, rills, or rills overtopping onto the interrill strips)
+// or along its interrill strip (unit width). Depths in m, lateral inflow in m/s, discharge per
+// node Alpha * K(h) in m^3/s.
+//
+// The continuity equation dA/dt + dQ/dx = lateral inflow is written on the four-point box
+// scheme (Preissmann; see Li, Simons and Stevens 1975, Water Resources Research 11(2), for
+// the nonlinear kinematic wave): time-centred area change over the interval between nodes j
+// and k = j + 1, flux differences weighted by theta (the element's LengthWeight) between the
+// new and the old time level. The nodes are solved one after the other from the top, each for
+// its new depth by Iterate.
+//
+// Surprising but deliberate:
+// - FrontMain and FrontInterrill, the distance the rising front has travelled from the top,
+//   carry over between calls, steps, elements and runs; a call resets its path's front only
+//   when the path's outlet was dry at the start of the step;
+// - while the front has not passed node 2 of a dry plane, node 2 is filled explicitly in
+//   5-second sub-steps, the last one overshooting the step by 0.01 s;
+// - the K/A value is one variable per call: a section that does not define it (the interrill
+//   sheet, a dry rectangle) leaves the last written value in place;
+// - the root finder's codes 1 and 4 end the call without stopping the run; the nodes below
+//   keep the values they had.
+#include <algorithm>
+#include <string>
+
+#include "base/number_format.h"
+#include "flow/trace_text.h"
+#include "sim/simulation.h"
+
+namespace orvante {
+
+namespace {
+constexpr double DryDepth = 1e-8;       // [m] a depth at or below this is a dry node
+constexpr double NoLateralVolume = 1e-8;  // [m^2 or m] a lateral volume at or below is none
+constexpr double SubStep = 5.0;         // [s] explicit sub-step of the rising front
+constexpr double SubStepOvershoot = 0.01;  // [s] the last sub-step ends this far past DT
+constexpr double DepthTolerance = 1e-8;  // residual tolerance of Iterate
+constexpr int IterationLimit = 100;
+constexpr double MaxPlaneDepth = 3.0;  // [m] upper limit of trial depths
+}  // namespace
+
+void TSimulationOrvante2007::Implicit(int N) {
+  if (CurrentElement.Width <= 1e-8) {
+    ImplicitChannel(N);
+    return;
+  }
+  ImplicitPlane(N);
+}
+
+void TSimulationOrvante2007::Perimeter(int kind, int node, double m, double h,
+                                       TSectionValues& v) {
+  if (InterrillPass != 0) {
+    InterrillSection(m, h, v);
+    return;
+  }
+  const TNodeSection section{
+      .InterrillWidth = NodeProfile.InterrillWidth[node],
+      .RillBottomWidth = NodeProfile.RillBottomWidth[node],
+      .RillDepth = NodeProfile.RillDepthNode[node],
+      .RillSideSlope = CurrentElement.RillSideSlope,
+      .InterrillSlope = CurrentElement.InterrillSlope,
+      .Width = CurrentElement.Width,
+      .RillCount = CurrentElement.RillCount,
+  };
+  NodeSection(section, kind == 1, m, h, v);
+}
+
+bool TSimulationOrvante2007::GuardedPerimeter(int kind, int node, double h, TSectionValues& v,
+                                              std::string_view nodeText) {
+  Guarded(
+      [&] {
+        return "Perimeter(" + FormatInteger(kind) + "," +
+               FormatInteger(CurrentElement.ElementNo) +
+               (nodeText.empty() ? FormatInteger(node) : std::string(nodeText)) + "," +
+               TraceNumbers({MExp, h, v.T, v.A, v.K, v.dK, v.KA});
+      },
+      1011, orvante2007messages::simulationterminatedmessage,
+      [&] { Perimeter(kind, node, MExp, h, v); });
+  return !StopFlag;
+}
+
+void TSimulationOrvante2007::RootFailure(const std::string& text, int code) {
+  LogLine(text);
+  ErrorHook(EOrvanteError(orvante2007messages::generalerrormessage), code);
+}
+
+void TSimulationOrvante2007::ImplicitPlane(int N) {
+  // The flow path: the interrill strip while InterrillPass is set, else the main path.
+  const bool interrill = InterrillPass != 0;
+  const TNodeArray<double>& pathH1 = interrill ? InterrillH1 : H1;
+  const TNodeArray<double>& pathH2 = interrill ? InterrillH2 : H2;
+  const TNodeArray<double>& pathInput = interrill ? InterrillInput : Plane1.QL2;
+  for (int j = 1; j <= N; ++j) {
+    W1[j] = pathH1[j];
+    W2[j] = pathH2[j];
+    WQ[j] = pathInput[j];
+  }
+  const double dx = interrill ? InterrillSpacing : DX;        // [m] node spacing
+  const double Fi = interrill ? InterrillAlphaRatio : 1.0;  // flux factor of the path
+  double Xf = interrill ? FrontInterrill : FrontMain;
+  if (W1[N] <= DryDepth) Xf = 0.0;
+
+  TSectionValues section;  // T, A, K, dK and the call's one K/A value, all from 0
+  for (int j = 1; j <= N - 1; ++j) {
+    const int k = j + 1;
+    CurNode = j;
+
+    double X0 = W2[j];
+    if (X0 < DryDepth) X0 = W1[k];
+    const double Vl = interrill ? DT * WQ[N] : (WQ[k] + WQ[j]) * 0.5 * DT;
+
+    bool stayDry = false;
+    if (Vl <= NoLateralVolume) {
+      X0 = (W1[k] + W2[j]) / 2.0;
+      stayDry = W1[k] <= -Vl && W1[j] <= DryDepth && W2[j] <= DryDepth;
+    }
+
+    if (stayDry) {
+      W2[k] = 0.0;
+    } else {
+      int IER = 0;
+      if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
+        if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
+      } else {
+        double F = 0.0;
+        double Derf = 0.0;
+        Guarded(
+            [&] {
+              return "Iterate(" + TraceNumbers({W2[k], F, Derf}) + "," + "impocf:TFct," +
+                     TraceNumber(X0) + "," + "0.00001," + FormatInteger(IterationLimit) + "," +
+                     FormatInteger(IER) + ",3)";
+            },
+            1016, orvante2007messages::simulationterminatedmessage, [&] {
+              Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0,
+                      DepthTolerance, IterationLimit, IER, MaxPlaneDepth);
+            });
+        if (StopFlag) return;
+        W2[k] = std::max(W2[k], 0.0);
+      }
+
+      switch (IER) {
+        case 0:
+          break;
+        case 1:
+          RootFailure(FormatMessage(orvante2007messages::invalidimplctiterationerrormessage,
+                                    IterationLimit),
+                      4011);
+          return;
+        case 3:
+          if (WQ[k] + WQ[j] < NoLateralVolume) W2[k] = 0.0;
+          break;
+        case 4:
+          RootFailure(FormatMessage(orvante2007messages::invalidareaordeptherrormessage,
+                                    CurrentElement.ElementNo, k),
+                      4012);
+          return;
+        default:
+          DetectedError(
+              FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1), 4013);
+          return;
+      }
+    }
+
+    // The node's section at its new depth.
+    if (!GuardedPerimeter(0, k, W2[k], section, ",kp1")) return;
+    Chan.a2[k] = section.A;
+    const double v = section.A > 0.0 ? Fi * Alpha * section.K / section.A : 0.0;
+    if (interrill) {
+      InterrillH2[k] = W2[k];
+      IVEL[k] = v;
+      if (j == 1) FrontInterrill = Xf;
+    } else {
+      H2[k] = W2[k];
+      VEL2[k] = v;
+      NodeProfile.NodeSpeed[k] = Fi * Alpha * section.KA;
+      NodeProfile.TopWidth2[k] = section.T;
+      if (j == 1) FrontMain = Xf;
+    }
+  }
+}
+
+bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, double& Xf,
+                                         TSectionValues& v) {
+  const double b = NodeProfile.RillBottomWidth[2];
+  const double z = CurrentElement.RillSideSlope;
+  double tau = SubStep;
+  double elapsed = 0.0;
+  double h = W1[2];
+  for (;;) {
+    if (!GuardedPerimeter(1, 2, h, v, ",2")) return false;
+    const double celerity = Fi * Alpha * v.dK / v.T;  // [m/s] kinematic wave speed
+    Xf = Xf + tau * celerity;
+    elapsed = elapsed + tau;
+    if (Xf > dx) break;
+
+    // Node 2 gains the lateral inflow of the sub-step.
+    if (b < 1e-8) {
+      W2[2] = WQ[2] * tau + h;
+    } else {
+      const double Wc = interrill ? 1.0 : b + NodeProfile.InterrillWidth[2];
+      const double An = WQ[2] * tau * Wc + v.A;
+      if (z <= 0.01 || interrill) {
+        const double Tc = interrill ? 1.0 : v.T;
+        W2[2] = An / Tc;
+      } else {
+        const double area = std::max(An, 0.0);
+        Guarded([&] { return "TrapezoidDepth(" + TraceNumbers({b, z, area}); }, 1024,
+                orvante2007messages::simulationterminatedmessage,
+                [&] { W2[2] = TrapezoidDepth(b, z, area); });
+        if (StopFlag) return false;
+      }
+    }
+
+    if (DT <= elapsed) break;
+    h = std::max(W2[2], 0.0);
+    // The last sub-step runs to the end of the step and 0.01 s beyond it.
+    if (!(DT > tau + elapsed)) tau = (DT - elapsed) + SubStepOvershoot;
+  }
+  return true;
+}
+
+void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& Derf,
+                                                  const char*& Name) {
+  Name = "ImplicitOverlandFlow";
+  const bool interrill = InterrillPass != 0;
+  const int j = CurNode;
+  const int k = j + 1;
+  const TNodeArray<double>& pathH1 = interrill ? InterrillH1 : H1;
+  const TNodeArray<double>& pathH2 = interrill ? InterrillH2 : H2;
+
+  // Lateral inflow over the interval and the step, times 2 (the scheme's factor 2 DT).
+  double Lt = 0.0;
+  if (interrill) {
+    Lt = (InterrillInput[k] + InterrillInput[j]) * DT;
+  } else {
+    Lt = (Plane1.QL2[k] + Plane1.QL2[j]) * DT *
+         (NodeProfile.InterrillWidth[k] + NodeProfile.RillBottomWidth[k]);
+  }
+
+  TSectionValues old_j;
+  TSectionValues new_j;
+  TSectionValues old_k;
+  TSectionValues new_k;
+  if (!GuardedPerimeter(0, j, pathH1[j], old_j, {}) ||
+      !GuardedPerimeter(0, j, pathH2[j], new_j, {}) ||
+      !GuardedPerimeter(0, k, pathH1[k], old_k, {}) ||
+      !GuardedPerimeter(1, k, X, new_k, {})) {
+    F = 0.0;
+    Derf = 0.0;
+    return;
+  }
+
+  const double dx = interrill ? InterrillSpacing : DX;
+  const double Fi = interrill ? InterrillAlphaRatio : 1.0;
+  const double theta = CurrentElement.LengthWeight;
+  const double c = 2.0 * DT / dx * Fi * Alpha;
+  F = (new_k.A + new_j.A - old_j.A - old_k.A) +
+      c * (theta * (new_k.K - new_j.K) + (1.0 - theta) * (old_k.K - old_j.K)) - Lt;
+  Derf = new_k.T + c * theta * new_k.dK;
+}
+
+}  // namespace orvante

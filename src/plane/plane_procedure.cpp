@@ -1,0 +1,393 @@
+// The plane element: a hillslope strip of length Length and width Width carrying RillCount
+// parallel rills between interrill areas, or one sheet of flow when it has no rills. The
+// procedure prepares the element (depression storage, node grid, rainfall, rill geometry,
+// flow law q = Alpha h^1.5 with Alpha = sqrt(slope) / Manning's n, interrill routing, upper
+// element), runs the time loop, resamples the outlet series onto the output grid for the
+// elements downstream, and writes its diagnostics and water balance to the log.
+//
+// Units: lengths in m, times in s, rates in m/s; SatConductivity is in mm/min while the plane
+// is computed (mm/h in the file and again in the summary block).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/numeric.h"
+#include "erosion/process_rates.h"
+#include "sim/simulation.h"
+
+namespace orvante {
+
+namespace msg = orvante2007messages;
+
+namespace {
+
+// Depression storage capacity [mm] of a surface with random roughness Rr (RecessionFactor, m)
+// and interrill slope Si: 0.46 exp(31.3 Rr) exp(-15.5 Si) + 0.159, at most 1000 Rr / 4.25.
+double DepressionStorageMm(double Rr, double Si) {
+  const double c = 0.46 * std::exp(0.313 * 100.0 * Rr) * std::exp(-0.155 * 100.0 * Si) + 0.159;
+  return std::min(c, 1000.0 * Rr / 4.25);
+}
+
+}  // namespace
+
+void TSimulationOrvante2007::Plane() {
+  PlaneSetUp();
+  if (StopFlag) return;
+  const double simulationTime = Catchment.TCatchmentRec.SimulationTime;
+  while (simulationTime > StepTime[StepIndex - 1] + 0.0001) {
+    PlaneTimeStep();
+    if (StopFlag) return;
+  }
+  PlaneClose();
+}
+
+void TSimulationOrvante2007::PlaneSetUp() {
+  TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const TCatchmentRec& header = Catchment.TCatchmentRec;
+  p = TPlaneRecord{};
+
+  // 1. Header of the plane's diagnostics.
+  LogLine(std::string(120, '_'));
+  LogLine("");
+  LogLine("PLANE NO. " + FormatInteger(e.ElementNo) + " DIAGNOSTIC INFORMATION");
+
+  // 2. Surface depression storage.
+  if (e.Roughness <= 1e-8 || e.RillCount >= 1) {
+    e.StorageCapacity = DepressionStorageMm(e.RecessionFactor, e.InterrillSlope) / 1000.0;
+  } else {
+    e.StorageCapacity = e.Roughness / 1000.0;
+  }
+  LogLine("");
+  LogLine("\tStorage capacity: " + FormatFixed(1000.0 * e.StorageCapacity, 10, 6) + " (mm)");
+
+  // 3. The interrill areas must slope more steeply toward the rills than the rills fall.
+  if (!(e.RillSlope < e.InterrillSlope) && e.InputRillWidth > 0.0) {
+    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope), 9001);
+    e.InterrillSlope = 1.4 * e.RillSlope;
+  }
+
+  // 4. Accumulators of the plane.
+  CurrentPlaneNo = e.ElementNo;
+  SedimentYield = 0.0;
+  InterrillRouting = 0;
+
+  // 5. Node grid.
+  const int NN = e.NodeCount;
+  NodeProfile.NN = NN;
+  DX = e.Length / (NN - 1);
+  LogLine("");
+  LogLine("\tDownslope flow distance divided into " + FormatInteger(NN) + " nodes " +
+          FormatFixed(DX, 5, 2) + " m apart.");
+
+  // 6. Rain gauge.
+  if (e.RainGauge == 0) {
+    e.RainGauge = 1;
+    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), 9002);
+  }
+  // 8. Conductivity in mm/min for the infiltration laws.
+  p.ConductivityPerMinute = e.SatConductivity >= 1e-8;
+  if (p.ConductivityPerMinute) e.SatConductivity = e.SatConductivity / 60.0;
+
+  // 9. Rainfall through the canopy, its energy and the net rain series.
+  Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, 1007,
+          msg::simulationterminatedmessage, [&] { Interception(); });
+  if (StopFlag) return;
+  WindowRainfall();
+  Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, 1010,
+          msg::simulationterminatedmessage, [&] { KineticEnergy(); });
+  if (StopFlag) return;
+  NetRain();
+  if (StopFlag) return;
+
+  // 10. Rill geometry, or one sheet-flow strip with the interrill roughness and slope.
+  p.RillsInRun = e.RillCount > 0.0 && e.InputRillWidth > 0.0;
+  if (p.RillsInRun) {
+    p.HasRills = 1;
+    p.RillSpacing = e.Width / e.RillCount;
+    p.CurrentRillWidth = e.InputRillWidth;
+    p.InterrillWidthTotal = p.RillSpacing - p.CurrentRillWidth;
+    if (!(e.RillDepth > 0.0) && !(e.RillSideSlope > 0.0)) e.RillSideSlope = 1.0;
+  } else {
+    p.HasRills = 0;
+    p.RillSpacing = e.Width;
+    p.CurrentRillWidth = 0.0;
+    e.ManningRill = e.ManningInterrill;
+    e.RillSlope = e.InterrillSlope;
+    p.InterrillWidthTotal = e.Width;
+    e.RillCount = 1.0;
+  }
+  p.CurrentRillDepth = e.RillDepth > 0.0 ? e.RillDepth : 0.0;
+
+  // 11. Flow law.
+  MExp = 1.5;
+  Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
+  if (Alpha <= 0.0) {
+    LogLine(FormatMessage(msg::zeroalphapowermessage, "Plane"));
+    LogLine(msg::applicationterminated);
+    ErrorHook(EOrvanteError(msg::generalerrormessage), 4004);
+    StopRun();
+    return;
+  }
+
+  // 12. Interrill routing decision.
+  int NI = 0;
+  if (p.CurrentRillWidth > 0.0) {
+    InterrillAlphaRatio = (e.ManningRill / e.ManningInterrill) *
+                          std::sqrt(e.InterrillSlope / e.RillSlope);
+    p.SlopeRatio = e.RillSlope / e.InterrillSlope;
+    p.InterrillDistance = p.InterrillWidthTotal / 2.0 * p.SlopeRatio;
+    CurrentSummary.SlopeRatio = p.SlopeRatio;
+    CurrentSummary.InterrillAlphaRatio = InterrillAlphaRatio;
+    CurrentSummary.InterrillDistance = p.InterrillDistance;
+    const double D = p.InterrillDistance;
+    if (D > 1.5) {
+      NI = std::clamp(Trunc(std::sqrt(4.0 * D)) + 1, 5, 19);
+      InterrillSpacing = D / (NI - 1);
+      p.InterrillFraction = 1.0 - p.CurrentRillWidth / p.RillSpacing;
+      InterrillRouting = 1;
+      LogLine("");
+      LogLine("Interrill Flow routed explicitly, using" + FormatInteger(NI) + " nodes" +
+              "  with total interrill distance of " + FormatFixed(D, 6, 2) + " m");
+    } else {
+      CINT = 0.0;
+      NI = 0;
+      LogLine("");
+      LogLine("\tShort Interrill flow length (" + FormatFixed(D, 6, 2) +
+              " m): not dynamically routed");
+    }
+    p.HasRills = 1;
+  } else {
+    LogLine("");
+    LogLine("\tSurface contains no explicit rills");
+  }
+  p.InterrillNodeCount = NI;
+
+  // 13. Node geometry and initial state.
+  InterrillPass = 0;
+  const double L = e.Length;
+  for (int i = 1; i <= std::max(NN, NI); ++i) {
+    if (i <= NN) {
+      NodeProfile.RillBottomWidth[i] = p.CurrentRillWidth;
+      NodeProfile.InterrillWidth[i] = p.InterrillWidthTotal;
+      if (p.RillsInRun) {
+        NodeProfile.RillFraction[i] = e.InputRillWidth / p.RillSpacing;
+        FlowWidth[i] = NodeProfile.TopWidth2[i] = p.CurrentRillWidth;
+        NodeProfile.RillDepthNode[i] = p.CurrentRillDepth;
+        // Rills taper toward the top of a plane that receives no upslope inflow.
+        if (e.RillShapeFlag <= 0.0 && e.UpperPlane <= 0) {
+          const double x = (i - 1) * DX;
+          NodeProfile.RillDepthNode[i] =
+              p.CurrentRillDepth * std::sqrt((L / 4.0 + x) / (L / 4.0 + L));
+        }
+      } else {
+        NodeProfile.RillDepthNode[i] = 0.0;
+        NodeProfile.RillFraction[i] = 0.0;
+        FlowWidth[i] = NodeProfile.TopWidth2[i] = p.RillSpacing;
+        e.RillCount = 1.0;
+      }
+      Plane1.QL2[i] = Event.RainRateSeries[0][1];
+      H1[i] = 0.0;
+      VEL1[i] = 0.0;
+      Chan.a1[i] = Chan.a2[i] = 0.0;
+      NodeProfile.InitialRillDepth[i] = NodeProfile.RillDepthNode[i];
+      NodeProfile.InitialRillWidth[i] = NodeProfile.RillBottomWidth[i];
+      smda[i] = 0.0;
+    }
+    RillArea[i] = (e.RillSideSlope * NodeProfile.RillDepthNode[i] +
+                   NodeProfile.RillBottomWidth[i]) *
+                  NodeProfile.RillDepthNode[i];
+    AR1[i] = AR2[i] = 0.0;
+    H2[i] = 0.0;
+    InterrillH1[i] = InterrillH2[i] = IVEL[i] = 0.0;
+    if (header.SedimentLevel > 0) Erosn.DRLNET[i] = Erosn.DINET[i] = 0.0;
+  }
+
+  // 14. Rill lines.
+  if (e.InputRillWidth > 0.0) {
+    LogLine("");
+    LogLine("\tEvery " + FormatFixed(p.RillSpacing, 5, 2) + " m there is a rill with sideslope " +
+            FormatFixed(e.RillSideSlope, 5, 2));
+    LogLine("\tWidth(m) and Depth(m) at Top of slope:   " +
+            FormatFixed(NodeProfile.RillBottomWidth[1], 10, 5) + "   " +
+            FormatFixed(NodeProfile.RillDepthNode[1], 10, 5));
+    LogLine("\tWidth and Depth at Bottom:               " +
+            FormatFixed(NodeProfile.RillBottomWidth[NN], 10, 5) + "   " +
+            FormatFixed(NodeProfile.RillDepthNode[NN], 10, 5));
+  }
+
+  // 15. Settling velocity of the element's particles in clear water.
+  if (header.SedimentLevel >= 1) {
+    Guarded(
+        [&] {
+          return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
+                 FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
+        },
+        1025, msg::simulationterminatedmessage,
+        [&] {
+          VSET = SettlingVelocity(0.0, e.SpecificGravity, e.D50, WaterViscosity, e.RillSlope);
+        });
+    if (StopFlag) return;
+  }
+
+  // 16. Time grid.
+  StepIndex = 2;
+  StepTime[1] = 0.0;
+  StepTime[2] = header.TimeStep;
+  OutletDischarge[1] = 0.0;
+  StepTable[1].Discharge = 0.0;
+  p.RainIndex = 2;
+  StepRain[2] = Event.RainRateSeries[0][1];
+  const int N = Trunc(header.SimulationTime / header.TimeStep) + 2;
+
+  // 17. Inflow from the upper element, from the shared hydrograph store.
+  if (e.UpperPlane != 0) {
+    const int index = FindElementIndex(Catchment, e.UpperPlane);
+    if (index < 0) {
+      throw EOrvanteError("Element " + FormatInteger(e.ElementNo) + " names upper plane " +
+                          FormatInteger(e.UpperPlane) + ", which is not in the catchment");
+    }
+    const int position = index + 1;
+    TElement& upper = Catchment.Arr_elements[index];
+    e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
+    p.UpstreamOffset = upper.ElementCounter - 1;
+    if (upper.ElementCounter == 0) {
+      LogLine(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo));
+      LogLine(msg::applicationterminated);
+      ErrorHook(EOrvanteError(msg::generalerrormessage), 4020);
+      StopRun();
+      return;
+    }
+    for (int q = 1; q <= StepCount; ++q) {
+      UpstreamDischarge[q] = UnifiedDischarge[q + p.UpstreamOffset];
+      if (header.SedimentLevel >= 1) {
+        UpstreamConcentration[q] = UnifiedConcentration[q + p.UpstreamOffset];
+      }
+    }
+    UpstreamDischarge[N] = UpstreamDischarge[StepCount];
+    if (header.SedimentLevel >= 2) UpstreamConcentration[N] = UpstreamConcentration[StepCount];
+    upper.ElementCounter = 0;
+  } else {
+    e.ContributingArea = e.Width * e.Length;
+    StepCount = N - 1;
+    UpstreamDischarge.Fill(1, N, 0.0);
+    UpstreamConcentration.Fill(1, N, 0.0);
+  }
+
+  // 18. Infiltration routine.
+  LogLine("");
+  LogLine("");
+  LogLine("\t" + std::string(80, '-'));
+  if (header.InfiltrationModel == 0) {
+    LogLine("Infiltration routine by Parlange-Smith(1978)");
+  } else if (header.InfiltrationModel == 1) {
+    LogLine("Infiltration routine by Morel-Seytoux(1981)+TCA algorithm Assouline et al. (2007)");
+  }
+  p.StorageRoom = e.StorageCapacity;
+}
+
+void TSimulationOrvante2007::PlaneClose() {
+  TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+
+  StepIndex = StepIndex - 1;  // the last computed step
+  // The element's slice of the shared store starts after the latest stored slice.
+  int m = 0;
+  for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
+    m = std::max(m, Catchment.Arr_elements[i].ElementCounter);
+  }
+  const int start = m == 0 ? 1 : m + StepCount;
+  Guarded(
+      [&] {
+        return "Unify(" + FormatInteger(e.ElementNo) + FormatInteger(start) + "," +
+               FormatInteger(StepIndex) + "," + FormatInteger(StepCount);
+      },
+      1012, msg::simulationterminatedmessage,
+      [&] { Unify(e.ElementNo, start, StepIndex, StepCount); });
+  if (StopFlag) return;
+  for (int n = 1; n <= StepCount + 1; ++n) {
+    StepTable[n].Discharge = UnifiedDischarge[start + n - 1];
+  }
+  e.InfiltrationVolume = p.CumulativeInfiltrationVolume;
+  e.RemainingStorage = p.StoredVolume;
+  e.ElementCounter = start;
+
+  if (e.OutputFlags != 0) {
+    // Only a conductivity that was converted goes back to mm/h; an impervious plane's stays.
+    if (p.ConductivityPerMinute) e.SatConductivity = e.SatConductivity * 60.0;
+    PlaneSummaryBlock();
+  }
+
+  // Erosion summary: masses in kg (negative = loss of soil), per area in t/ha.
+  const double F = -e.SpecificGravity * 1000.0;
+  TElementSummary& s = CurrentSummary;
+  s.NetErosion = F * p.SedimentInVolume + SedimentYield;
+  s.AreaFactor = 10.0 / (e.Length * e.Width);
+  if (e.InputRillWidth > 0.0001) s.GrossRillErosion = F * p.RillBedVolume;
+  s.GrossInterrillErosion = F * p.SheetBedVolume;
+  s.NetErosionPerArea = s.AreaFactor * s.NetErosion;
+  s.SedimentYield = SedimentYield;
+  s.RillsInRun = p.RillsInRun;
+}
+
+void TSimulationOrvante2007::PlaneSummaryBlock() {
+  const TElement& e = CurrentElement;
+  const TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  LogLine("");
+  LogLine("GEOM. PARAMETERS ARE");
+  LogLine("--------------------");
+  LogLine("L=\t" + FormatFixed(e.Length, 7, 1));
+  LogLine("W=\t" + FormatFixed(e.Width, 7, 1));
+  LogLine("S=\t" + FormatFixed(e.RillSlope, 7, 4));
+  if (e.InputRillWidth > 0.0) {
+    LogLine("Every " + FormatFixed(e.Width / e.RillCount, 5, 2) +
+            " m there is a rill with sideslope " + FormatFixed(e.RillSideSlope, 5, 2));
+    LogLine("\tWidth (m) and Depth (m) at Top of slope:\t" +
+            FormatFixed(NodeProfile.RillBottomWidth[1], 5, 2) + "\t" +
+            FormatFixed(NodeProfile.RillDepthNode[1], 5, 2));
+    LogLine("\tWidth and Depth at Bottom:               \t\t" +
+            FormatFixed(NodeProfile.RillBottomWidth[NN], 5, 2) + "\t" +
+            FormatFixed(NodeProfile.RillDepthNode[NN], 5, 2));
+  }
+  LogLine("ROUGHNESS: MANNINGS N=" + FormatFixed(e.ManningRill, 5, 3));
+  LogLine("");
+  if (e.SatConductivity <= 1e-8) {
+    LogLine("IMPERVIOUS PLANE");
+  } else {
+    LogLine("INFILT. PARAMETERS ARE:");
+    LogLine("----------------------");
+    LogLine("\tFMIN=\t" + FormatFixed(e.SatConductivity, 10, 5) + "\t" + "(mm/h)");
+    LogLine("\tG=\t" + FormatFixed(e.CapillaryDrive, 8, 3) + "\t" + "(mm)");
+    LogLine("\tPOR=\t" + FormatFixed(e.Porosity, 7, 4));
+    LogLine("\tThMAX=\t" + FormatFixed(e.MaxMoisture, 7, 4));
+    LogLine("\tThI=\t" + FormatFixed(e.InitialMoisture, 7, 4));
+    LogLine("\tROC=\t" + FormatFixed(e.RockContent, 6, 3));
+    LogLine("\tRECS=\t" + FormatFixed(e.RecessionFactor, 7, 2) + "\t" + "(mm)");
+  }
+  LogLine("");
+  const std::string nodeChange = "ACCUMUL. SURFACE DEPOSIT. OR EROSION (NEG.) AT EACH NODE (m)";
+  if (Catchment.TCatchmentRec.SedimentLevel < 1) {
+    for (int i = 1; i <= NN; ++i) LogLine(nodeChange + FormatGeneral(Erosn.DINET[i], 12));
+  } else {
+    LogLine("EROSION PARAMETERS ARE:");
+    LogLine("D50\t" + FormatGeneral(e.D50, 9));
+    LogLine("RHOS\t" + FormatFixed(e.SpecificGravity, 6, 2));
+    LogLine("POR\t" + FormatFixed(e.Porosity, 6, 2));
+    LogLine("PAVE\t" + FormatFixed(e.RockCover, 6, 3));
+    if (p.HasRills >= 1) {
+      std::string line = nodeChange;
+      for (int i = 1; i <= NN; ++i) line += FormatGeneral(Erosn.DRLNET[i], 12);
+      LogLine(line);
+    }
+  }
+  LogLine("");
+  LogLine("**** WATER BALANCE AT end OF PLANE ****");
+  LogLine("(INFLOW BASED ON (PPT*GAGE WT) - INTER. + RUNON)");
+  LogLine("INFLOW\t" + FormatScientific(p.InflowVolume, 10, 3));
+  LogLine("OUTFLOW\t" + FormatScientific(p.OutflowVolume, 10, 3));
+  LogLine("STOR\t" + FormatScientific(p.StoredVolume, 10, 3));
+  LogLine("ERROR\t" + FormatScientific(p.BalanceError, 10, 3));
+}
+
+}  // namespace orvante
