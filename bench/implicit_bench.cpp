@@ -85,8 +85,12 @@ void RunImplicit(benchmark::State& state, bool rills) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ImplicitRilledPlane(benchmark::State& state) { RunImplicit(state, true); }
-void BM_ImplicitSheetPlane(benchmark::State& state) { RunImplicit(state, false); }
+void BM_ImplicitRilledPlane(benchmark::State& state) {
+  RunImplicit(state, true);
+}
+void BM_ImplicitSheetPlane(benchmark::State& state) {
+  RunImplicit(state, false);
+}
 
 BENCHMARK(BM_ImplicitRilledPlane);
 BENCHMARK(BM_ImplicitSheetPlane);

@@ -48,8 +48,8 @@ class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-                       info->name();
+    std::string name =
+        std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
     for (char& c : name) {
       if (c == '/') c = '_';  // parameterised tests have "/" in their names
     }
@@ -97,8 +97,7 @@ class FlowTest : public ::testing::Test {
     const std::string text = buffer.str();
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-         start = end + 2) {
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
       lines.push_back(text.substr(start, end - start));
     }
     return lines;

@@ -51,8 +51,9 @@ TEST_P(LateralVolume, OfExactly1e8CountsAsNone) {
   EXPECT_EQ(sim_->Codes, std::vector<int>({1023}));
   const std::vector<std::string> lines = NewLogLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].rfind(std::string("ERROR in \"ImplicitOverlandFlow(") + GetParam().start + ",", 0),
-            0u)
+  EXPECT_EQ(
+      lines[0].rfind(std::string("ERROR in \"ImplicitOverlandFlow(") + GetParam().start + ",", 0),
+      0u)
       << lines[0];
 }
 
@@ -62,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(ImplicitPlane, LateralVolume,
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct FrontCase {
-  double dx;          // [m] node spacing
-  double depth2;      // [m] depth of node 2 after the step
-  double front;       // [m] distance travelled by the front
+  double dx;      // [m] node spacing
+  double depth2;  // [m] depth of node 2 after the step
+  double front;   // [m] distance travelled by the front
 };
 
 class RisingFront : public FlowTest, public ::testing::WithParamInterface<FrontCase> {};
@@ -109,9 +110,10 @@ TEST_F(ImplicitPlane, Code3WithoutLateralInflowLeavesTheNodeDry) {
   EXPECT_EQ(sim_->Chan.a2[2], 0.0);
   EXPECT_EQ(sim_->VEL2[2], 0.0);
   EXPECT_TRUE(sim_->Codes.empty());
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>(
-                {"", " Iter limit for negative X in subroutine ITER reached, call for assistance"}));
+  EXPECT_EQ(
+      NewLogLines(),
+      std::vector<std::string>(
+          {"", " Iter limit for negative X in subroutine ITER reached, call for assistance"}));
 }
 
 TEST_F(ImplicitPlane, SixTrialDepthsAbove3mEndTheStepWithoutStoppingTheRun) {
@@ -143,9 +145,9 @@ TEST_F(ImplicitPlane, ADerivativeBelowTheToleranceIsAnInvalidCodeThatStopsTheRun
   sim_->Implicit(2);
   EXPECT_EQ(sim_->Codes, std::vector<int>({4013}));
   EXPECT_TRUE(sim_->StopFlag);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>({"ERROR: In 'Iteration' procedure, error code IER=3 is too large",
-                                      orvante2007messages::applicationterminated}));
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>(
+                               {"ERROR: In 'Iteration' procedure, error code IER=3 is too large",
+                                orvante2007messages::applicationterminated}));
 }
 
 TEST_F(ImplicitPlane, AZeroDerivativeAtTheInitialValueIsAnErrorOfIterate) {
@@ -164,10 +166,11 @@ TEST_F(ImplicitPlane, AZeroDerivativeAtTheInitialValueIsAnErrorOfIterate) {
   sim_->Implicit(2);
   EXPECT_EQ(sim_->Codes, std::vector<int>({1016}));
   EXPECT_TRUE(sim_->StopFlag);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>(
-                {"ERROR in \"Iterate(-overflow,0.49,0,impocf:TFct,0.25,0.00001,100,2,3)\" procedure",
-                 "Floating point division by zero", Terminated}));
+  EXPECT_EQ(
+      NewLogLines(),
+      std::vector<std::string>(
+          {"ERROR in \"Iterate(-overflow,0.49,0,impocf:TFct,0.25,0.00001,100,2,3)\" procedure",
+           "Floating point division by zero", Terminated}));
 }
 
 TEST_F(ImplicitPlane, AFailingSectionInTheObjectiveIsTracedAsPerimeter) {

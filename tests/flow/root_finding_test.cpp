@@ -73,8 +73,7 @@ struct NegativeCase {
   bool logged;  // the sixth negative value, -shift, is below -1e-5
 };
 
-class NegativeTrialValues : public FlowTest,
-                            public ::testing::WithParamInterface<NegativeCase> {};
+class NegativeTrialValues : public FlowTest, public ::testing::WithParamInterface<NegativeCase> {};
 
 TEST_P(NegativeTrialValues, ArePulledBackFiveTimesAndTheSixthEndsWithCode3) {
   const double shift = GetParam().shift;
@@ -166,9 +165,9 @@ TEST_F(RootFinding, AResidualThatKeepsItsSignWritesTheNoticeFromIteration15) {
       const std::string notice = "USE STOPPING CRITERIA OF WALRUS (RELATIVE) REDUCE BY FACTOR OF 5";
       const std::vector<std::string> lines = NewLogLines();
       ASSERT_EQ(lines.size(), 8u);
-      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-                std::vector<std::string>(
-                    {"", notice, " I=15 F=-1.97E-04 X=1.03E-01 Derf=1.00E+00", ""}));
+      EXPECT_EQ(
+          std::vector<std::string>(lines.begin(), lines.begin() + 4),
+          std::vector<std::string>({"", notice, " I=15 F=-1.97E-04 X=1.03E-01 Derf=1.00E+00", ""}));
       EXPECT_EQ(lines[5], notice);
       EXPECT_EQ(lines[6].substr(0, 5), " I=16");
     }
@@ -216,9 +215,8 @@ TEST_F(RootFinding, BisectionStopsTheRunAfter41Halvings) {
   EXPECT_TRUE(sim_->StopFlag);
   EXPECT_EQ(sim_->Codes, std::vector<int>({4018}));
   EXPECT_EQ(sim_->Messages[0], orvante2007messages::generalerrormessage);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>({orvante2007messages::bisectionerrormessage,
-                                      orvante2007messages::applicationterminated}));
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>({orvante2007messages::bisectionerrormessage,
+                                                     orvante2007messages::applicationterminated}));
   EXPECT_EQ(sim_->Evaluated.size(), 3u + 41u);
 }
 
@@ -236,9 +234,10 @@ TEST_F(RootFinding, AnErrorInTheObjectiveIsTracedWithItsNameAndStopsTheRun) {
   EXPECT_TRUE(sim_->StopFlag);
   EXPECT_EQ(sim_->Codes, std::vector<int>({1023}));
   EXPECT_EQ(IER, 0);
-  EXPECT_EQ(NewLogLines(), std::vector<std::string>({"ERROR in \"Scripted(0.3,overflow,1\" procedure",
-                                                     "Floating point division by zero",
-                                                     "Simulation has been terminated."}));
+  EXPECT_EQ(NewLogLines(),
+            std::vector<std::string>({"ERROR in \"Scripted(0.3,overflow,1\" procedure",
+                                      "Floating point division by zero",
+                                      "Simulation has been terminated."}));
 }
 
 TEST_F(RootFinding, AnErrorInABisectionEvaluationIsTracedWithTheLastObjectiveName) {

@@ -15,7 +15,9 @@ namespace {
 constexpr double m = 1.5;
 constexpr double Unwritten = -7.0;  // marks a value the section must leave as it was
 
-TSectionValues Marked() { return {Unwritten, Unwritten, Unwritten, Unwritten, Unwritten}; }
+TSectionValues Marked() {
+  return {Unwritten, Unwritten, Unwritten, Unwritten, Unwritten};
+}
 
 TEST(SectionGeometry, InterrillSheetOfUnitWidthWritesNoKOverA) {
   TSectionValues v = Marked();
