@@ -30,11 +30,11 @@
 namespace orvante {
 
 namespace {
-constexpr double DryDepth = 1e-8;       // [m] a depth at or below this is a dry node
-constexpr double NoLateralVolume = 1e-8;  // [m^2 or m] a lateral volume at or below is none
-constexpr double SubStep = 5.0;         // [s] explicit sub-step of the rising front
+constexpr double DryDepth = 1e-8;          // [m] a depth at or below this is a dry node
+constexpr double NoLateralVolume = 1e-8;   // [m^2 or m] a lateral volume at or below is none
+constexpr double SubStep = 5.0;            // [s] explicit sub-step of the rising front
 constexpr double SubStepOvershoot = 0.01;  // [s] the last sub-step ends this far past DT
-constexpr double DepthTolerance = 1e-8;  // residual tolerance of Iterate
+constexpr double DepthTolerance = 1e-8;    // residual tolerance of Iterate
 constexpr int IterationLimit = 100;
 constexpr double MaxPlaneDepth = 3.0;  // [m] upper limit of trial depths
 }  // namespace
@@ -47,8 +47,7 @@ void TSimulationOrvante2007::Implicit(int N) {
   ImplicitPlane(N);
 }
 
-void TSimulationOrvante2007::Perimeter(int kind, int node, double m, double h,
-                                       TSectionValues& v) {
+void TSimulationOrvante2007::Perimeter(int kind, int node, double m, double h, TSectionValues& v) {
   if (InterrillPass != 0) {
     InterrillSection(m, h, v);
     return;
@@ -69,8 +68,7 @@ bool TSimulationOrvante2007::GuardedPerimeter(int kind, int node, double h, TSec
                                               std::string_view nodeText) {
   Guarded(
       [&] {
-        return "Perimeter(" + FormatInteger(kind) + "," +
-               FormatInteger(CurrentElement.ElementNo) +
+        return "Perimeter(" + FormatInteger(kind) + "," + FormatInteger(CurrentElement.ElementNo) +
                (nodeText.empty() ? FormatInteger(node) : std::string(nodeText)) + "," +
                TraceNumbers({MExp, h, v.T, v.A, v.K, v.dK, v.KA});
       },
@@ -95,7 +93,7 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
     W2[j] = pathH2[j];
     WQ[j] = pathInput[j];
   }
-  const double dx = interrill ? InterrillSpacing : DX;        // [m] node spacing
+  const double dx = interrill ? InterrillSpacing : DX;      // [m] node spacing
   const double Fi = interrill ? InterrillAlphaRatio : 1.0;  // flux factor of the path
   double Xf = interrill ? FrontInterrill : FrontMain;
   if (W1[N] <= DryDepth) Xf = 0.0;
@@ -130,7 +128,8 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
                      TraceNumber(X0) + "," + "0.00001," + FormatInteger(IterationLimit) + "," +
                      FormatInteger(IER) + ",3)";
             },
-            1016, orvante2007messages::simulationterminatedmessage, [&] {
+            1016, orvante2007messages::simulationterminatedmessage,
+            [&] {
               Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0,
                       DepthTolerance, IterationLimit, IER, MaxPlaneDepth);
             });
@@ -155,8 +154,8 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
                       4012);
           return;
         default:
-          DetectedError(
-              FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1), 4013);
+          DetectedError(FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1),
+                        4013);
           return;
       }
     }
@@ -204,9 +203,12 @@ bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, d
         W2[2] = An / Tc;
       } else {
         const double area = std::max(An, 0.0);
-        Guarded([&] { return "TrapezoidDepth(" + TraceNumbers({b, z, area}); }, 1024,
-                orvante2007messages::simulationterminatedmessage,
-                [&] { W2[2] = TrapezoidDepth(b, z, area); });
+        Guarded(
+            [&] {
+              return "TrapezoidDepth(" + TraceNumbers({b, z, area});
+            },
+            1024, orvante2007messages::simulationterminatedmessage,
+            [&] { W2[2] = TrapezoidDepth(b, z, area); });
         if (StopFlag) return false;
       }
     }
@@ -243,8 +245,7 @@ void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& D
   TSectionValues new_k;
   if (!GuardedPerimeter(0, j, pathH1[j], old_j, {}) ||
       !GuardedPerimeter(0, j, pathH2[j], new_j, {}) ||
-      !GuardedPerimeter(0, k, pathH1[k], old_k, {}) ||
-      !GuardedPerimeter(1, k, X, new_k, {})) {
+      !GuardedPerimeter(0, k, pathH1[k], old_k, {}) || !GuardedPerimeter(1, k, X, new_k, {})) {
     F = 0.0;
     Derf = 0.0;
     return;

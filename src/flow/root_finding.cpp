@@ -30,11 +30,13 @@ constexpr int TrialLimit = 6;                // negative or capped trial values 
 }  // namespace
 
 bool TSimulationOrvante2007::EvaluateObjective(TFct FCT, double X, double& F, double& Derf,
-                                               const char*& Name,
-                                               const char* const& traceName) {
+                                               const char*& Name, const char* const& traceName) {
   Guarded(
-      [&] { return std::string(traceName) + "(" + TraceNumbers({X, F, Derf}); }, 1023,
-      orvante2007messages::simulationterminatedmessage, [&] { (this->*FCT)(X, F, Derf, Name); });
+      [&] {
+        return std::string(traceName) + "(" + TraceNumbers({X, F, Derf});
+      },
+      1023, orvante2007messages::simulationterminatedmessage,
+      [&] { (this->*FCT)(X, F, Derf, Name); });
   return !StopFlag;
 }
 
@@ -77,7 +79,7 @@ void TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FC
       if (X > XMax) {
         ++BigCount;
         X = 0.9 * XMax;
-        if (BigCount > TrialLimit - 1) {
+        if (BigCount >= TrialLimit) {
           IER = 4;
           return;
         }

@@ -33,8 +33,7 @@ void TrapezoidSection(double b, double z, double m, double h, TSectionValues& v)
   const double R = v.A / P;          // hydraulic radius
   v.K = Power(R, m) * P;
   v.KA = v.A > 0.0 ? v.K / v.A : 0.0;
-  v.dK = (2.0 * s * Power(R, m) + m * P * Power(R, m - 1.0)) * (v.T * P - 2.0 * v.A * s) /
-         (P * P);
+  v.dK = (2.0 * s * Power(R, m) + m * P * Power(R, m - 1.0)) * (v.T * P - 2.0 * v.A * s) / (P * P);
 }
 
 void OvertoppedRillSection(const TNodeSection& sec, bool withDerivative, double m, double h,
@@ -44,9 +43,9 @@ void OvertoppedRillSection(const TNodeSection& sec, bool withDerivative, double 
   const double D = sec.RillDepth;
   const double Si = sec.InterrillSlope;
   const double s = std::sqrt(z * z + 1.0);
-  const double Tf = b + 2.0 * z * D;                          // full rill width
+  const double Tf = b + 2.0 * z * D;                         // full rill width
   const double Wh = (sec.Width / sec.RillCount - Tf) / 2.0;  // interrill strip on each side
-  const double d = h - D;                                     // depth above the rill rim
+  const double d = h - D;                                    // depth above the rill rim
   // The rill itself, full plus the water column above its rim.
   const double Ar = (Tf + b) * D / 2.0 + d * Tf;
   const double Pr = b + 2.0 * h * s;

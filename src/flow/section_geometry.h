@@ -53,8 +53,7 @@ void OvertoppedRillSection(const TNodeSection& s, bool withDerivative, double m,
 
 // The section of a main-path node at depth h: the rectangle of the interrill width where the
 // node has no rill (D <= 1e-5), the trapezoid while h <= D, the overtopped rill above.
-void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h,
-                 TSectionValues& v);
+void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h, TSectionValues& v);
 
 // Depth [m] of a trapezoid with bottom b [m] and bank slopes z [-] holding area A [m^2]:
 // (sqrt(4 z A + b^2) - b) / 2 / z for A > 0, else 0.

@@ -199,7 +199,7 @@ class TSimulationOrvante2007 {
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
   // for the error traces). It allocates nothing.
   using TFct = void (TSimulationOrvante2007::*)(double X, double& F, double& Derf,
-                                                 const char*& Name);
+                                                const char*& Name);
   // Solves FCT(X) = 0 for X >= 0 from X0 by safeguarded Newton steps, bisecting when the
   // iterates keep jumping across the root. IER: 0 converged, 1 MaxIt used up, 2 derivative
   // below Tol, 3 six negative trial values in a row or a change of the derivative's sign,
@@ -228,8 +228,7 @@ class TSimulationOrvante2007 {
   void Perimeter(int kind, int node, double m, double h, TSectionValues& v);
   // Perimeter inside the handler convention (code 1011). The trace names the node by
   // nodeText, or by its number written straight after the element number when it is empty.
-  bool GuardedPerimeter(int kind, int node, double h, TSectionValues& v,
-                        std::string_view nodeText);
+  bool GuardedPerimeter(int kind, int node, double h, TSectionValues& v, std::string_view nodeText);
   // A root-finding failure that ends the step but not the run: the text as a log line and
   // ErrorHook with the general error object.
   void RootFailure(const std::string& text, int code);
