@@ -151,13 +151,13 @@ TEST(RunDriver, AnElementProcedureThatFailsEndsTheRunWithItsTrace) {
   TempDir dir;
   std::vector<TElement> elements = Thalwegs(3);
   elements[2].ElementKind = TElementKind::Plane;
-  elements[2].RillSlope = 0;  // also an error for the plane procedure itself
+  elements[2].UpperPlane = 9;  // no such element: the plane procedure raises an error
   auto catchment = MakeCatchment(30, 1, elements);
   auto event = MakeEvent({{0, 0}, {40, 10}});
   const auto result = RunOnce(*catchment, *event, dir.path());
   EXPECT_FALSE(result.sim->CompletedFlag);
   EXPECT_TRUE(result.sim->StopFlag);
-  ASSERT_FALSE(result.sim->Codes.empty());
+  EXPECT_EQ(result.sim->Codes, std::vector<int>{1004});
   EXPECT_EQ(result.log.back(), "Application terminated\n----------------------");
   EXPECT_NE(std::find(result.log.begin(), result.log.end(), "ERROR in \"Plane(2)\" procedure"),
             result.log.end());
