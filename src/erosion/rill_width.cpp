@@ -44,10 +44,9 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
   if (section.d < 0.0) {
     // Excess fill: the negative depth stays stored and the run stops. The notification
     // carries the general message, the log the specific one.
-    LogLine(orvante2007messages::excessrillfillerrormessage);
-    LogLine(orvante2007messages::applicationterminated);
-    ErrorHook(EOrvanteError(orvante2007messages::generalerrormessage), 4017);
-    StopRun();
+    DetectedError(orvante2007messages::excessrillfillerrormessage, 4017,
+                  orvante2007messages::applicationterminated,
+                  orvante2007messages::generalerrormessage);
     return;
   }
   profile.InterrillWidth[J] = element.Width / element.RillCount - section.b;

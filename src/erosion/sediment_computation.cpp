@@ -186,10 +186,8 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
       }
       BetaLast = beta;
       if (!(A2 > 0.0)) {
-        LogLine(msg::negativedeptherrormessage);
-        LogLine(msg::applicationterminated);
-        ErrorHook(EOrvanteError(msg::generalerrormessage), 4016);
-        StopRun();
+        DetectedError(msg::negativedeptherrormessage, 4016, msg::applicationterminated,
+                      msg::generalerrormessage);
         return;
       }
       const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);

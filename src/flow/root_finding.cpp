@@ -173,10 +173,9 @@ void TSimulationOrvante2007::Bisection(double XL, double XR, TFct FCT, double To
     }
     ++Count;
     if (Count > BisectionLimit) {
-      LogLine(orvante2007messages::bisectionerrormessage);
-      LogLine(orvante2007messages::applicationterminated);
-      ErrorHook(EOrvanteError(orvante2007messages::generalerrormessage), 4018);
-      StopRun();
+      DetectedError(orvante2007messages::bisectionerrormessage, 4018,
+                    orvante2007messages::applicationterminated,
+                    orvante2007messages::generalerrormessage);
       return;
     }
   }

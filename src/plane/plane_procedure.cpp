@@ -123,10 +123,8 @@ void TSimulationOrvante2007::PlaneSetUp() {
   MExp = 1.5;
   Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
   if (Alpha <= 0.0) {
-    LogLine(FormatMessage(msg::zeroalphapowermessage, "Plane"));
-    LogLine(msg::applicationterminated);
-    ErrorHook(EOrvanteError(msg::generalerrormessage), 4004);
-    StopRun();
+    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), 4004,
+                  msg::applicationterminated, msg::generalerrormessage);
     return;
   }
 
@@ -252,10 +250,8 @@ void TSimulationOrvante2007::PlaneSetUp() {
     e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
     p.UpstreamOffset = upper.ElementCounter - 1;
     if (upper.ElementCounter == 0) {
-      LogLine(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo));
-      LogLine(msg::applicationterminated);
-      ErrorHook(EOrvanteError(msg::generalerrormessage), 4020);
-      StopRun();
+      DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo), 4020,
+                    msg::applicationterminated, msg::generalerrormessage);
       return;
     }
     for (int q = 1; q <= StepCount; ++q) {

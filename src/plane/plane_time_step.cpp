@@ -101,11 +101,10 @@ void TSimulationOrvante2007::PlaneTimeStep() {
       if (!converged && d <= 0.0) d = d + 0.5 * delta;
     }
     if (!converged) {
+      // The log shows the code, the termination lines and a rule.
       LogLine("4005");
-      LogLine(msg::applicationterminated);
-      LogLine(std::string(22, '-'));
-      ErrorHook(EOrvanteError(msg::invaliditerationsmessage), 4005);
-      StopRun();
+      DetectedError(msg::applicationterminated, 4005, std::string(22, '-').c_str(),
+                    msg::invaliditerationsmessage);
       return;
     }
     H2[1] = d;

@@ -32,10 +32,10 @@ void TSimulationOrvante2007::HandleCaught(const std::string& traceName,
 }
 
 void TSimulationOrvante2007::DetectedError(const std::string& text, int code,
-                                           const char* termination) {
+                                           const char* termination, const char* notification) {
   LogLine(text);
   LogLine(termination);
-  ErrorHook(EOrvanteError(text), code);
+  ErrorHook(EOrvanteError(notification ? std::string(notification) : text), code);
   StopRun();
 }
 

@@ -27,10 +27,8 @@ void AppendLine(std::string& text, std::string_view line) {
 
 void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
   if (Event.PairCount >= 80000) {
-    LogLine(msg::invalidarrayerrormessage);
-    LogLine(msg::applicationterminated);
-    ErrorHook(EOrvanteError(msg::generalerrormessage), 4019);
-    StopRun();
+    DetectedError(msg::invalidarrayerrormessage, 4019, msg::applicationterminated,
+                  msg::generalerrormessage);
     return;
   }
   const double timeStep = Catchment.TCatchmentRec.TimeStep;  // [s]

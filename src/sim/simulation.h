@@ -80,9 +80,11 @@ class TSimulationOrvante2007 {
   template <class TraceName, class Body>
   bool Guarded(const TraceName& traceName, int code, const char* termination, Body&& body);
 
-  // An error the model detected itself: its text, the termination line, ErrorHook, stop.
+  // An error the model detected itself: its text, the termination line, ErrorHook with an
+  // error object carrying notification (the text itself when null), stop.
   void DetectedError(const std::string& text, int code,
-                     const char* termination = orvante2007messages::applicationterminated);
+                     const char* termination = orvante2007messages::applicationterminated,
+                     const char* notification = nullptr);
   // A warning: its text as a line and ErrorHook; the run goes on.
   void Warning(const std::string& text, int code);
 
