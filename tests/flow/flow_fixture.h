@@ -1,5 +1,5 @@
-// Test double of the simulation object for the flow solvers: it records every ErrorHook call
-// and offers a scripted objective for the root finder; the fixture gives it a log file in a
+// Test double of the simulation object for the flow solvers: the recording double with a
+// scripted objective for the root finder; the fixture gives it a log file in a
 // temporary directory and a plane of N nodes to solve.
 #pragma once
 
@@ -8,25 +8,19 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/simulation.h"
+#include "support/sim_fixture.h"
 
 namespace orvante::testing {
 
-class TRecordingSimulation : public TSimulationOrvante2007 {
+class TRecordingSimulation : public RecordingSimulation {
  public:
-  using TSimulationOrvante2007::TSimulationOrvante2007;
-
-  void ErrorHook(const std::exception& error, int code) override {
-    Codes.push_back(code);
-    Messages.emplace_back(error.what());
-  }
+  using RecordingSimulation::RecordingSimulation;
 
   // An objective whose residual and derivative the test gives as a function of the trial value
   // and of the number of the evaluation (0 for the first); every trial value is recorded.
@@ -39,9 +33,6 @@ class TRecordingSimulation : public TSimulationOrvante2007 {
     Script(X, call, F, Derf);
   }
   TFct ScriptedFct() const { return static_cast<TFct>(&TRecordingSimulation::Scripted); }
-
-  std::vector<int> Codes;
-  std::vector<std::string> Messages;
 };
 
 class FlowTest : public ::testing::Test {
@@ -91,16 +82,7 @@ class FlowTest : public ::testing::Test {
   // Every line of the log file so far, without the CR LF ends.
   std::vector<std::string> LogLines() {
     log_->Flush();
-    std::ifstream in(dir_ / "logfile.txt", std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
+    return ReadLines(dir_ / "logfile.txt");
   }
 
   // The lines the test itself caused (after the header and the step count).
