@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <regex>
 
 #include "support/sim_fixture.h"
 
@@ -238,6 +240,11 @@ TEST_F(PlaneRun, ARilledPlaneWithInfiltrationErodesPlausibly) {
   for (int k = 1; k <= s.StepCount; ++k) {
     ASSERT_GE(s.StepTable[k].Concentration, 0.0);
     ASSERT_LE(s.StepTable[k].Concentration, 0.3);
+  }
+  // No output file holds a value that is not a number or infinite.
+  const std::regex notANumber(R"(\b(nan|inf|infinity)\b)", std::regex::icase);
+  for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(std::regex_search(ReadFile(file.path()), notANumber)) << file.path();
   }
 }
 
