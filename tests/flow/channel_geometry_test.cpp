@@ -20,7 +20,8 @@ double AreaAt(const TChannelSection& c, double h) {
 
 TEST(ChannelSection, GivesDepthWidthPerimeterAndDischargeOfTheArea) {
   // At h = 0.5 m: A = 0.5 + 0.25 = 0.75 m^2, S = sqrt(0.25 + 0.75) = 1, T = 1 + 2 x 0.5 = 2 m,
-  // P = 1 + 2 x 0.5 sqrt(2) = 2.414214 m, Q = 2 x 0.75^1.5 / P^0.5 = 0.836018 m^3/s (Alpha 2).
+  // P = 1 + 2 x 0.5 sqrt(2) = 2.414214 m, Q = 2 x 0.75^1.5 / P^0.5 = 1.299038 / 1.553774
+  // = 0.836053 m^3/s (Alpha 2).
   EXPECT_NEAR(ShiftedDepth(Unit, 0.75), 1.0, 1e-15);
   EXPECT_NEAR(ChannelTopWidth(Unit, 0.75), 2.0, 1e-15);
   EXPECT_NEAR(WettedPerimeter(Unit, 0.75), 1.0 + std::sqrt(2.0), 1e-15);
