@@ -12,7 +12,9 @@ double ShiftedDepth(const TChannelSection& c, double A) {
   return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
 }
 
-double ChannelTopWidth(const TChannelSection& c, double A) { return ShiftedDepth(c, A) * c.SideSum; }
+double ChannelTopWidth(const TChannelSection& c, double A) {
+  return ShiftedDepth(c, A) * c.SideSum;
+}
 
 double WettedPerimeter(const TChannelSection& c, double A) {
   const double h = ShiftedDepth(c, A) - c.BottomRatio;
@@ -26,8 +28,7 @@ double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double
 double Celerity(const TChannelSection& c, double Alpha, double m, double A) {
   const double P = WettedPerimeter(c, A);
   const double S = ShiftedDepth(c, A);
-  return Alpha * Power(A / P, m - 1.0) *
-         (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
+  return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
 }
 
 double WettedFraction(const TChannelSection& c, double A) {

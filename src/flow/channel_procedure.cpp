@@ -38,7 +38,9 @@ double SedimentLadenViscosity(double Ta, double c) {
   return (1.41112 * std::exp(-Ta / 24.54362) + 0.37695) * 1e-6 * f;
 }
 
-std::string Scientific5(double x) { return FormatScientific(x, 5, 2); }
+std::string Scientific5(double x) {
+  return FormatScientific(x, 5, 2);
+}
 
 }  // namespace
 
@@ -58,8 +60,9 @@ void TSimulationOrvante2007::Channel() {
 
   // The wetted fraction of the bed is scaled by the bottom width: a channel needs one.
   if (!(e.BottomWidth > 0.0)) {
-    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) + " has a bottom width of " +
-                        FormatGeneral(e.BottomWidth) + " m: a channel needs a positive bottom width");
+    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) +
+                        " has a bottom width of " + FormatGeneral(e.BottomWidth) +
+                        " m: a channel needs a positive bottom width");
   }
 
   // 2. Preparation.
@@ -91,8 +94,7 @@ void TSimulationOrvante2007::Channel() {
         },
         1025, msg::simulationterminatedmessage,
         [&] {
-          VSET = SettlingVelocity(conc, e.SpecificGravity, e.D50, WaterViscosity,
-                                  e.InterrillSlope);
+          VSET = SettlingVelocity(conc, e.SpecificGravity, e.D50, WaterViscosity, e.InterrillSlope);
         });
   };
 
@@ -152,11 +154,8 @@ void TSimulationOrvante2007::Channel() {
     Chan.a2[1] = UpperArea[n];
     DT = header.TimeStep;
 
-    Guarded(
-        [&] {
-          return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")";
-        },
-        1015, msg::simulationterminatedmessage, [&] { Implicit(N); });
+    Guarded([&] { return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")"; },
+            1015, msg::simulationterminatedmessage, [&] { Implicit(N); });
     if (StopFlag) return;
 
     if (sediment) {
@@ -172,8 +171,8 @@ void TSimulationOrvante2007::Channel() {
     Q[n] = VEL2[N] * Chan.a2[N];
 
     if (diagnostics) {
-      LogLine("T(" + FormatInteger(n) + ")=" + FormatScientific(StepTime[n], 11, 4) + "\t" +
-              "Q(" + FormatInteger(n) + ")=" + FormatScientific(Q[n], 11, 4) + "\t" + "QL(" +
+      LogLine("T(" + FormatInteger(n) + ")=" + FormatScientific(StepTime[n], 11, 4) + "\t" + "Q(" +
+              FormatInteger(n) + ")=" + FormatScientific(Q[n], 11, 4) + "\t" + "QL(" +
               FormatInteger(n) + ")=" + FormatScientific(LateralInflow[n], 11, 4));
     }
 
@@ -246,8 +245,8 @@ void TSimulationOrvante2007::Channel() {
     }
 
     if (sediment) {
-      SedimentYield += (SedOut(n - 1) * Q[n - 1] + SedOut(n) * Q[n]) / 2.0 * e.SpecificGravity *
-                       1000.0 * DT;
+      SedimentYield +=
+          (SedOut(n - 1) * Q[n - 1] + SedOut(n) * Q[n]) / 2.0 * e.SpecificGravity * 1000.0 * DT;
     }
   }
 
@@ -270,8 +269,8 @@ void TSimulationOrvante2007::Channel() {
   // 11. Closing lines.
   LogLine("*** WATER BALANCE AT END OF CHANNEL ***");
   LogLine("<INFLOW BASED ON RUNIN + LATERAL INFLOW>");
-  LogLine("INFLOW=" + Scientific5(s.TotalInflowVolume) + " OUTFLOW=" +
-          Scientific5(s.TotalOutflowVolume) + " STOR.=" + Scientific5(storage));
+  LogLine("INFLOW=" + Scientific5(s.TotalInflowVolume) +
+          " OUTFLOW=" + Scientific5(s.TotalOutflowVolume) + " STOR.=" + Scientific5(storage));
   LogLine("    ERROR=" + Scientific5(error));
 }
 

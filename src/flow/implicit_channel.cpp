@@ -62,10 +62,10 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
   const TElement& e = CurrentElement;
   const int n = StepIndex;
   const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;  // [m^2/s]
-  const double Kc = e.SatConductivitySI;                                // [m/s]
+  const double Kc = e.SatConductivitySI;                              // [m/s]
   const bool infiltrating = Kc >= 1e-8;
-  const double B = infiltrating ? (e.MaxMoisture - e.InitialMoisture) * e.CapillaryDrive / 1000.0
-                                : 0.0;  // [m]
+  const double B =
+      infiltrating ? (e.MaxMoisture - e.InitialMoisture) * e.CapillaryDrive / 1000.0 : 0.0;  // [m]
 
   if (BottomRatio < 1e-8) BottomRatio = 1e-6;
   if (Chan.a2[N] <= 1e-8) FrontChan = 0.0;
@@ -95,8 +95,8 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
         InfRate[1] = 0.0;
       } else {
         if (!ChannelInfiltrationStep(1, Kc, B)) return;
-        InfRate[1] = (wetted(UpperArea[n]) + wetted(UpperArea[n - 1])) * (FInf2[1] - FInf1[1]) /
-                     DT * 0.5;
+        InfRate[1] =
+            (wetted(UpperArea[n]) + wetted(UpperArea[n - 1])) * (FInf2[1] - FInf1[1]) / DT * 0.5;
       }
     }
 
@@ -225,9 +225,9 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   // Loss per unit length over the interval.
   double L = 0.0;
   if (FInf1[j] > 0.0) {
-    const double Lk = 0.5 * (FInf2[k] - FInf1[k]) / DT *
-                      ((X > 0.0 ? InfiltratingPerimeter(c, X) : 0.0) +
-                       InfiltratingPerimeter(c, Chan.a1[k]));
+    const double Lk =
+        0.5 * (FInf2[k] - FInf1[k]) / DT *
+        ((X > 0.0 ? InfiltratingPerimeter(c, X) : 0.0) + InfiltratingPerimeter(c, Chan.a1[k]));
     L = (Lk + UpperLoss) / 2.0;
   }
 

@@ -1,9 +1,9 @@
 // The trapezoidal channel formulas and the bed infiltration, against hand computations.
+#include "flow/channel_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "flow/channel_geometry.h"
 
 namespace orvante {
 namespace {
@@ -44,21 +44,21 @@ TEST(ChannelSection, CelerityIsTheDerivativeOfTheDischarge) {
 
 TEST(ChannelSection, WettedFractionReachesOneAtFifteenHundredthsOfTheRootOfTheBottom) {
   // Bottom 4 m: the whole perimeter infiltrates from h = 0.15 x sqrt(4) = 0.3 m on.
-  const TChannelSection c{.BottomRatio = 2.0, .SideSum = 2.0, .BankFactor = 2.0 * std::sqrt(2.0),
-                          .ChanBottom = 4.0};
+  const TChannelSection c{
+      .BottomRatio = 2.0, .SideSum = 2.0, .BankFactor = 2.0 * std::sqrt(2.0), .ChanBottom = 4.0};
   EXPECT_EQ(WettedFraction(c, 0.0), 0.0);
   EXPECT_NEAR(WettedFraction(c, AreaAt(c, 0.15)), 0.5, 1e-12);
   EXPECT_NEAR(WettedFraction(c, AreaAt(c, 0.3)), 1.0, 1e-12);
   EXPECT_EQ(WettedFraction(c, AreaAt(c, 0.31)), 1.0);
   EXPECT_EQ(WettedFraction(c, AreaAt(c, 3.0)), 1.0);
-  EXPECT_NEAR(InfiltratingPerimeter(c, AreaAt(c, 0.15)),
-              0.5 * (4.0 + 0.15 * 2.0 * std::sqrt(2.0)), 1e-12);
+  EXPECT_NEAR(InfiltratingPerimeter(c, AreaAt(c, 0.15)), 0.5 * (4.0 + 0.15 * 2.0 * std::sqrt(2.0)),
+              1e-12);
 }
 
 TEST(ChannelSection, TriangularAreaCarriesItsDischarge) {
   // No bottom: Q(A) = Alpha A^1.5 / P^0.5 with P = BankFactor sqrt(2 A / SideSum).
-  const TChannelSection v{.BottomRatio = 0.0, .SideSum = 2.0, .BankFactor = 2.0 * std::sqrt(2.0),
-                          .ChanBottom = 0.0};
+  const TChannelSection v{
+      .BottomRatio = 0.0, .SideSum = 2.0, .BankFactor = 2.0 * std::sqrt(2.0), .ChanBottom = 0.0};
   for (const double Q : {1e-4, 0.05, 3.0}) {
     const double A = TriangularArea(v.BankFactor, v.SideSum, 2.0, 1.5, Q);
     EXPECT_NEAR(ChannelDischarge(v, 2.0, 1.5, A), Q, 1e-12 * Q) << "Q = " << Q;

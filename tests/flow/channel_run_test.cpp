@@ -78,7 +78,9 @@ class ChannelRun : public ::testing::Test {
 };
 
 // 30 mm in 30 minutes on 10 m wide planes; steps of 0.5 min.
-std::unique_ptr<TEvent> Storm() { return MakeEvent({{0, 0}, {30, 30}, {60, 30}}); }
+std::unique_ptr<TEvent> Storm() {
+  return MakeEvent({{0, 0}, {30, 30}, {60, 30}});
+}
 
 TEST_F(ChannelRun, ADryChannelWithoutInflowStaysDry) {
   auto catchment = MakeCatchment(40, 0.5, {Channel(1, 50)});
@@ -135,8 +137,7 @@ TEST_F(ChannelRun, TwoSidePlanesDrainIntoAChannelAndBothBalancesClose) {
   // Depths, discharges and concentrations stay finite and non-negative.
   for (int n = 1; n <= s.StepCount; ++n) {
     EXPECT_TRUE(std::isfinite(s.OutletDischarge[n]) && s.OutletDischarge[n] >= 0.0) << n;
-    EXPECT_TRUE(std::isfinite(s.StepTable[n].Concentration) &&
-                s.StepTable[n].Concentration >= 0.0)
+    EXPECT_TRUE(std::isfinite(s.StepTable[n].Concentration) && s.StepTable[n].Concentration >= 0.0)
         << n;
   }
 }
@@ -179,10 +180,12 @@ TEST_F(ChannelRun, AContributorNotYetComputedOrAlreadyConsumedIsAnOrderError) {
   TElement left = Channel(3, 30);
   left.LeftPlane = 1;
   const std::vector<Case> cases{
-      {"upper channel later in the file", {early, Channel(2, 30)},
+      {"upper channel later in the file",
+       {early, Channel(2, 30)},
        "ERROR: Wrong order of elements. Element 2 providing runoff contribution\n\t for current "
        "element 1 has not been processed yet"},
-      {"side plane read by two channels", {SheetPlane(1, 20, 10), right, left},
+      {"side plane read by two channels",
+       {SheetPlane(1, 20, 10), right, left},
        "ERROR: Wrong order of elements. Element 1 providing runoff contribution\n\t for current "
        "element 3 has not been processed yet"},
   };
