@@ -16,7 +16,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --  --no-print-directory -s
 
 run: build
-	$(BUILD)/orvante inspect $(EXAMPLE)/catchment.txt $(EXAMPLE)/rainfall.txt
+	$(BUILD)/orvante run $(EXAMPLE)/catchment.txt $(EXAMPLE)/rainfall.txt --output output
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

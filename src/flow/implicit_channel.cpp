@@ -1,14 +1,250 @@
-// The channel routing step of the implicit kinematic-wave solver: one time step of flow along
-// a trapezoidal channel, solved node by node for the flow area [m^2], with infiltration
-// through the wetted bed. Until channel routing is available, a channel reaching the solver
-// is an error that the caller's handler reports and that stops the run.
+// The channel routing step of the implicit kinematic-wave solver: one time step DT [s] of flow
+// along a trapezoidal channel, solved node by node from the head for the flow area [m^2] at
+// the end of the step, with losses through the wetted bed. The continuity equation in celerity
+// form, dA/dt + c dA/dx = ql - loss (ql lateral inflow per unit length [m^2/s], c = dQ/dA), is
+// weighted by theta (LengthWeight) between the old and the new time level; the bed takes up
+// water at the capacity f = K / (1 - exp(-F / B)), a Green-Ampt type law in its integrated
+// form (cumulative depth F [m], solved by ChannelInfiltration), over the infiltrating part of
+// the wetted perimeter.
+//
+// Surprising but deliberate:
+// - FrontChan, the distance the rising front has travelled from the head, carries over between
+//   calls and elements; a call resets it only when the outlet was dry at the start of the step;
+// - while the head is dry the area of node 2 follows from lateral inflow and losses alone
+//   ("zone A", explicit) until the front has travelled one node spacing;
+// - the loss of the dry head uses the infiltration of node 1 after computing that of node 2;
+// - a vanishing BottomRatio is raised to 1e-6 here and written back;
+// - the root finder's failures end the step without stopping the run, and FInf1 is then not
+//   advanced.
+#include <cmath>
+#include <string>
+
+#include "base/numeric.h"
+#include "flow/trace_text.h"
 #include "sim/simulation.h"
 
 namespace orvante {
 
-void TSimulationOrvante2007::ImplicitChannel(int /*N*/) {
-  throw EOrvanteError("Channel routing is not available in this version: element " +
-                      std::to_string(CurrentElement.ElementNo) + " cannot be computed");
+namespace msg = orvante2007messages;
+
+namespace {
+constexpr double AreaTolerance = 1e-8;  // residual tolerance of Iterate
+constexpr int IterationLimit = 100;
+constexpr double MaxChannelArea = 10000.0;  // [m^2] upper limit of trial areas
+constexpr int ZoneAIterations = 20;
+constexpr double ZoneATolerance = 1e-5;  // [m^2]
+}  // namespace
+
+TChannelSection TSimulationOrvante2007::ChannelSection() const {
+  return {.BottomRatio = BottomRatio,
+          .SideSum = SideSum,
+          .BankFactor = BankFactor,
+          .ChanBottom = ChanBottom};
+}
+
+bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double B) {
+  bool converged = true;
+  Guarded(
+      [&] {
+        return "ChannelInfiltration(" + TraceNumbers({FInf1[node], FInf2[node], DT, Kc, B});
+      },
+      1022, msg::simulationterminatedmessage,
+      [&] { converged = ChannelInfiltration(FInf1[node], FInf2[node], DT, Kc, B); });
+  if (StopFlag) return false;
+  if (!converged) {
+    LogLine("");
+    LogLine("No convergence after 50 iterations in subroutine 'CHAINF'");
+  }
+  return true;
+}
+
+void TSimulationOrvante2007::ImplicitChannel(int N) {
+  const TElement& e = CurrentElement;
+  const int n = StepIndex;
+  const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;  // [m^2/s]
+  const double Kc = e.SatConductivitySI;                              // [m/s]
+  const bool infiltrating = Kc >= 1e-8;
+  const double B =
+      infiltrating ? (e.MaxMoisture - e.InitialMoisture) * e.CapillaryDrive / 1000.0 : 0.0;  // [m]
+
+  if (BottomRatio < 1e-8) BottomRatio = 1e-6;
+  if (Chan.a2[N] <= 1e-8) FrontChan = 0.0;
+  const TChannelSection c = ChannelSection();
+  const auto wetted = [&c](double A) { return InfiltratingPerimeter(c, A); };
+  const auto discharge = [&](double A) { return ChannelDischarge(c, Alpha, MExp, A); };
+
+  for (int j = 1; j <= N - 1; ++j) {
+    const int k = j + 1;
+    CurNode = j;
+
+    // 1. Initial value: an explicit estimate at the head, the mean of the neighbours below.
+    double X0 = 0.0;
+    if (j == 1) {
+      X0 = 2.0 * ql * DT - 2.0 * DT * (discharge(Chan.a1[k]) - discharge(Chan.a1[j])) / DX -
+           Chan.a2[j] + Chan.a1[k] + Chan.a1[j];
+    } else {
+      X0 = (Chan.a2[k] + Chan.a2[j]) / 2.0;
+    }
+    if (X0 <= 1e-8) X0 = 0.0;
+    if (LateralFlag != 1 && Chan.a1[k] <= 1e-8) X0 = 0.0;
+
+    // 2. Losses at the head.
+    if (j == 1 && infiltrating) {
+      if (Chan.a2[1] + Chan.a1[1] + ql <= 1e-8) {
+        FInf2[1] = FInf1[1];
+        InfRate[1] = 0.0;
+      } else {
+        if (!ChannelInfiltrationStep(1, Kc, B)) return;
+        InfRate[1] =
+            (wetted(UpperArea[n]) + wetted(UpperArea[n - 1])) * (FInf2[1] - FInf1[1]) / DT * 0.5;
+      }
+    }
+
+    // 3. Dry head: node 2 filled explicitly by lateral inflow less losses (zone A).
+    bool zoneADone = false;
+    if (j == 1 && Chan.a2[1] + Chan.a1[1] <= 0.0) {
+      double lambda = 0.0;  // [m/s] loss rate
+      if (infiltrating) {
+        if (Chan.a2[1] + Chan.a1[1] + ql > 0.0) {
+          if (!ChannelInfiltrationStep(2, Kc, B)) return;
+          lambda = (FInf2[1] - FInf1[1]) / DT;
+        } else {
+          FInf2[1] = FInf1[1];
+        }
+      }
+      double A = Chan.a1[2] + ql * DT;
+      bool converged = false;
+      for (int round = 1; round <= ZoneAIterations; ++round) {
+        const double r =
+            (A - Chan.a1[2]) - (ql - 0.5 * lambda * (wetted(A) + wetted(Chan.a1[2]))) * DT;
+        if (std::fabs(r) < ZoneATolerance) {
+          converged = true;
+          break;
+        }
+        A = A - r;
+      }
+      if (!converged) {
+        LogLine("Orvante error:");
+        LogLine("More than 20 iterations from zone A solution ");
+        LogLine("for trapezoid channel in subroutine 'IMPLCT'");
+      }
+      Chan.a2[2] = A;
+      FrontChan = FrontChan + Celerity(c, Alpha, MExp, A) * DT;
+      zoneADone = FrontChan < DX && Chan.a2[1] <= 0.0;
+    }
+
+    // 4, 5. Normal solution of node k.
+    int IER = 0;
+    if (!zoneADone) {
+      if (infiltrating) {
+        if (Chan.a2[j] + Chan.a1[j] + ql <= 0.0) FInf2[k] = FInf1[k];
+        UpperLoss = 0.5 * (wetted(Chan.a2[j]) + wetted(Chan.a1[j])) * (FInf2[j] - FInf1[j]) / DT;
+        if (!ChannelInfiltrationStep(k, Kc, B)) return;
+      }
+      double F = 0.0;
+      double Derf = 0.0;
+      Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
+              AreaTolerance, IterationLimit, IER, MaxChannelArea);
+      if (StopFlag) return;
+    }
+
+    // 6. Loss rate of node k at the end of the step.
+    InfRate[k] = 0.5 * (FInf2[k] - FInf1[k]) / DT *
+                 ((Chan.a2[k] > 0.0 ? wetted(Chan.a2[k]) : 0.0) + wetted(Chan.a1[k]));
+
+    // 7. Reaction to the root finder's return code.
+    if (IER == 3 && Chan.a2[k] >= 1e-8) {
+      bool wetBelow = false;
+      for (int i = k; i <= N; ++i) wetBelow = wetBelow || Chan.a1[i] > 0.0;
+      if (wetBelow) {
+        Chan.a2[k] = 0.0;
+        continue;
+      }
+      if (LateralFlag > 1 || Catchment.Arr_elements[CurrentIndex].SatConductivity > 0.0) {
+        if (ql > 0.0) continue;
+        // The channel dries from node k down.
+        for (int i = k; i <= N; ++i) {
+          Chan.a2[i] = 0.0;
+          FInf2[i] = FInf1[i];
+          InfRate[i] = 0.0;
+        }
+        for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+        return;
+      }
+    } else if (Chan.a2[k] < 1e-8) {
+      Chan.a2[k] = 0.0;
+    }
+    switch (IER) {
+      case 0:
+        break;
+      case 1:
+        RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, IterationLimit), 4011);
+        return;
+      case 2:
+        RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, k), 4014);
+        return;
+      case 3: {
+        const std::string text = FormatMessage(msg::nopositiverooterrormessage, j);
+        if (std::fabs(Chan.a1[j] - Chan.a1[j + 1]) < 1e-8 || Chan.a2[j] <= ql * DT) LogLine(text);
+        Chan.a2[j + 1] = ql * DT;
+        RootFailure(text, 4011);
+        return;
+      }
+      case 4:
+        RootFailure(FormatMessage(msg::invalidareaordeptherrormessage, e.ElementNo, k), 4012);
+        return;
+      default:
+        DetectedError(FormatMessage(msg::invaliderrorcodeerrormessage, IER + 1), 4013);
+        return;
+    }
+  }
+  for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+}
+
+void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, double& Derf,
+                                                         const char*& Name) {
+  Name = "ImplicitChannelInfiltration";
+  if (BottomRatio < 1e-8) BottomRatio = 1e-8;
+  const TChannelSection c = ChannelSection();
+  const int j = CurNode;
+  const int k = j + 1;
+  const double m = MExp;
+  const double theta = CurrentElement.LengthWeight;
+  const int n = StepIndex;
+  const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;
+
+  // Mean areas of the interval at the old and the new time level.
+  const double A1m = (Chan.a1[j] + Chan.a1[k]) / 2.0;
+  TopWidthC[j] = ChannelTopWidth(c, A1m);
+  const double c1 = Celerity(c, Alpha, m, A1m);
+  const double A2m = (X + Chan.a2[j]) / 2.0;
+  TopWidthC[k] = ChannelTopWidth(c, A2m);
+  const double P2 = WettedPerimeter(c, A2m);
+  const double c2 = Celerity(c, Alpha, m, A2m);
+
+  // Loss per unit length over the interval.
+  double L = 0.0;
+  if (FInf1[j] > 0.0) {
+    const double Lk =
+        0.5 * (FInf2[k] - FInf1[k]) / DT *
+        ((X > 0.0 ? InfiltratingPerimeter(c, X) : 0.0) + InfiltratingPerimeter(c, Chan.a1[k]));
+    L = (Lk + UpperLoss) / 2.0;
+  }
+
+  // Derivative of the celerity at the new mean area.
+  double dc = 0.0;
+  if (!(A2m < 1e-8)) {
+    const double R = A2m / P2;
+    const double S = ShiftedDepth(c, A2m);
+    const double beta = BankFactor / SideSum;
+    dc = Alpha * (Power(R, m - 2.0) * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
+                  Power(R, m - 1.0) * beta * (m - 1.0) *
+                      (1.0 - (P2 / (S * SideSum) + beta) * A2m / (P2 * S)) / (2.0 * S * P2));
+  }
+
+  F = theta / DX * c2 * (X - Chan.a2[j]) + (A2m - A1m) / DT +
+      (1.0 - theta) / DX * c1 * (Chan.a1[k] - Chan.a1[j]) - ql + L;
+  Derf = ((X - Chan.a2[j]) * dc + c2) * theta / DX + 1.0 / (2.0 * DT);
 }
 
 }  // namespace orvante

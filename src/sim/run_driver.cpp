@@ -139,6 +139,9 @@ void TSimulationOrvante2007::PrepareElement() {
   if (e.RockCover <= 0.0) e.RockCover = 0.0;
   e.RockEmbeddedSign = e.RockEmbeddedCode >= 1 ? 1 : -1;
   if (e.ElementKind == TElementKind::Channel && e.RillSlope <= 0.0) e.RillSlope = 0.01;
+  // A channel has no width: a value in its row's Width column is ignored, so that the solver
+  // routes it as a channel and no rain is counted on it.
+  if (e.ElementKind == TElementKind::Channel) e.Width = 0.0;
 }
 
 }  // namespace orvante

@@ -22,6 +22,7 @@
 #include "sim/log_file.h"
 #include "sim/messages.h"
 #include "erosion/erosion_state.h"
+#include "flow/channel_geometry.h"
 #include "flow/channel_state.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
@@ -196,6 +197,34 @@ class TSimulationOrvante2007 {
   TStepArray<double> LateralInflow;         // [m^2/s] lateral inflow per unit channel length
   TStepArray<double> LateralConcentration;  // [m^3/m^3] its sediment concentration
   double BottomRatio = 0.0;                 // [m] BottomWidth / (sum of 1 / side slopes)
+
+  // Channel elements (flow/channel_procedure.cpp, contribution.cpp, implicit_channel.cpp).
+  // Gathers the inflows of the current channel from the shared hydrograph store: the upper
+  // inflow and its head areas, the lateral inflow of the side planes, LateralFlag.
+  void Contribution();
+  // Objective of the head area X [m^2] at step CurNode: Q(X) - UpperInflow[CurNode].
+  void ImplicitUpperBoundaryArea(double X, double& F, double& Derf, const char*& Name);
+  // Objective of the channel nodes: kinematic-wave residual for the trial area X at CurNode + 1.
+  void ImplicitChannelInfiltration(double X, double& F, double& Derf, const char*& Name);
+  // FInf2[node] from FInf1[node] over DT, guarded (code 1022); false when the run stopped.
+  bool ChannelInfiltrationStep(int node, double Kc, double B);
+  // Writes the channel's outlet series into the shared store after the latest stored slice
+  // and records the slice start in the current element's ElementCounter; capacityWarning is
+  // logged when the slice starts beyond the store's capacity.
+  void StoreChannelSeries(const char* capacityWarning);
+  TChannelSection ChannelSection() const;  // the section values below as one record
+  double ChannelDepthScale = 0.0;  // [m] BottomWidth / SideSum of the current channel
+  double SideSum = 0.0;            // [-] 1 / SideSlope1 + 1 / SideSlope2
+  double BankFactor = 0.0;         // [-] sqrt(1 / SideSlope1^2 + 1) + sqrt(1 / SideSlope2^2 + 1)
+  double ChanBottom = 0.0;         // [m] SideSum * BottomRatio as set up: the bottom width
+  std::int32_t LateralFlag = 0;    // 1 the channel has side planes, 2 it has none
+  double UpperLoss = 0.0;          // [m^2/s] loss per unit length at the upper node of CurNode
+  double FrontChan = 0.0;          // [m] rising front from the channel head; kept between calls
+  TStepArray<double> UpperInflow;  // [m^3/s] inflow at the channel head per step
+  TStepArray<double> UpperArea;    // [m^2] flow area at the channel head per step
+  TNodeArray<double> FInf1, FInf2; // [m] cumulative infiltrated depth, start and end of step
+  TNodeArray<double> InfRate;      // [m^2/s] loss per unit channel length at the end of step
+  TNodeArray<double> TopWidthC;    // [m] water-surface width of the interval's mean areas
 
   // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,

@@ -189,11 +189,6 @@ TEST_F(ImplicitPlane, AFailingSectionInTheObjectiveIsTracedAsPerimeter) {
                                 "Invalid floating point operation", Terminated}));
 }
 
-TEST_F(ImplicitPlane, AnElementWithoutWidthGoesToTheChannelRoutingStep) {
-  sim_->CurrentElement.Width = 1e-8;
-  EXPECT_THROW(sim_->Implicit(5), EOrvanteError);
-}
-
 TEST_F(ImplicitPlane, TheInterrillStripReachesItsSteadyStateOnItsOwnArrays) {
   // Strip of 8 nodes 2 m apart (14 m), flux factor 0.5, rain excess 2e-5 m/s. At steady state
   // the scheme's flux differences equal the lateral inflow exactly, so the last node carries

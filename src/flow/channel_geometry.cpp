@@ -1,0 +1,64 @@
+// Trapezoidal channel section and bed infiltration (areas m^2, lengths m, times s).
+#include "flow/channel_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numeric.h"
+
+namespace orvante {
+
+double ShiftedDepth(const TChannelSection& c, double A) {
+  return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
+}
+
+double ChannelTopWidth(const TChannelSection& c, double A) {
+  return ShiftedDepth(c, A) * c.SideSum;
+}
+
+double WettedPerimeter(const TChannelSection& c, double A) {
+  const double h = ShiftedDepth(c, A) - c.BottomRatio;
+  return h * c.BankFactor + c.SideSum * c.BottomRatio;
+}
+
+double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double A) {
+  return Alpha * Power(A, m) / Power(WettedPerimeter(c, A), m - 1.0);
+}
+
+double Celerity(const TChannelSection& c, double Alpha, double m, double A) {
+  const double P = WettedPerimeter(c, A);
+  const double S = ShiftedDepth(c, A);
+  return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
+}
+
+double WettedFraction(const TChannelSection& c, double A) {
+  const double h = ShiftedDepth(c, A) - c.BottomRatio;
+  return std::min(1.0, h / (0.15 * std::sqrt(c.ChanBottom)));
+}
+
+double InfiltratingPerimeter(const TChannelSection& c, double A) {
+  return WettedFraction(c, A) * WettedPerimeter(c, A);
+}
+
+double TriangularArea(double BankFactor, double SideSum, double Alpha, double m, double Q) {
+  const double shape = Power(2.0 * BankFactor * BankFactor / SideSum, (m - 1.0) / 2.0);
+  return Power(shape * Q / Alpha, 2.0 / (1.0 + m));
+}
+
+bool ChannelInfiltration(double Fold, double& Fnew, double dt, double K, double B) {
+  if (B <= 0.0) return true;
+  double F = Fold + K * dt;
+  for (int iteration = 1; iteration <= 50; ++iteration) {
+    const double g = F + B * std::exp(-F / B) - K * dt - Fold - B * std::exp(-Fold / B);
+    const double dg = 1.0 - std::exp(-F / B);
+    const double step = g / dg;
+    F = F - step;
+    if (std::fabs(step / F) < 0.0005) {
+      Fnew = F;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace orvante
