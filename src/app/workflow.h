@@ -52,7 +52,13 @@ class TOrvanteWorkflow {
   void CleanOutput();
   void ArchiveOutputs();
   void ShowResults();
+  // The static summary and the table report of the last run (WriteReports of reports/).
   void GenerateReport();
+  using TReportWriter = std::function<void(const TSimulationOrvante2007&,
+                                           const std::filesystem::path& outputDir,
+                                           std::chrono::system_clock::time_point now)>;
+  // The same with another writer of the two reports.
+  void GenerateReport(const TReportWriter& writeReports);
   void ShowHelp();
   void ExitProgram();
   void ShowProgress(int percent, int index);
@@ -63,14 +69,14 @@ class TOrvanteWorkflow {
   TWorkflowState State;
 
  private:
-  // Creates output/logfile.txt afresh with its header line.
+  // Creates output/logfile.txt afresh with its header line (a run's own log is opened the
+  // same way by ExecuteRun, after CleanOutput).
   void OpenLog();
   void EnableButtons(bool report, bool results, bool run);
   std::string RandomBits();
 
   TWorkflowView& View;
   TClock Clock;
-  std::unique_ptr<TLogFile> Log;
   std::mt19937 Random;
   bool RunUnderWay = false;
 };
