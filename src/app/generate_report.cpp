@@ -5,6 +5,8 @@
 
 namespace orvante {
 
-void TOrvanteWorkflow::GenerateReport() { GenerateReport(WriteReports); }
+void TOrvanteWorkflow::GenerateReport() {
+  GenerateReport(WriteReports);
+}
 
 }  // namespace orvante

@@ -16,8 +16,8 @@ class TGraphWindow {
  public:
   static constexpr const char* Caption = "ORVANTE2010 - Graphic Output Factory";
   static constexpr std::array<const char*, 6> SeriesItems = {
-      "Rainfall rate (mm/h)",  "Infiltration rate (mm/h)", "Runoff rate (mm/h)",
-      "Discharge (m3/min)",    "Sed. Discharge (kg/min)",  "Sed. Concentration (v/v)"};
+      "Rainfall rate (mm/h)", "Infiltration rate (mm/h)", "Runoff rate (mm/h)",
+      "Discharge (m3/min)",   "Sed. Discharge (kg/min)",  "Sed. Concentration (v/v)"};
   static constexpr std::array<const char*, 5> OutputItems = {
       "Window output", "PS document", "PNG image", "JPEG image", "GIF  image"};
 

@@ -116,8 +116,8 @@ void TLoadingWindow::LoadCatchment() {
 
 void TLoadingWindow::LoadRainfall() {
   std::filesystem::path fileName = State.RainfallFileName;
-  if (!myOpen_dialog("Rainfall event data loading", "rainfall (*.XLS)|*.xls|anyfile |*.*",
-                     fileName, 1, "xls")) {
+  if (!myOpen_dialog("Rainfall event data loading", "rainfall (*.XLS)|*.xls|anyfile |*.*", fileName,
+                     1, "xls")) {
     State.RainfallLoaded = false;
     return;
   }
@@ -132,6 +132,8 @@ void TLoadingWindow::LoadRainfall() {
   View.Refresh();
 }
 
-void TLoadingWindow::CheckCatchment() { View.ShowMessage("not active yet!"); }
+void TLoadingWindow::CheckCatchment() {
+  View.ShowMessage("not active yet!");
+}
 
 }  // namespace orvante

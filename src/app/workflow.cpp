@@ -27,7 +27,8 @@ struct TInstallationItem {
 };
 
 std::vector<TInstallationItem> InstallationItems() {
-  const std::filesystem::path plotter = std::filesystem::path("gnuplot") / "bin" / PlotterProgramName;
+  const std::filesystem::path plotter =
+      std::filesystem::path("gnuplot") / "bin" / PlotterProgramName;
   return {
       {ConverterProgramName, false,
        std::string(" The file XLS2CSV.EXE not found in the Orvante installation directory") +
@@ -39,9 +40,8 @@ std::vector<TInstallationItem> InstallationItems() {
        std::string(" The file ZIPEXCLUDE.LST not found in the Orvante installation directory") +
            ClosingText},
       {plotter, false,
-       std::string(
-           " The file ..\\gnuplot\\bin\\pgnuplot.exe not found in the Orvante installation "
-           "directory") +
+       std::string(" The file ..\\gnuplot\\bin\\pgnuplot.exe not found in the Orvante installation "
+                   "directory") +
            ClosingText},
       {"output", true,
        std::string(" The directory ..\\OUTPUT  not found in the Orvante installation directory") +
@@ -134,8 +134,8 @@ void TOrvanteWorkflow::UpdateStatus() {
   } else {
     View.SetLabel("Label6", "CATCHMENT FILE: loaded !");
     View.SetLabel("Label7", "RAINFALL  FILE: loaded !");
-    View.SetLabel("Label8", State.SimulationDone ? "SIMULATION: completed"
-                                                 : "SIMULATION: not performed");
+    View.SetLabel("Label8",
+                  State.SimulationDone ? "SIMULATION: completed" : "SIMULATION: not performed");
     EnableButtons(State.SimulationDone, State.SimulationDone, true);
   }
   View.Refresh();
@@ -169,7 +169,9 @@ void TOrvanteWorkflow::CleanOutput() {
   for (const char* mask : {"*.XLS", "*.txt", "*.gnuplot"}) DeleteMatchingFiles(output, mask);
 }
 
-void TOrvanteWorkflow::OpenLog() { TLogFile(OutputDir() / "logfile.txt").Close(); }
+void TOrvanteWorkflow::OpenLog() {
+  TLogFile(OutputDir() / "logfile.txt").Close();
+}
 
 void TOrvanteWorkflow::StartRun() {
   if (RunUnderWay) return;
@@ -178,7 +180,8 @@ void TOrvanteWorkflow::StartRun() {
     OpenLog();
     State.SimulationDone = false;
     UpdateStatus();
-    View.ShowMessage(" The simulation can't proceed ......\r\nYou have to load datafiles before !!");
+    View.ShowMessage(
+        " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
     return;
   }
   // No button may start anything while the run is under way; UpdateStatus restores them.
@@ -246,7 +249,9 @@ void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
       "directory");
 }
 
-void TOrvanteWorkflow::ShowHelp() { View.ShowMessage("help windows orvante 2010"); }
+void TOrvanteWorkflow::ShowHelp() {
+  View.ShowMessage("help windows orvante 2010");
+}
 
 void TOrvanteWorkflow::ExitProgram() {
   ResetWorkflow();

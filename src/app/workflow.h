@@ -54,9 +54,9 @@ class TOrvanteWorkflow {
   void ShowResults();
   // The static summary and the table report of the last run (WriteReports of reports/).
   void GenerateReport();
-  using TReportWriter = std::function<void(const TSimulationOrvante2007&,
-                                           const std::filesystem::path& outputDir,
-                                           std::chrono::system_clock::time_point now)>;
+  using TReportWriter =
+      std::function<void(const TSimulationOrvante2007&, const std::filesystem::path& outputDir,
+                         std::chrono::system_clock::time_point now)>;
   // The same with another writer of the two reports.
   void GenerateReport(const TReportWriter& writeReports);
   void ShowHelp();

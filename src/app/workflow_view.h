@@ -41,7 +41,8 @@ class TWorkflowView {
   virtual void ShowMessage(const std::string& text) = 0;
 
   // The picked file, or nothing when the user cancelled the dialog.
-  virtual std::optional<std::filesystem::path> OpenFileDialog(const TOpenDialogRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> OpenFileDialog(
+      const TOpenDialogRequest& request) = 0;
 
   // Shows the loading window modally over the main window; its buttons call the
   // operations of `window`, whose fields hold the texts to show. Returns how it was closed.

@@ -62,8 +62,8 @@ bool Plot(const TPlotOptions& options) {
 }  // namespace
 
 void AddPlotCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand(
-      "plot", "Draw a PNG graph of an element's hydrograph file with gnuplot");
+  auto* command =
+      app.add_subcommand("plot", "Draw a PNG graph of an element's hydrograph file with gnuplot");
   static TPlotOptions options;
   command->add_option("OUTPUT_DIR", options.OutputDir, "output directory of a finished run")
       ->required();
@@ -83,8 +83,7 @@ void AddPlotCommand(CLI::App& app, int& status) {
                    "second series on the right axis: 0 none, 1..6 the first series' 0..5")
       ->check(CLI::Range(0, 6))
       ->capture_default_str();
-  command->add_option("--png", options.Png,
-                      "image file (default OUTPUT_DIR/orvante2008image.png)");
+  command->add_option("--png", options.Png, "image file (default OUTPUT_DIR/orvante2008image.png)");
   command->add_option("--catchment", options.CatchmentName,
                       "catchment file whose name the graph's title shows");
   command->add_option("--rainfall", options.RainfallName,

@@ -1,4 +1,4 @@
-// The reports of a finished run: the static summary and the table report, written into the output directory.
+// The reports of a finished run (static summary and table report) in the output directory.
 #pragma once
 
 #include <chrono>

@@ -15,13 +15,12 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::TRecordingView;
 
-const std::filesystem::path Spreadsheets =
-    std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
+const std::filesystem::path Spreadsheets = std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
 const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
 
 TEST(CleanConvertedLines, SeparatorsAndQuotesBecomeBlanks) {
-  const std::vector<std::string> converted = {
-      "  \"Orvante fixture\"  ", "60;1;-3;0.1", "\"a b\";;\"say \"\"hi\"\"\";\"x;y\";7", ""};
+  const std::vector<std::string> converted = {"  \"Orvante fixture\"  ", "60;1;-3;0.1",
+                                              "\"a b\";;\"say \"\"hi\"\"\";\"x;y\";7", ""};
   const std::vector<std::string> cleaned = {" Orvante fixture ", "60 1 -3 0.1",
                                             " a b    say   hi     x y  7", ""};
   EXPECT_EQ(CleanConvertedLines(converted), cleaned);

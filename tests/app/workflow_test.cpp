@@ -42,9 +42,9 @@ void MakeInstallation(const std::filesystem::path& dir, std::initializer_list<TI
   if (wanted(Converter)) std::filesystem::create_symlink(XLS2CSV, dir / "xls2csv");
   if (wanted(Archiver)) std::filesystem::create_symlink("/usr/bin/zip", dir / "zip");
   if (wanted(ExclusionList)) {
-    std::filesystem::copy_file(std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" /
-                                   "zipexclude.lst",
-                               dir / "zipexclude.lst");
+    std::filesystem::copy_file(
+        std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" / "zipexclude.lst",
+        dir / "zipexclude.lst");
   }
   if (wanted(Plotter)) {
     std::filesystem::create_directories(dir / "gnuplot" / "bin");
@@ -73,9 +73,7 @@ TRecordingView::TLoadingScript LoadBoth(TModalResult result) {
 
 class WorkflowTest : public ::testing::Test {
  protected:
-  WorkflowTest() : StartDir(Dir / "Orvante 2010; \"install\"") {
-    MakeInstallation(StartDir);
-  }
+  WorkflowTest() : StartDir(Dir / "Orvante 2010; \"install\"") { MakeInstallation(StartDir); }
 
   // Loads both example files and closes the loading window with OK.
   void LoadExample(const std::filesystem::path& catchment = PlanesCatchment) {
@@ -114,8 +112,7 @@ TEST(WorkflowStartUp, MissingItemsAreReportedInTableOrderAndEndTheProgram) {
   workflow.WindowCreated();
 
   const std::vector<std::string> expected = {
-      "message: " +
-          Closing(" The file ZIP.EXE not found in the Orvante installation directory"),
+      "message: " + Closing(" The file ZIP.EXE not found in the Orvante installation directory"),
       "message: " +
           Closing(" The directory ..\\OUTPUT  not found in the Orvante installation directory"),
       "close"};
@@ -248,8 +245,8 @@ TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
   const std::filesystem::path listing = Dir / "listing.txt";
   ASSERT_EQ(RunProgram("unzip", {"-l", archive.string()}, {listing}), 0);
   const std::string names = ReadFile(listing);
-  for (const char* name : {"element-1-hydsed.xls", "element-6-hydsed.xls", "logfile.txt",
-                           "notes.txt"}) {
+  for (const char* name :
+       {"element-1-hydsed.xls", "element-6-hydsed.xls", "logfile.txt", "notes.txt"}) {
     EXPECT_NE(names.find(name), std::string::npos) << name << " missing from\n" << names;
   }
   EXPECT_EQ(names.find("simulation-earlier.zip"), std::string::npos) << names;
@@ -267,8 +264,9 @@ TEST_F(WorkflowTest, RunStoppedByAnErrorReportsAnAnomaly) {
 
   Workflow.StartRun();
 
-  EXPECT_EQ(View.Messages, std::vector<std::string>{
-                               " ORVANTE 2010: simulation terminated with ANOMALY -- see log file !"});
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{
+                " ORVANTE 2010: simulation terminated with ANOMALY -- see log file !"});
   EXPECT_FALSE(Workflow.State.SimulationDone);
   EXPECT_TRUE(Workflow.State.DataFilesLoaded);
   EXPECT_TRUE(View.Enabled("BitBtn3"));

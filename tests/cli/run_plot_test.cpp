@@ -31,17 +31,17 @@ class CliOutputTest : public ::testing::Test {
 };
 
 TEST_F(CliOutputTest, SpreadsheetsRunLikeTheirText) {
-  const TRunResult text = RunCli({"run", (Examples / "catchment.txt").string(),
-                                  (Examples / "rainfall.txt").string(), "-o",
-                                  (Dir / "text").string()});
+  const TRunResult text =
+      RunCli({"run", (Examples / "catchment.txt").string(), (Examples / "rainfall.txt").string(),
+              "-o", (Dir / "text").string()});
   ASSERT_NE(text.Status, 2) << text.Err;
   for (const char* format : {"xls", "xlsx", "ods"}) {
     SCOPED_TRACE(format);
     const fs::path output = Dir / format;
-    const TRunResult run = RunCli(
-        {"run", (Spreadsheets / (std::string("example-catchment.") + format)).string(),
-         (Spreadsheets / (std::string("example-rainfall.") + format)).string(), "-o",
-         output.string()});
+    const TRunResult run =
+        RunCli({"run", (Spreadsheets / (std::string("example-catchment.") + format)).string(),
+                (Spreadsheets / (std::string("example-rainfall.") + format)).string(), "-o",
+                output.string()});
     EXPECT_EQ(run.Status, text.Status) << run.Err;
     for (const auto& entry : fs::directory_iterator(Dir / "text")) {
       const fs::path name = entry.path().filename();

@@ -34,8 +34,8 @@ TEST(ExampleSpreadsheets, CatchmentReadsToTheSameRecords) {
   ReadCatchment(*expected, (Examples / "catchment.txt").string());
   const TCatchmentRec& want = expected->TCatchmentRec;
 
-  for (const char* name : {"example-catchment.xls", "example-catchment.xlsx",
-                           "example-catchment.ods"}) {
+  for (const char* name :
+       {"example-catchment.xls", "example-catchment.xlsx", "example-catchment.ods"}) {
     SCOPED_TRACE(name);
     ConvertAndClean(Fixtures / name, dir / "temp_catch.csv");
     auto catchment = std::make_unique<TCatchment>();
@@ -72,8 +72,8 @@ TEST(ExampleSpreadsheets, RainfallReadsToTheSameRecords) {
   auto expected = std::make_unique<TEvent>();
   ReadRainfall(*expected, (Examples / "rainfall.txt").string());
 
-  for (const char* name : {"example-rainfall.xls", "example-rainfall.xlsx",
-                           "example-rainfall.ods"}) {
+  for (const char* name :
+       {"example-rainfall.xls", "example-rainfall.xlsx", "example-rainfall.ods"}) {
     SCOPED_TRACE(name);
     ConvertAndClean(Fixtures / name, dir / "temp_rain.csv");
     auto event = std::make_unique<TEvent>();
