@@ -56,12 +56,20 @@ TEST(ExampleSpreadsheets, CatchmentReadsToTheSameRecords) {
       const TElement& b = expected->Arr_elements[i];
       EXPECT_EQ(a.ElementKind, b.ElementKind) << "element " << i + 1;
       for (const TElementColumn& column : ElementColumns()) {
-        if (column.Real) EXPECT_EQ(a.*column.Real, b.*column.Real) << column.Field;
-        if (column.Integer) EXPECT_EQ(a.*column.Integer, b.*column.Integer) << column.Field;
+        if (column.Real) {
+          EXPECT_EQ(a.*column.Real, b.*column.Real) << column.Field;
+        }
+        if (column.Integer) {
+          EXPECT_EQ(a.*column.Integer, b.*column.Integer) << column.Field;
+        }
       }
       for (const TElementExtraField& field : ElementExtraFields()) {
-        if (field.Real) EXPECT_EQ(a.*field.Real, b.*field.Real) << field.Field;
-        if (field.Integer) EXPECT_EQ(a.*field.Integer, b.*field.Integer) << field.Field;
+        if (field.Real) {
+          EXPECT_EQ(a.*field.Real, b.*field.Real) << field.Field;
+        }
+        if (field.Integer) {
+          EXPECT_EQ(a.*field.Integer, b.*field.Integer) << field.Field;
+        }
       }
     }
   }
