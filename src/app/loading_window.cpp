@@ -69,8 +69,10 @@ void ConvertSpreadsheet(const std::filesystem::path& startDir,
   std::error_code ignored;
   std::filesystem::remove(target, ignored);
 
-  const int status = RunProgram(startDir / ConverterProgramName, {sourcePath.string()},
-                                TRedirection{target, errors});
+  // The converter runs in the start-up directory: a relative path is made whole first.
+  const int status =
+      RunProgram(startDir / ConverterProgramName, {std::filesystem::absolute(sourcePath).string()},
+                 TRedirection{target, errors});
   const std::string message = status != 0 ? ConverterMessage(errors, status) : std::string();
   std::filesystem::remove(errors, ignored);
   if (status != 0) throw EInOutError(message);

@@ -7,6 +7,11 @@
 // "Label16" of the main window; buttons "BitBtn1" (GENERATE REPORT), "BitBtn2" (WIEW RESULTS),
 // "BitBtn3" (RUN SIMULATION) and "BitBtn4" (LOAD DATA FILES). Message texts use "\r\n" for a
 // line break, as the workflow's texts are written.
+//
+// Errors: an operation of the workflow or of the two dialog windows may raise (a spreadsheet
+// that does not convert, a malformed row, a graph script that cannot be written). The window
+// that called it catches the error in its event handler, shows its text (what()) in an error
+// dialog and stays as it was; nothing may raise through the toolkit's event loop.
 #pragma once
 
 #include <filesystem>

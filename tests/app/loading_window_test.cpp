@@ -110,6 +110,14 @@ TEST_F(LoadingWindowTest, LoadingTheCatchmentTwiceKeepsTheSecond) {
   EXPECT_EQ(Window.Edit1, (Examples / "planes-only" / "catchment.txt").string());
 }
 
+TEST_F(LoadingWindowTest, RelativePathIsTakenFromTheWorkingDirectory) {
+  // The converter runs in the start-up directory, not in the working directory.
+  View.DialogReplies = {
+      std::filesystem::relative(Examples / "rainfall.txt", std::filesystem::current_path())};
+  Window.LoadRainfall();
+  EXPECT_TRUE(State.RainfallLoaded);
+}
+
 TEST_F(LoadingWindowTest, CheckCatchmentIsNotActive) {
   Window.CheckCatchment();
   EXPECT_EQ(View.Messages, std::vector<std::string>{"not active yet!"});
