@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   int status = 0;
   orvante::cli::AddInspectCommand(app, status);
   orvante::cli::AddRunCommand(app, status);
+  orvante::cli::AddPlotCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,6 +1,7 @@
-// orvante run: loads the catchment and rainfall files, runs the simulation with the log and
-// the hydrograph files in the output directory, and prints the outcome and the catchment
-// water balance. Exit status 0 after a normal run, 1 after an anomaly, 2 for unusable input.
+// orvante run: loads the catchment and rainfall files (text, or spreadsheets converted on the
+// way in), runs the simulation with the log and the hydrograph files in the output directory,
+// and prints the outcome and the catchment water balance. Exit status 0 after a normal run, 1
+// after an anomaly, 2 for unusable input.
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,8 +61,14 @@ void PrintWaterBalance(const TWaterBalance& wb) {
 void AddRunCommand(CLI::App& app, int& status) {
   auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
-  command->add_option("CATCHMENT_TXT", catchmentPath, "catchment file")->required();
-  command->add_option("RAINFALL_TXT", rainfallPath, "rainfall file")->required();
+  command
+      ->add_option("CATCHMENT", catchmentPath,
+                   "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
+      ->required();
+  command
+      ->add_option("RAINFALL", rainfallPath,
+                   "rainfall file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
+      ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
   command->callback([&status] {

@@ -1,0 +1,281 @@
+// The workflow of the main window: installation check, loading, run, archive, graphs,
+// reports. Every text the user sees goes through TWorkflowView.
+#include "app/workflow.h"
+
+#include <ctime>
+
+#include "app/file_operations.h"
+#include "app/gnuplot_script.h"
+#include "app/graph_window.h"
+#include "app/loading_window.h"
+#include "data/text_tokens.h"
+#include "sim/log_file.h"
+#include "sim/run_session.h"
+
+namespace orvante {
+
+namespace {
+
+constexpr const char* ClosingText =
+    "\r\n The program cannot be executed...correctly.. so WILL BE CLOSED";
+
+// The installation items in the order of the check, with the message for a missing one.
+struct TInstallationItem {
+  std::filesystem::path RelativePath;
+  bool Directory;
+  std::string Message;
+};
+
+std::vector<TInstallationItem> InstallationItems() {
+  const std::filesystem::path plotter =
+      std::filesystem::path("gnuplot") / "bin" / PlotterProgramName;
+  return {
+      {ConverterProgramName, false,
+       std::string(" The file XLS2CSV.EXE not found in the Orvante installation directory") +
+           ClosingText},
+      {ArchiverProgramName, false,
+       std::string(" The file ZIP.EXE not found in the Orvante installation directory") +
+           ClosingText},
+      {"zipexclude.lst", false,
+       std::string(" The file ZIPEXCLUDE.LST not found in the Orvante installation directory") +
+           ClosingText},
+      {plotter, false,
+       std::string(" The file ..\\gnuplot\\bin\\pgnuplot.exe not found in the Orvante installation "
+                   "directory") +
+           ClosingText},
+      {"output", true,
+       std::string(" The directory ..\\OUTPUT  not found in the Orvante installation directory") +
+           ClosingText},
+  };
+}
+
+bool Exists(const std::filesystem::path& path, bool directory) {
+  std::error_code ec;
+  return directory ? std::filesystem::is_directory(path, ec)
+                   : std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::string ArchiveStamp(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[64] = {};
+  char time[64] = {};
+  std::strftime(date, sizeof date, "%x", &local);
+  std::strftime(time, sizeof time, "%X", &local);
+  std::string stamp = std::string(date) + "_" + time;
+  stamp = ReplaceChar(stamp, '/', '-');
+  stamp = ReplaceChar(stamp, '.', '-');
+  stamp = ReplaceChar(stamp, ':', '-');
+  return std::string(TrimBlanks(stamp));
+}
+
+TOrvanteWorkflow::TOrvanteWorkflow(TWorkflowView& view, std::filesystem::path startDir,
+                                   TClock clock)
+    : View(view), Clock(std::move(clock)), Random(std::random_device{}()) {
+  State.StartDir = std::move(startDir);
+}
+
+void TOrvanteWorkflow::WindowCreated() {
+  ResetDisplay();
+  ResetWorkflow();
+  UpdateStatus();
+  CheckInstallation();
+}
+
+bool TOrvanteWorkflow::CheckInstallation() {
+  bool complete = true;
+  for (const TInstallationItem& item : InstallationItems()) {
+    if (!Exists(State.StartDir / item.RelativePath, item.Directory)) {
+      View.ShowMessage(item.Message);
+      complete = false;
+    }
+  }
+  if (!complete) {
+    ResetWorkflow();
+    View.CloseMainWindow();
+  }
+  return complete;
+}
+
+void TOrvanteWorkflow::ResetDisplay() {
+  for (const char* label :
+       {"Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8", "Label15"}) {
+    View.SetLabel(label, "");
+  }
+  View.SetLabel("Label16", "EXPERIMENTAL Version");
+  View.Refresh();
+}
+
+void TOrvanteWorkflow::ResetWorkflow() {
+  if (State.SimulationDone) State.Simulation.reset();
+  State.SimulationDone = false;
+  State.DataFilesLoaded = false;
+  if (State.CatchmentLoaded) State.Catchment.reset();
+  if (State.RainfallLoaded) State.Event.reset();
+  State.CatchmentLoaded = false;
+  State.RainfallLoaded = false;
+}
+
+void TOrvanteWorkflow::EnableButtons(bool report, bool results, bool run) {
+  View.SetButtonEnabled("BitBtn1", report);
+  View.SetButtonEnabled("BitBtn2", results);
+  View.SetButtonEnabled("BitBtn3", run);
+}
+
+void TOrvanteWorkflow::UpdateStatus() {
+  if (!State.DataFilesLoaded) {
+    View.SetLabel("Label6", "CATCHMENT FILE: not loaded !");
+    View.SetLabel("Label7", "RAINFALL  FILE: not loaded !");
+    View.SetLabel("Label8", "SIMULATION: not performed !");
+    EnableButtons(false, false, false);
+  } else {
+    View.SetLabel("Label6", "CATCHMENT FILE: loaded !");
+    View.SetLabel("Label7", "RAINFALL  FILE: loaded !");
+    View.SetLabel("Label8",
+                  State.SimulationDone ? "SIMULATION: completed" : "SIMULATION: not performed");
+    EnableButtons(State.SimulationDone, State.SimulationDone, true);
+  }
+  View.Refresh();
+}
+
+void TOrvanteWorkflow::LoadDataFiles() {
+  if (RunUnderWay) return;
+  UpdateStatus();
+  TLoadingWindow window(State, View);
+  const TModalResult result = View.ShowLoadingWindow(window);
+  if (result == TModalResult::OK && State.CatchmentLoaded && State.RainfallLoaded) {
+    State.DataFilesLoaded = true;
+    State.SimulationDone = false;
+    UpdateStatus();
+    View.ShowMessage("DATA FILES LOADED CORRECTLY\r\nTHE SIMULATION CAN PROCEED..");
+  } else if (result == TModalResult::OK) {
+    View.ShowMessage("Some Data files hasn't been loaded ...\r\nSimulation can't proceed");
+    ResetWorkflow();
+    UpdateStatus();
+  } else {
+    View.ShowMessage("Loading of Data files aborted ...\r\nSimulation can't proceed");
+    ResetWorkflow();
+    UpdateStatus();
+  }
+  UpdateStatus();
+}
+
+void TOrvanteWorkflow::CleanOutput() {
+  const std::filesystem::path output = OutputDir();
+  if (NoFileMatches(output, "*.XLS")) return;
+  for (const char* mask : {"*.XLS", "*.txt", "*.gnuplot"}) DeleteMatchingFiles(output, mask);
+}
+
+void TOrvanteWorkflow::OpenLog() {
+  TLogFile(OutputDir() / "logfile.txt").Close();
+}
+
+void TOrvanteWorkflow::StartRun() {
+  if (RunUnderWay) return;
+  CleanOutput();
+  if (!State.DataFilesLoaded) {
+    OpenLog();
+    State.SimulationDone = false;
+    UpdateStatus();
+    View.ShowMessage(
+        " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
+    return;
+  }
+  // No button may start anything while the run is under way; UpdateStatus restores them.
+  RunUnderWay = true;
+  EnableButtons(false, false, false);
+  View.SetButtonEnabled("BitBtn4", false);
+  State.Simulation.reset();
+  TRunOutcome outcome;
+  try {
+    outcome = ExecuteRun(*State.Catchment, *State.Event, OutputDir(),
+                         [this](int percent, int index) { ShowProgress(percent, index); });
+  } catch (...) {
+    RunUnderWay = false;
+    View.SetButtonEnabled("BitBtn4", true);
+    UpdateStatus();
+    throw;
+  }
+  RunUnderWay = false;
+  View.SetButtonEnabled("BitBtn4", true);
+  State.Simulation = std::move(outcome.Simulation);
+  ResetDisplay();
+  State.DataFilesLoaded = true;
+  State.SimulationDone = outcome.Normal;
+  UpdateStatus();
+  if (outcome.Normal) {
+    View.ShowMessage(std::string(NormalClosingLine));
+    ArchiveOutputs();
+  } else {
+    View.ShowMessage(" ORVANTE 2010: simulation terminated with ANOMALY -- see log file !");
+  }
+}
+
+void TOrvanteWorkflow::ArchiveOutputs() {
+  const std::filesystem::path output = OutputDir();
+  if (NoFileMatches(output, "*.XLS")) return;
+  const std::string archive = (output / ("simulation" + ArchiveStamp(Clock()))).string();
+  const std::string exclusions = "-x@" + (State.StartDir / "zipexclude.lst").string();
+  // The archiver's outcome is not examined: a failed archive leaves the outputs as they are.
+  // Its list of added files is of no use to a window.
+  RunProgram(State.StartDir / ArchiverProgramName,
+             {"-j", "-r", archive, output.string(), exclusions}, TRedirection{"/dev/null", {}});
+}
+
+void TOrvanteWorkflow::ShowResults() {
+  if (RunUnderWay) return;
+  if (!State.SimulationDone) {
+    View.ShowMessage("Graphs can't be generated... run simulation before");
+    return;
+  }
+  TGraphWindow window(State, View);
+  View.ShowGraphWindow(window);
+}
+
+void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
+  if (RunUnderWay) return;
+  if (!State.Simulation) {
+    View.ShowMessage("Report can't be generated... run simulation before");
+    return;
+  }
+  writeReports(*State.Simulation, OutputDir(), Clock());
+  View.ShowMessage(
+      "Report of the simulation generated... \r\nTEXT REPORT  file: "
+      "Orvante2010_static_output.txt\r\nTABLE REPORT file: "
+      "Orvante2010_static_output_table.xls\r\nThe Files have been saved in   ..\\OUTPUT  "
+      "directory");
+}
+
+void TOrvanteWorkflow::ShowHelp() {
+  View.ShowMessage("help windows orvante 2010");
+}
+
+void TOrvanteWorkflow::ExitProgram() {
+  ResetWorkflow();
+  View.CloseMainWindow();
+}
+
+std::string TOrvanteWorkflow::RandomBits() {
+  std::uniform_int_distribution<int> length(0, 13);
+  std::uniform_int_distribution<int> first(0, 1);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const int n = length(Random);
+  std::string bits(1, first(Random) == 0 ? '0' : '1');
+  for (int i = 0; i < n; ++i) bits += uniform(Random) > 0.5 ? '1' : '0';
+  return bits;
+}
+
+void TOrvanteWorkflow::ShowProgress(int percent, int index) {
+  View.SetLabel("Label5", "ORVANTE2010 running ...");
+  View.SetLabel("Label2", RandomBits());
+  View.SetLabel("Label3", RandomBits());
+  View.SetLabel("Label4", RandomBits());
+  View.SetProgress(percent);
+  View.SetLabel("Label15", std::to_string(index + 1));
+  View.Refresh();
+}
+
+}  // namespace orvante

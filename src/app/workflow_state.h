@@ -1,0 +1,29 @@
+// The state the desktop workflow keeps for the lifetime of the program: the start-up
+// directory under which the installation and the output directory lie, the loaded input
+// files and records, and the simulation object of the last run (kept for the reports and
+// the graphs).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "data/catchment.h"
+#include "data/event.h"
+#include "sim/simulation.h"
+
+namespace orvante {
+
+struct TWorkflowState {
+  std::filesystem::path StartDir;  // working directory at start-up; installation paths lie under it
+  bool CatchmentLoaded = false;    // a catchment file was loaded in the loading window
+  bool RainfallLoaded = false;     // a rainfall file was loaded in the loading window
+  bool DataFilesLoaded = false;    // the loading window was closed with OK after both loads
+  bool SimulationDone = false;     // the last run terminated normally
+  std::unique_ptr<TCatchment> Catchment;
+  std::unique_ptr<TEvent> Event;
+  std::unique_ptr<TSimulationOrvante2007> Simulation;
+  std::filesystem::path CatchmentFileName;  // the picked spreadsheets
+  std::filesystem::path RainfallFileName;
+};
+
+}  // namespace orvante

@@ -1,0 +1,102 @@
+// orvante plot OUTPUT_DIR ELEMENT: draws a graph of the hydrograph file
+// OUTPUT_DIR/element-ELEMENT-hydsed.xls of a finished run as a PNG image (1024 x 768) with
+// gnuplot, through the same script as the desktop program's graph window (the script stays in
+// OUTPUT_DIR as output.gnuplot). Exit status 0 when the image was written, 2 otherwise.
+#include <iostream>
+#include <string>
+
+#include "app/gnuplot_script.h"
+#include "cli/commands.h"
+
+namespace orvante::cli {
+
+namespace {
+
+struct TPlotOptions {
+  std::string OutputDir;
+  int Element = 0;
+  int FirstSeries = 3;   // water discharge
+  int SecondSeries = 0;  // none
+  std::string Png;
+  std::string CatchmentName;
+  std::string RainfallName;
+  std::string Gnuplot = "gnuplot";
+};
+
+constexpr int PngOutput = 2;
+
+// Writes the script, runs gnuplot and puts the image where asked. False after a message.
+bool Plot(const TPlotOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path outputDir = fs::absolute(options.OutputDir);
+  const std::string dataFile = "element-" + std::to_string(options.Element) + "-hydsed.xls";
+  if (!fs::is_regular_file(outputDir / dataFile)) {
+    std::cerr << "orvante plot: no hydrograph file " << (outputDir / dataFile).string() << "\n";
+    return false;
+  }
+  // A plotter named with a directory runs in that directory; a bare name is found on PATH.
+  const fs::path plotter = options.Gnuplot;
+  gnuplot plot(plotter.parent_path(), dataFile, plotter.filename().string());
+  plot.SetOptions(MakeGraphOptions(options.CatchmentName, options.RainfallName, options.Element,
+                                   options.FirstSeries, PngOutput, options.SecondSeries));
+  plot.WriteScript(outputDir, "output.gnuplot");
+  const fs::path image = outputDir / "orvante2008image.png";
+  std::error_code ignored;
+  fs::remove(image, ignored);
+  const int status = plot.Run();
+  if (status != 0 || !fs::is_regular_file(image)) {
+    std::cerr << "orvante plot: gnuplot did not draw " << image.string() << " (exit status "
+              << status << ")\n";
+    return false;
+  }
+  fs::path target = image;
+  if (!options.Png.empty()) {
+    target = fs::absolute(options.Png);
+    fs::copy_file(image, target, fs::copy_options::overwrite_existing);
+    fs::remove(image);
+  }
+  std::cout << target.string() << "\n";
+  return true;
+}
+
+}  // namespace
+
+void AddPlotCommand(CLI::App& app, int& status) {
+  auto* command =
+      app.add_subcommand("plot", "Draw a PNG graph of an element's hydrograph file with gnuplot");
+  static TPlotOptions options;
+  command->add_option("OUTPUT_DIR", options.OutputDir, "output directory of a finished run")
+      ->required();
+  command
+      ->add_option("ELEMENT", options.Element,
+                   "element number, as in the file name element-N-hydsed.xls")
+      ->required()
+      ->check(CLI::PositiveNumber);
+  command
+      ->add_option("--series", options.FirstSeries,
+                   "first series: 0 rainfall, 1 infiltration, 2 runoff rate, 3 discharge, "
+                   "4 sediment discharge, 5 sediment concentration")
+      ->check(CLI::Range(0, 5))
+      ->capture_default_str();
+  command
+      ->add_option("--second", options.SecondSeries,
+                   "second series on the right axis: 0 none, 1..6 the first series' 0..5")
+      ->check(CLI::Range(0, 6))
+      ->capture_default_str();
+  command->add_option("--png", options.Png, "image file (default OUTPUT_DIR/orvante2008image.png)");
+  command->add_option("--catchment", options.CatchmentName,
+                      "catchment file whose name the graph's title shows");
+  command->add_option("--rainfall", options.RainfallName,
+                      "rainfall file whose name the graph's label shows");
+  command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->callback([&status] {
+    try {
+      status = Plot(options) ? 0 : 2;
+    } catch (const std::exception& error) {
+      std::cerr << "orvante plot: " << error.what() << "\n";
+      status = 2;
+    }
+  });
+}
+
+}  // namespace orvante::cli
