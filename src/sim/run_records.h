@@ -45,6 +45,15 @@ struct TElementSummary {
   // Sediment leaving the element and whether the plane had rills in the run.
   double SedimentYield = 0.0;  // [kg]
   bool RillsInRun = false;
+  // Water balance of a channel at the end of its run.
+  double UpperInflowVolume = 0.0;          // [m^3] from the elements at its upper end
+  double LateralInflowVolume = 0.0;        // [m^3] from the planes at its sides
+  double TotalInflowVolume = 0.0;          // [m^3] upper + lateral inflow
+  double ChannelInfiltrationVolume = 0.0;  // [m^3] lost through the channel bed
+  double OutflowVolume = 0.0;              // [m^3] through the outlet of the channel
+  double TotalOutflowVolume = 0.0;         // [m^3] outflow + infiltration
+  double StorageVolume = 0.0;              // [m^3] left in the channel at the end
+  double BalanceErrorPercent = 0.0;        // [%]
 };
 
 // Node state of the current element, saved per element for the reports.
