@@ -48,10 +48,15 @@ std::string Cp1252FromUtf8(std::string_view text) {
   std::string result;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                     : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F
-                                                                               : lead & 0x07;
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
     bool wellFormed = length > 0 && i + length <= text.size();
     for (int k = 1; wellFormed && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -64,11 +69,21 @@ std::string Cp1252FromUtf8(std::string_view text) {
   return result;
 }
 
-std::string G5(double x) { return FormatGeneral(x, 5); }
-std::string G9(double x) { return FormatGeneral(x, 9); }
-std::string F52(double x) { return FormatFixed(x, 5, 2); }
-std::string F93(double x) { return FormatFixed(x, 9, 3); }
-std::string F74(double x) { return FormatFixed(x, 7, 4); }
+std::string G5(double x) {
+  return FormatGeneral(x, 5);
+}
+std::string G9(double x) {
+  return FormatGeneral(x, 9);
+}
+std::string F52(double x) {
+  return FormatFixed(x, 5, 2);
+}
+std::string F93(double x) {
+  return FormatFixed(x, 9, 3);
+}
+std::string F74(double x) {
+  return FormatFixed(x, 7, 4);
+}
 
 // The report's text, line by line.
 class TReportText {
@@ -136,13 +151,15 @@ void InputData(TReportText& out, const TElement& e) {
     out.Line("   Left-hand  slope: " + F52(e.SideSlope2));
   }
 
-  const std::int64_t contributorSum = std::int64_t{e.UpperPlane} + e.RightPlane + e.LeftPlane +
-                                      e.UpperChannel1 + e.UpperChannel2;
+  const std::int64_t contributorSum =
+      std::int64_t{e.UpperPlane} + e.RightPlane + e.LeftPlane + e.UpperChannel1 + e.UpperChannel2;
   if (contributorSum != 0) {
     out.Line("Contributing elements");
     const std::pair<const char*, std::int32_t> contributors[] = {
-        {"   Upper plane:       ", e.UpperPlane},    {"   Right hand plane:  ", e.RightPlane},
-        {"   Left hand plane:   ", e.LeftPlane},     {"   1st upper channel: ", e.UpperChannel1},
+        {"   Upper plane:       ", e.UpperPlane},
+        {"   Right hand plane:  ", e.RightPlane},
+        {"   Left hand plane:   ", e.LeftPlane},
+        {"   1st upper channel: ", e.UpperChannel1},
         {"   2d  upper channel: ", e.UpperChannel2}};
     for (const auto& [label, number] : contributors) {
       if (number != 0) out.Line(label + FormatInteger(number));
@@ -152,15 +169,15 @@ void InputData(TReportText& out, const TElement& e) {
   out.Line();
   out.Line("Soil hydrology");
   out.Line("   Saturated hydraulic conductivity: " + F52(e.SatConductivity) + " mm/h");
-  out.Line("   Capillary drive: " + F52(e.CapillaryDrive) + " mm" + "   Porosity: " +
-           F52(e.Porosity) + " (fraction)");
-  out.Line("   Moisture   Initial: " + F52(e.InitialMoisture) + "   Maximum: " +
-           F52(e.MaxMoisture) + " v/v");
+  out.Line("   Capillary drive: " + F52(e.CapillaryDrive) + " mm" +
+           "   Porosity: " + F52(e.Porosity) + " (fraction)");
+  out.Line("   Moisture   Initial: " + F52(e.InitialMoisture) +
+           "   Maximum: " + F52(e.MaxMoisture) + " v/v");
 
   out.Line();
   out.Line("Soil physical properties");
-  out.Line("   D50: " + F52(e.D50) + " " + std::string(Micro) + "m" + "   Specific gravity: " +
-           F52(e.SpecificGravity) + " Mg/m^3");
+  out.Line("   D50: " + F52(e.D50) + " " + std::string(Micro) + "m" +
+           "   Specific gravity: " + F52(e.SpecificGravity) + " Mg/m^3");
   out.Line("   Erodibility: " + F52(e.Erodibility) + " g/J" + "   Cohesion: " + F52(e.Cohesion) +
            " kPa");
   out.Line("Depth to non-erodible layer      : " + F52(e.NonErodibleDepth) + " m");
@@ -181,17 +198,17 @@ void InputData(TReportText& out, const TElement& e) {
   out.Line("   Rill width: " + F52(e.InputRillWidth) + " m" + "\t" + "   Rill depth: " +
            F52(e.RillDepth) + " m" + "   Rill side slope: " + F52(e.RillSideSlope) + "\t");
   out.Line("   Slope: Rill: " + F52(e.RillSlope) + "   Interril: " + F52(e.InterrillSlope));
-  out.Line("   Manning's N:   Rill: " + F52(e.ManningRill) + "   Interrill: " +
-           F52(e.ManningInterrill));
-  out.Line("   Roughness: \t" + F52(e.Roughness) + " cm/m   " + "   Recession factor: " +
-           F52(e.RecessionFactor) + " m");
+  out.Line("   Manning's N:   Rill: " + F52(e.ManningRill) +
+           "   Interrill: " + F52(e.ManningInterrill));
+  out.Line("   Roughness: \t" + F52(e.Roughness) + " cm/m   " +
+           "   Recession factor: " + F52(e.RecessionFactor) + " m");
   out.Line(e.RillShapeFlag == 0.0 ? "   Rills dimensions are constand along the slope"
                                   : "   Rills dimensions vary along the slope");
 
   out.Line();
   out.Line("Vegetation parameters");
-  out.Line("   Vegetation cover: " + F52(e.VegetationCover) + "   Plant height: " +
-           F52(e.PlantHeight) + " m");
+  out.Line("   Vegetation cover: " + F52(e.VegetationCover) +
+           "   Plant height: " + F52(e.PlantHeight) + " m");
   out.Line("   Plant basal area: " + F52(e.PlantBasalArea) + " (fraction)" +
            "   Plant stem angle: " + F52(e.PlantStemAngle) + std::string(Degree));
   out.Line("   Maximum vegetation interception storage: \t" + F52(e.MaxInterceptionStorage) +
@@ -238,9 +255,9 @@ void RillDimensions(TReportText& out, const std::string& title, const TElement& 
   for (int j = 1; j <= n; ++j) {
     const double depth = profile.RillDepthNode[j];    // [m]
     const double width = profile.RillBottomWidth[j];  // [m]
-    out.Line("\t   " + G5((j - 1) * dx) + "\t " + G5(1000.0 * depth) + "\t" +
-             G5(1000.0 * width) + "\t" + G5((depth - profile.InitialRillDepth[j]) * 1000.0) +
-             "\t" + G5((width - profile.InitialRillWidth[j]) * 1000.0));
+    out.Line("\t   " + G5((j - 1) * dx) + "\t " + G5(1000.0 * depth) + "\t" + G5(1000.0 * width) +
+             "\t" + G5((depth - profile.InitialRillDepth[j]) * 1000.0) + "\t" +
+             G5((width - profile.InitialRillWidth[j]) * 1000.0));
   }
   out.Line(rule);
 }

@@ -26,7 +26,9 @@ std::string_view TypeWord(TElementKind kind) {
   return {};
 }
 
-TTableCell Number(double value) { return {.IsText = false, .Number = value, .Text = {}}; }
+TTableCell Number(double value) {
+  return {.IsText = false, .Number = value, .Text = {}};
+}
 
 // The leading and trailing blanks of a text (spaces and tabs) around the file name.
 std::string Trimmed(const std::string& text) {

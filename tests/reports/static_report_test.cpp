@@ -21,8 +21,8 @@ using testing::MakeElement;
 using testing::MakeEvent;
 using testing::ReadFile;
 using testing::ReadLines;
-using testing::ReportFixture;
 using testing::RecordingSimulation;
+using testing::ReportFixture;
 using testing::ReportTest;
 
 // The lines from the first one equal to first, count of them (fewer when the file ends).
@@ -50,7 +50,9 @@ TEST_F(ReportTest, StaticReportOfATwoPlaneRunByteForByte) {
   // What the expected file shows, checked against the run's own records.
   const auto lines = ReadLines(dir / StaticReportFileName);
   // Code page 1252: n with tilde is one byte, and the underline counts characters.
-  EXPECT_EQ(lines[3], "\tParcela Ca\xF1" "ada");
+  EXPECT_EQ(lines[3],
+            "\tParcela Ca\xF1"
+            "ada");
   EXPECT_EQ(lines[4], "\t" + std::string(14, '='));
   // The rilled plane: all three erosion lines and a table row per node, 5 m apart.
   const auto rilled = LinesFrom(lines, "\tPLANE 1, EROSION SUMMARY:", 24);
@@ -78,8 +80,8 @@ TEST_F(ReportTest, StaticReportOfATwoPlaneRunByteForByte) {
                             FormatFixed(wb.PlaneStorage, 7, 4) + "\t(mm)");
   EXPECT_EQ(balance[10], "\t\xA0\xB7 TOTAL BASIN RUNOFF                      = " +
                              FormatFixed(wb.BasinRunoff, 7, 4) + "\t(mm)");
-  EXPECT_EQ(balance[11], "\t" + std::string(44, ' ') + FormatFixed(wb.OutletVolume, 7, 4) +
-                             "\t(m3)");
+  EXPECT_EQ(balance[11],
+            "\t" + std::string(44, ' ') + FormatFixed(wb.OutletVolume, 7, 4) + "\t(m3)");
   EXPECT_EQ(balance[14], "\t\xA0\xA0 *** GLOBAL VOL. ERROR  = " +
                              FormatFixed(wb.BalanceError, 7, 4) + " PERCENT ***");
   EXPECT_EQ(lines.back(), std::string(80, '='));
@@ -168,16 +170,16 @@ TEST_F(HandFilledReport, ThalwegGetsTheRillTableWithItsChanges) {
   const auto lines = Report();
   const auto thalweg = LinesFrom(lines, "\tTHALWEG 4, EROSION SUMMARY:", 20);
   ASSERT_EQ(thalweg.size(), 20u);
-  EXPECT_EQ(std::vector<std::string>(thalweg.begin() + 8, thalweg.end()),
-            (std::vector<std::string>{
-                "\tTHALWEG 4, RILL DIMENSION SPATIAL SUMMARY ", "", "\t" + std::string(57, '_'),
-                "\tDISTANCE    RILL      RILL       DEPTH      WIDTH ",
-                "\tDOWNSLOPE   DEPTH     WIDTH      INCREASE   INCREASE",
-                "\t   M         mm        mm          mm         mm    ",
-                "\t" + std::string(57, '_'),
-                // (j - 1) x 10 m / 2; depths and widths in mm; negative where filled.
-                "\t   0\t 20\t100\t0\t0", "\t   5\t 15\t120\t-5\t20", "\t   10\t 10\t90\t-10\t-10",
-                "\t" + std::string(57, '_'), ""}));
+  EXPECT_EQ(
+      std::vector<std::string>(thalweg.begin() + 8, thalweg.end()),
+      (std::vector<std::string>{
+          "\tTHALWEG 4, RILL DIMENSION SPATIAL SUMMARY ", "", "\t" + std::string(57, '_'),
+          "\tDISTANCE    RILL      RILL       DEPTH      WIDTH ",
+          "\tDOWNSLOPE   DEPTH     WIDTH      INCREASE   INCREASE",
+          "\t   M         mm        mm          mm         mm    ", "\t" + std::string(57, '_'),
+          // (j - 1) x 10 m / 2; depths and widths in mm; negative where filled.
+          "\t   0\t 20\t100\t0\t0", "\t   5\t 15\t120\t-5\t20", "\t   10\t 10\t90\t-10\t-10",
+          "\t" + std::string(57, '_'), ""}));
   // No rill width: the gross rill erosion line is left out.
   EXPECT_EQ(thalweg[2].rfind("\t\xA0\xB7 Gross interril erosion     0 kg\t0 t/ha", 0), 0u);
 }
@@ -186,9 +188,9 @@ TEST_F(HandFilledReport, ThalwegWithoutSavedNodesGetsAnEmptyTable) {
   sim->ElementProfiles[2].NN = 0;
   const auto lines = Report();
   const auto table = LinesFrom(lines, "\t   M         mm        mm          mm         mm    ", 3);
-  EXPECT_EQ(table, (std::vector<std::string>{"\t   M         mm        mm          mm         mm    ",
-                                             "\t" + std::string(57, '_'),
-                                             "\t" + std::string(57, '_')}));
+  EXPECT_EQ(table,
+            (std::vector<std::string>{"\t   M         mm        mm          mm         mm    ",
+                                      "\t" + std::string(57, '_'), "\t" + std::string(57, '_')}));
 }
 
 TEST_F(HandFilledReport, MissingDirectoryNamesTheFileAndTheCause) {
