@@ -193,6 +193,29 @@ TEST_F(HandFilledReport, ThalwegWithoutSavedNodesGetsAnEmptyTable) {
                                       "\t" + std::string(57, '_'), "\t" + std::string(57, '_')}));
 }
 
+TEST_F(ReportTest, NameInCodePage1252AndKindWithoutAWord) {
+  // A channel, then an element of no known kind: it gets no input-data title and no erosion or
+  // balance block, and its results carry the previous element's word.
+  TElement unknown = MakeElement(5, static_cast<TElementKind>(7), 10, 2);
+  auto catchment = MakeCatchment(10, 1, {MakeElement(3, TElementKind::Channel, 40, 0), unknown});
+  // Euro sign: byte 0x80; a character outside the code page: "?".
+  catchment->TCatchmentRec.CatchmentName = "\u20AC \u6771";
+  auto event = MakeEvent({{0, 0}, {20, 1}});
+  Start(*catchment, *event).StaticReport(StaticReportFileName);
+  const auto lines = ReadLines(dir / StaticReportFileName);
+  EXPECT_EQ(lines[3], "\t\x80 ?");
+  EXPECT_EQ(lines[4], "\t===");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("INPUT DATA") != std::string::npos;
+                          }),
+            1);
+  const auto results = LinesFrom(lines, "\tCHANNEL 5, HYDROLOGY SUMMARY", 1);
+  ASSERT_EQ(results.size(), 1u);
+  const auto at = std::find(lines.begin(), lines.end(), results[0]);
+  EXPECT_EQ(*(at - 2), std::string(120, '~'));  // right after the channel's summary
+}
+
 TEST_F(HandFilledReport, MissingDirectoryNamesTheFileAndTheCause) {
   sim->OutputDirectory = dir / "missing";
   try {
