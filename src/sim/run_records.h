@@ -45,15 +45,15 @@ struct TElementSummary {
   // Sediment leaving the element and whether the plane had rills in the run.
   double SedimentYield = 0.0;  // [kg]
   bool RillsInRun = false;
-  // Water balance of a channel at the end of its run.
-  double UpperInflowVolume = 0.0;          // [m^3] from the elements at its upper end
-  double LateralInflowVolume = 0.0;        // [m^3] from the planes at its sides
-  double TotalInflowVolume = 0.0;          // [m^3] upper + lateral inflow
-  double ChannelInfiltrationVolume = 0.0;  // [m^3] lost through the channel bed
-  double OutflowVolume = 0.0;              // [m^3] through the outlet of the channel
-  double TotalOutflowVolume = 0.0;         // [m^3] outflow + infiltration
-  double StorageVolume = 0.0;              // [m^3] left in the channel at the end
-  double BalanceErrorPercent = 0.0;        // [%]
+  // Water balance of a channel [m^3] (its error in per cent).
+  double UpperInflowVolume = 0.0;          // through the channel head
+  double LateralInflowVolume = 0.0;        // from the side planes
+  double TotalInflowVolume = 0.0;          // upper + lateral
+  double ChannelInfiltrationVolume = 0.0;  // lost through the bed
+  double OutflowVolume = 0.0;              // through the outlet
+  double TotalOutflowVolume = 0.0;         // infiltration + outflow
+  double StorageVolume = 0.0;              // in the channel at the end
+  double BalanceErrorPercent = 0.0;        // (inflow - outflow - storage) / inflow x 100
 };
 
 // Node state of the current element, saved per element for the reports.

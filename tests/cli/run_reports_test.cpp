@@ -1,41 +1,41 @@
-// orvante run as a user runs it: a normal run leaves the log, the hydrograph files and the
-// three reports in the output directory; a report that cannot be written gives its message on
-// standard error and exit status 1, and the other reports are still written.
+// The reports of orvante run: a normal run leaves the three reports next to the log and the
+// hydrograph files; a report that cannot be written gives its message on standard error and
+// exit status 1, and the other reports are still written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "cli/run_cli.h"
+#include "support/cli_runner.h"
+#include "support/sim_fixture.h"
 
+namespace orvante {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Fixture;
+using testing::RunCli;
+using testing::Slurp;
+using testing::TempDir;
 
-class RunCommand : public ::testing::Test {
+class RunReports : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("orvante-run-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     // The two planes of the small fixture catchment (its first five lines).
     std::ifstream in(Fixture("catchment-small.txt"));
     std::ofstream out(dir / "planes.txt");
     std::string line;
     for (int k = 0; k < 5 && std::getline(in, line); ++k) out << line << "\n";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  TRunResult Run() {
+  testing::TRunResult Run() {
     return RunCli({"run", (dir / "planes.txt").string(), Fixture("rainfall-small.txt"), "-o",
                    (dir / "out").string()});
   }
-  fs::path dir;
+  TempDir dir;
 };
 
-TEST_F(RunCommand, NormalRunWritesTheReports) {
+TEST_F(RunReports, NormalRunWritesTheReports) {
   const auto run = Run();
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_EQ(run.Err, "");
@@ -45,13 +45,13 @@ TEST_F(RunCommand, NormalRunWritesTheReports) {
   }
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output.txt").starts_with("ORVANTE 2010 ---"));
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.xls").starts_with("ID;PWXL;N;E\r\n"));
-  EXPECT_TRUE(
-      Slurp(out / "Orvante2010_static_output_table.csv").starts_with("Element No,Type,Width (m),"));
+  EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.csv")
+                  .starts_with("Element No,Type,Width (m),"));
   // Nothing but the outputs: no scratch files left.
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 6);
 }
 
-TEST_F(RunCommand, ReportThatCannotBeWrittenGivesStatusOne) {
+TEST_F(RunReports, ReportThatCannotBeWrittenGivesStatusOne) {
   // A directory in the place of the static report cannot be replaced.
   const fs::path blocked = dir / "out" / "Orvante2010_static_output.txt";
   fs::create_directories(blocked);
@@ -65,3 +65,4 @@ TEST_F(RunCommand, ReportThatCannotBeWrittenGivesStatusOne) {
 }
 
 }  // namespace
+}  // namespace orvante

@@ -1,5 +1,4 @@
-// Runs the orvante command-line program as a user does, with its standard output and error
-// captured, for the tests of its commands.
+// Runs the orvante command-line program as a user does, for the tests of its subcommands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace orvante::testing {
 
 struct TRunResult {
   int Status = -1;
@@ -46,5 +45,8 @@ inline TRunResult RunCli(const std::vector<std::string>& arguments) {
 inline std::string Fixture(const std::string& name) {
   return std::string(ORVANTE_FIXTURES) + "/" + name;
 }
+inline std::string Example(const std::string& name) {
+  return std::string(ORVANTE_SOURCE_DIR) + "/examples/" + name;
+}
 
-}  // namespace
+}  // namespace orvante::testing
