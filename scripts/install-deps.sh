@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libfreexl-dev libzip-dev libpugixml-dev
   zip unzip gnuplot-nox
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 // orvante run: loads the catchment and rainfall files (text, or spreadsheets converted on the
 // way in), runs the simulation with the log and the hydrograph files in the output directory,
-// and prints the outcome and the catchment water balance. Exit status 0 after a normal run, 1
-// after an anomaly, 2 for unusable input.
+// writes the reports of a normal run there, and prints the outcome and the catchment water
+// balance. Exit status 0 after a normal run with its reports, 1 after an anomaly or a report
+// that could not be written, 2 for unusable input.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "base/number_format.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
+#include "reports/report_files.h"
 #include "sim/run_session.h"
 
 namespace orvante::cli {
@@ -96,7 +98,9 @@ void AddRunCommand(CLI::App& app, int& status) {
       std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
                 << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
       PrintWaterBalance(outcome.Simulation->WaterBalance);
-      status = 0;
+      const auto failures = WriteRunReports(*outcome.Simulation);
+      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
+      status = failures.empty() ? 0 : 1;
     } else {
       std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
                 << "Log: " << outcome.LogPath.string() << "\n";

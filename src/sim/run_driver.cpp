@@ -42,6 +42,9 @@ void TSimulationOrvante2007::Run() {
     CurrentElement.NetRainDepth = 0.0;
     CurrentElement.TotalInterception = 0.0;
     CurrentElement.ElementCounter = 0;
+    // Every element starts a summary of its own: a plane without rills must not report the
+    // gross rill erosion of the plane before it.
+    CurrentSummary = TElementSummary{};
     TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
 
     switch (CurrentElement.ElementKind) {

@@ -297,6 +297,13 @@ class TSimulationOrvante2007 {
   double CLatOld = 0.0;
   double BetaLast = 0.0;
 
+  // ---- Reports of a completed run (reports/) -----------------------------------------------
+  // Each writes OutputDirectory / FileName, replacing the file only once it is complete, and
+  // raises EInOutError naming the file and the cause when it cannot.
+  void StaticReport(const std::string& FileName) const;    // code page 1252 text
+  void TableReport(const std::string& FileName) const;     // SYLK spreadsheet, one row per element
+  void TableReportCsv(const std::string& FileName) const;  // the same table as UTF-8 CSV
+
  private:
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
