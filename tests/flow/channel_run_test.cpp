@@ -19,7 +19,9 @@ using testing::MakeEvent;
 using testing::ReadFile;
 using testing::ReadLines;
 using testing::RecordingSimulation;
+using testing::MakeSheetPlane;
 using testing::TempDir;
+using testing::WholeRunTest;
 
 // Records, after each element, the series it left in the shared store.
 class StoreRecorder : public RecordingSimulation {
@@ -38,13 +40,6 @@ class StoreRecorder : public RecordingSimulation {
   std::vector<std::vector<double>> StoredDischarge, StoredConcentration;
 };
 
-TElement SheetPlane(int number, double length, double width) {
-  TElement e = MakeElement(number, TElementKind::Plane, length, width);
-  e.RillSlope = e.InterrillSlope = 0.05;
-  e.ManningRill = e.ManningInterrill = 0.05;
-  return e;
-}
-
 // A channel of 1 m bottom with banks at 45 degrees, bed slope 0.02, Manning's n 0.04.
 TElement Channel(int number, double length) {
   TElement e = MakeElement(number, TElementKind::Channel, length, 0.0);
@@ -57,25 +52,7 @@ TElement Channel(int number, double length) {
   return e;
 }
 
-class ChannelRun : public ::testing::Test {
- protected:
-  StoreRecorder& Run(const TCatchment& catchment, const TEvent& event) {
-    log = std::make_unique<TLogFile>(dir / "logfile.txt");
-    sim = std::make_unique<StoreRecorder>(catchment, event, *log);
-    sim->OutputDirectory = dir.path();
-    sim->RunSimulation();
-    log->Close();
-    return *sim;
-  }
-  std::vector<std::string> Log() { return ReadLines(dir / "logfile.txt"); }
-  long LogCount(const std::string& line) {
-    const auto lines = Log();
-    return std::count(lines.begin(), lines.end(), line);
-  }
-  TempDir dir;
-  std::unique_ptr<TLogFile> log;
-  std::unique_ptr<StoreRecorder> sim;
-};
+using ChannelRun = WholeRunTest<StoreRecorder>;
 
 // 30 mm in 30 minutes on 10 m wide planes; steps of 0.5 min.
 std::unique_ptr<TEvent> Storm() {
@@ -97,8 +74,8 @@ TEST_F(ChannelRun, ADryChannelWithoutInflowStaysDry) {
 }
 
 TEST_F(ChannelRun, TwoSidePlanesDrainIntoAChannelAndBothBalancesClose) {
-  TElement right = SheetPlane(1, 40, 60);
-  TElement left = SheetPlane(2, 30, 60);
+  TElement right = MakeSheetPlane(1, 40, 60);
+  TElement left = MakeSheetPlane(2, 30, 60);
   TElement channel = Channel(3, 60);
   channel.Width = 2.0;  // a width in a channel row is ignored
   channel.RightPlane = 1;
@@ -143,7 +120,7 @@ TEST_F(ChannelRun, TwoSidePlanesDrainIntoAChannelAndBothBalancesClose) {
 }
 
 TEST_F(ChannelRun, AChannelWithoutLengthPassesItsInflowThroughToTheNextElement) {
-  TElement plane = SheetPlane(1, 40, 20);
+  TElement plane = MakeSheetPlane(1, 40, 20);
   TElement pass = Channel(2, 0);
   pass.UpperPlane = 1;
   TElement below = Channel(3, 50);
@@ -185,7 +162,7 @@ TEST_F(ChannelRun, AContributorNotYetComputedOrAlreadyConsumedIsAnOrderError) {
        "ERROR: Wrong order of elements. Element 2 providing runoff contribution\n\t for current "
        "element 1 has not been processed yet"},
       {"side plane read by two channels",
-       {SheetPlane(1, 20, 10), right, left},
+       {MakeSheetPlane(1, 20, 10), right, left},
        "ERROR: Wrong order of elements. Element 1 providing runoff contribution\n\t for current "
        "element 3 has not been processed yet"},
   };
@@ -211,8 +188,8 @@ TEST_F(ChannelRun, AContributorNumberThatNamesNoElementStopsTheRun) {
 }
 
 TEST_F(ChannelRun, AnUpperPlaneWinsOverAnUpperChannelWithOneWarning) {
-  TElement side = SheetPlane(1, 30, 20);
-  TElement upperPlane = SheetPlane(2, 30, 20);
+  TElement side = MakeSheetPlane(1, 30, 20);
+  TElement upperPlane = MakeSheetPlane(2, 30, 20);
   TElement upperChannel = Channel(3, 30);
   upperChannel.RightPlane = 1;
   TElement c = Channel(4, 40);

@@ -15,40 +15,21 @@ namespace {
 using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
+using testing::MakeSheetPlane;
+using testing::WholeRunTest;
 using testing::ReadFile;
 using testing::ReadLines;
 using testing::RecordingSimulation;
 using testing::TempDir;
 
-// A sheet-flow plane (no rills) of the given length and width.
+// A sheet-flow plane of 40 nodes.
 TElement SheetPlane(int number, double length, double width) {
-  TElement e = MakeElement(number, TElementKind::Plane, length, width);
+  TElement e = MakeSheetPlane(number, length, width);
   e.NodeCount = 40;
-  e.LengthWeight = 0.7;
-  e.RillSlope = e.InterrillSlope = 0.05;
-  e.ManningRill = e.ManningInterrill = 0.05;
   return e;
 }
 
-class PlaneRun : public ::testing::Test {
- protected:
-  RecordingSimulation& Run(const TCatchment& catchment, const TEvent& event) {
-    log = std::make_unique<TLogFile>(dir / "logfile.txt");
-    sim = std::make_unique<RecordingSimulation>(catchment, event, *log);
-    sim->OutputDirectory = dir.path();
-    sim->RunSimulation();
-    log->Close();
-    return *sim;
-  }
-  std::vector<std::string> Log() { return ReadLines(dir / "logfile.txt"); }
-  bool LogHas(const std::string& line) {
-    const auto lines = Log();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  TempDir dir;
-  std::unique_ptr<TLogFile> log;
-  std::unique_ptr<RecordingSimulation> sim;
-};
+using PlaneRun = WholeRunTest<>;
 
 TEST_F(PlaneRun, SheetFlowReachesRainExcessTimesArea) {
   // 60 mm/h for an hour on a 50 m x 10 m sheet-flow plane.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +103,39 @@ inline TElement MakeElement(int number, TElementKind kind, double length, double
   e.NodeCount = 20;
   return e;
 }
+
+// A sheet-flow plane (no rills) with slope 0.05 and Manning's n 0.05 on both surfaces.
+inline TElement MakeSheetPlane(int number, double length, double width) {
+  TElement e = MakeElement(number, TElementKind::Plane, length, width);
+  e.RillSlope = e.InterrillSlope = 0.05;
+  e.ManningRill = e.ManningInterrill = 0.05;
+  return e;
+}
+
+// Whole runs through the driver, with the log and the hydrograph files in a temporary
+// directory; Simulation is the recording double or a subclass of it.
+template <class Simulation = RecordingSimulation>
+class WholeRunTest : public ::testing::Test {
+ protected:
+  Simulation& Run(const TCatchment& catchment, const TEvent& event) {
+    log = std::make_unique<TLogFile>(dir / "logfile.txt");
+    sim = std::make_unique<Simulation>(catchment, event, *log);
+    sim->OutputDirectory = dir.path();
+    sim->RunSimulation();
+    log->Close();
+    return *sim;
+  }
+  std::vector<std::string> Log() { return ReadLines(dir / "logfile.txt"); }
+  long LogCount(const std::string& line) {
+    const auto lines = Log();
+    return static_cast<long>(std::count(lines.begin(), lines.end(), line));
+  }
+  bool LogHas(const std::string& line) { return LogCount(line) > 0; }
+
+  TempDir dir;
+  std::unique_ptr<TLogFile> log;
+  std::unique_ptr<Simulation> sim;
+};
 
 // A catchment header in minutes with the given elements.
 inline std::unique_ptr<TCatchment> MakeCatchment(double simulationTime, double timeStep,
