@@ -58,13 +58,6 @@ void TSimulationOrvante2007::Channel() {
   LogLine("Channel Element  NO. " + FormatInteger(e.ElementNo) + " DIAGNOSTIC INFORMATION");
   LogLine("");
 
-  // The wetted fraction of the bed is scaled by the bottom width: a channel needs one.
-  if (!(e.BottomWidth > 0.0)) {
-    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) +
-                        " has a bottom width of " + FormatGeneral(e.BottomWidth) +
-                        " m: a channel needs a positive bottom width");
-  }
-
   // 2. Preparation.
   e.NetRainDepth = e.RainFactor * Event.CumRainCopy[e.RainGauge][Event.PairCount] / 1000.0;
   const int N = e.NodeCount;
@@ -130,8 +123,16 @@ void TSimulationOrvante2007::Channel() {
       Q[n] = UpperInflow[n];
       SedOut(n) = UpstreamConcentration[n];
     }
-    StoreChannelSeries("QS needs to be dimensioned larger");
+    StoreChannelSeries("QS needs to be dimensioned larger", true);
     return;
+  }
+
+  // The wetted fraction of the bed is scaled by the bottom width: a channel that routes its
+  // flow needs one.
+  if (!(e.BottomWidth > 0.0)) {
+    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) +
+                        " has a bottom width of " + FormatGeneral(e.BottomWidth) +
+                        " m: a channel needs a positive bottom width");
   }
 
   // 7. Initial state.
@@ -145,8 +146,6 @@ void TSimulationOrvante2007::Channel() {
     Chan.a1[i] = Chan.a2[i] = 0.0;
     FInf1[i] = FInf2[i] = Kc >= 1e-8 ? 1e-10 : 0.0;
   }
-  const TChannelSection section = ChannelSection();
-
   // 8. Time loop.
   for (int n = 2; n <= StepCount; ++n) {
     StepIndex = n;
@@ -157,6 +156,8 @@ void TSimulationOrvante2007::Channel() {
     Guarded([&] { return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")"; },
             1015, msg::simulationterminatedmessage, [&] { Implicit(N); });
     if (StopFlag) return;
+    // The section as the routing step left it (it may have raised BottomRatio).
+    const TChannelSection section = ChannelSection();
 
     if (sediment) {
       settling(SedOut(n - 1));
@@ -251,7 +252,7 @@ void TSimulationOrvante2007::Channel() {
   }
 
   // 9. Outflow series for the elements downstream.
-  StoreChannelSeries(" QS NEEDS TO BE DIMENSIONED LARGER");
+  StoreChannelSeries(" QS NEEDS TO BE DIMENSIONED LARGER", false);
 
   // 10. Results.
   e.RemainingStorage = storage;
@@ -274,14 +275,15 @@ void TSimulationOrvante2007::Channel() {
   LogLine("    ERROR=" + Scientific5(error));
 }
 
-void TSimulationOrvante2007::StoreChannelSeries(const char* capacityWarning) {
+void TSimulationOrvante2007::StoreChannelSeries(const char* capacityWarning,
+                                                bool blankLineFirst) {
   int M = 0;
   for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
     M = std::max(M, Catchment.Arr_elements[i].ElementCounter);
   }
   const int s = M == 0 ? 1 : M + StepCount;
   if (LastQuarterStepIndex < s) {
-    LogLine("");
+    if (blankLineFirst) LogLine("");
     LogLine(capacityWarning);
   }
   for (int n = 1; n <= StepCount; ++n) {

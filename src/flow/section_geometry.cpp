@@ -85,8 +85,11 @@ void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h,
 }
 
 double TrapezoidDepth(double b, double z, double A) {
-  if (A > 0.0) return (std::sqrt(4.0 * z * A + b * b) - b) / 2.0 / z;
-  return 0.0;
+  if (!(A > 0.0)) return 0.0;
+  // Vertical banks (a rectangular rill): the limit of the trapezoid formula, which itself
+  // would divide 0 by 0.
+  if (z == 0.0) return A / b;
+  return (std::sqrt(4.0 * z * A + b * b) - b) / 2.0 / z;
 }
 
 }  // namespace orvante

@@ -56,7 +56,7 @@ void OvertoppedRillSection(const TNodeSection& s, bool withDerivative, double m,
 void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h, TSectionValues& v);
 
 // Depth [m] of a trapezoid with bottom b [m] and bank slopes z [-] holding area A [m^2]:
-// (sqrt(4 z A + b^2) - b) / 2 / z for A > 0, else 0.
+// (sqrt(4 z A + b^2) - b) / 2 / z for A > 0, A / b for vertical banks (z = 0), else 0.
 double TrapezoidDepth(double b, double z, double A);
 
 }  // namespace orvante

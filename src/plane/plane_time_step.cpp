@@ -297,7 +297,7 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   for (int i = 1; i <= NN; ++i) {
     NodeProfile.RillFraction[i] =
         p.CurrentRillDepth > 0.0 ? e.RillCount * FlowWidth[i] / e.Width : 0.0;
-    if (H2[i] <= 0.0) H2[i] = VEL2[i] = Chan.a2[i] = 0.0;
+    if (!(H2[i] > 0.0)) H2[i] = VEL2[i] = Chan.a2[i] = 0.0;
     AR1[i] = Chan.a1[i];
     AR2[i] = Chan.a2[i];
   }

@@ -211,7 +211,7 @@ class TSimulationOrvante2007 {
   // Writes the channel's outlet series into the shared store after the latest stored slice
   // and records the slice start in the current element's ElementCounter; capacityWarning is
   // logged when the slice starts beyond the store's capacity.
-  void StoreChannelSeries(const char* capacityWarning);
+  void StoreChannelSeries(const char* capacityWarning, bool blankLineFirst);
   TChannelSection ChannelSection() const;  // the section values below as one record
   double ChannelDepthScale = 0.0;  // [m] BottomWidth / SideSum of the current channel
   double SideSum = 0.0;            // [-] 1 / SideSlope1 + 1 / SideSlope2

@@ -150,11 +150,12 @@ TEST(TrapezoidDepth, InvertsTheTrapezoidArea) {
   TrapezoidSection(0.3, 0.7, m, 0.123, v);
   EXPECT_DOUBLE_EQ(TrapezoidDepth(0.3, 0.7, v.A), 0.123);
   EXPECT_EQ(TrapezoidDepth(0.1, 1.0, 0.0), 0.0);
+  EXPECT_DOUBLE_EQ(TrapezoidDepth(0.2, 0.0, 0.01), 0.05);  // a rectangle: A / b
   EXPECT_EQ(TrapezoidDepth(0.1, 1.0, -0.5), 0.0);
 }
 
-TEST(TrapezoidDepth, ZeroBankSlopeIsAFloatingPointError) {
-  EXPECT_THROW(WithFloatChecks([] { return TrapezoidDepth(0.1, 0.0, 0.02); }), EMathError);
+TEST(TrapezoidDepth, VerticalBanksGiveTheRectangleDepthWithoutAFloatingPointError) {
+  EXPECT_DOUBLE_EQ(WithFloatChecks([] { return TrapezoidDepth(0.1, 0.0, 0.02); }), 0.2);
 }
 
 }  // namespace
