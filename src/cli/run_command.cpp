@@ -38,7 +38,7 @@ std::vector<std::string> LastErrorLines(const std::filesystem::path& logPath) {
   }
   std::size_t first = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("ERROR", 0) == 0) first = i;
+    if (lines[i].rfind("ERROR", 0) == 0 || lines[i].rfind("Cannot start", 0) == 0) first = i;
   }
   if (first == 0 && lines.size() > 3) first = lines.size() - 3;
   return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()};

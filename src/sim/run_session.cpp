@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/number_format.h"
 
 namespace orvante {
 
@@ -24,7 +25,10 @@ TRunOutcome ExecuteRun(const TCatchment& catchment, const TEvent& event,
   } catch (const std::exception& error) {
     // A header that gives no step count (a time step of 0, say) cannot start a run.
     ClearFloatErrors();
-    outcome.StartError = error.what();
+    const TCatchmentRec& header = catchment.TCatchmentRec;
+    outcome.StartError = "Cannot start the run: no number of time steps from SimulationTime " +
+                         FormatGeneral(header.SimulationTime) + " and TimeStep " +
+                         FormatGeneral(header.TimeStep) + " (" + error.what() + ")";
     log.LogLine(outcome.StartError);
   }
   if (outcome.Simulation) {

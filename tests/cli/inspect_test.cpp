@@ -2,8 +2,6 @@
 // the example files read, and a bad input gives exit status 2 with the reader's message on
 // standard error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,42 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/cli_runner.h"
+
 namespace {
 
-struct TRunResult {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs the CLI with the arguments (each single-quoted for the shell).
-TRunResult RunCli(const std::vector<std::string>& arguments) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orvante-cli-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(dir);
-  std::string command = std::string("'") + ORVANTE_CLI + "'";
-  for (const auto& argument : arguments) command += " '" + argument + "'";
-  command += " > '" + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
-  const int raw = std::system(command.c_str());
-  TRunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
-  std::filesystem::remove_all(dir);
-  return result;
-}
-
-std::string Fixture(const std::string& name) {
-  return std::string(ORVANTE_FIXTURES) + "/" + name;
-}
-std::string Example(const std::string& name) {
-  return std::string(ORVANTE_SOURCE_DIR) + "/examples/" + name;
-}
+using orvante::testing::Example;
+using orvante::testing::Fixture;
+using orvante::testing::RunCli;
 
 TEST(Inspect, JsonHoldsTheRecordsOfTheFixture) {
   const auto run =

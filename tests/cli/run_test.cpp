@@ -1,0 +1,83 @@
+// orvante run as a user runs it: exit status, the outcome on standard output, the log's error
+// lines on standard error after an anomaly, and the log itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/cli_runner.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::Example;
+using testing::ReadLines;
+using testing::RunCli;
+using testing::TempDir;
+
+// A copy of the example catchment with its header line replaced.
+std::string CatchmentWithHeader(const TempDir& dir, const std::string& header) {
+  std::ifstream in(Example("planes-only/catchment.txt"));
+  std::ofstream out(dir / "catchment.txt");
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) out << (n == 2 ? header : line) << "\n";
+  return (dir / "catchment.txt").string();
+}
+
+TEST(RunCommand, ThePlaneExampleRunsNormally) {
+  TempDir dir;
+  const auto run = RunCli({"run", Example("planes-only/catchment.txt"), Example("rainfall.txt"),
+                           "--output", (dir / "out").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("terminated NORMALLY"), std::string::npos);
+  EXPECT_NE(run.Out.find("balance error"), std::string::npos);
+  const auto log = ReadLines(dir / "out" / "logfile.txt");
+  EXPECT_EQ(log.front(), "--- ORVANTE 2010 -- logfile  ");
+  EXPECT_EQ(log.back(), " ORVANTE 2010 : simulation terminated NORMALLY !");
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "element-1-hydsed.xls"));
+}
+
+TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {
+  TempDir dir;
+  const auto catchment = CatchmentWithHeader(dir, "0 40 120 18 0.25 0 4 2 0 0");
+  const auto run = RunCli({"run", catchment, Example("rainfall.txt"), "--output",
+                           (dir / "out").string()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("ERROR: Simulation time units are out of range"), std::string::npos);
+  const auto log = ReadLines(dir / "out" / "logfile.txt");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "ERROR: Simulation time units are out of range");
+  EXPECT_EQ(log[log.size() - 2], "Application terminated\n----------------------");
+  EXPECT_EQ(log.back(), "ORVANTE 2010 :  simulation terminated with ANOMALY !");
+}
+
+TEST(RunCommand, TwoRainfallPointsAtTheSameTimeShowTheConversionTrace) {
+  TempDir dir;
+  std::ofstream(dir / "rain.txt") << "0 0\n10 5\n10 6\n130 20\n";
+  const auto run = RunCli({"run", Example("planes-only/catchment.txt"),
+                           (dir / "rain.txt").string(), "--output", (dir / "out").string()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("ERROR in \"ConvertUnits(1)\" procedure"), std::string::npos);
+}
+
+TEST(RunCommand, UnusableArgumentsAndInputsExitWith2) {
+  TempDir dir;
+  EXPECT_EQ(RunCli({"run", Example("catchment.txt")}).Status, 2);  // no rainfall file
+  const auto missing = RunCli({"run", (dir / "none.txt").string(), Example("rainfall.txt"),
+                               "--output", (dir / "out").string()});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_NE(missing.Err.find("none.txt"), std::string::npos);
+  const auto zeroStep = CatchmentWithHeader(dir, "0 40 120 18 0 0 2 2 0 0");
+  const auto run = RunCli({"run", zeroStep, Example("rainfall.txt"), "--output",
+                           (dir / "out").string()});
+  EXPECT_EQ(run.Status, 1);  // the log says why the run could not start
+  EXPECT_NE(run.Err.find("Cannot start the run: no number of time steps from SimulationTime 120 "
+                         "and TimeStep 0"),
+            std::string::npos)
+      << run.Err;
+}
+
+}  // namespace
+}  // namespace orvante
