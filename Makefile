@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean
+.PHONY: deps configure build run test sanitize bench format clean install-layout
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,12 @@ sanitize: deps
 
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
+
+# A ready installation folder for the desktop program: make install-layout DIR=/path/to/folder
+install-layout: configure
+	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
+	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
+	@cmake --install $(BUILD) --prefix "$(DIR)"
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

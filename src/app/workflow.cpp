@@ -217,8 +217,9 @@ void TOrvanteWorkflow::ArchiveOutputs() {
   const std::string archive = (output / ("simulation" + ArchiveStamp(Clock()))).string();
   const std::string exclusions = "-x@" + (State.StartDir / "zipexclude.lst").string();
   // The archiver's outcome is not examined: a failed archive leaves the outputs as they are.
+  // Its list of added files is of no use to a window.
   RunProgram(State.StartDir / ArchiverProgramName,
-             {"-j", "-r", archive, output.string(), exclusions});
+             {"-j", "-r", archive, output.string(), exclusions}, TRedirection{"/dev/null", {}});
 }
 
 void TOrvanteWorkflow::ShowResults() {

@@ -1,0 +1,393 @@
+// The main window's workflow driven through the recording window double: installation check,
+// loading, a run with its log and archive, the output clean-up, graphs, reports and exit.
+#include "app/workflow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "app/file_operations.h"
+#include "app/recording_view.h"
+#include "base/errors.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::TRecordingView;
+
+const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+const std::filesystem::path PlanesCatchment = Examples / "planes-only" / "catchment.txt";
+const std::filesystem::path Rainfall = Examples / "rainfall.txt";
+
+std::string Closing(const std::string& first) {
+  return first + "\r\n The program cannot be executed...correctly.. so WILL BE CLOSED";
+}
+
+// The five installation items in the order of the check, as an installation folder holds them.
+enum TItem { Converter, Archiver, ExclusionList, Plotter, OutputFolder };
+
+// An installation folder with every item but those named in `missing`: our converter, the
+// system's zip and gnuplot, the exclusion list we ship and output/.
+void MakeInstallation(const std::filesystem::path& dir, std::initializer_list<TItem> missing = {}) {
+  const auto wanted = [&missing](TItem item) {
+    return std::find(missing.begin(), missing.end(), item) == missing.end();
+  };
+  std::filesystem::create_directories(dir);
+  if (wanted(Converter)) std::filesystem::create_symlink(XLS2CSV, dir / "xls2csv");
+  if (wanted(Archiver)) std::filesystem::create_symlink("/usr/bin/zip", dir / "zip");
+  if (wanted(ExclusionList)) {
+    std::filesystem::copy_file(std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" /
+                                   "zipexclude.lst",
+                               dir / "zipexclude.lst");
+  }
+  if (wanted(Plotter)) {
+    std::filesystem::create_directories(dir / "gnuplot" / "bin");
+    std::filesystem::create_symlink("/usr/bin/gnuplot", dir / "gnuplot" / "bin" / "pgnuplot");
+  }
+  if (wanted(OutputFolder)) std::filesystem::create_directory(dir / "output");
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// 15 December 2026, 03:19:04 UTC.
+std::chrono::system_clock::time_point FixedNow() {
+  return std::chrono::system_clock::from_time_t(1797304744);
+}
+
+// The loading window's clicks: load each file the dialog replies name, then close with result.
+TRecordingView::TLoadingScript LoadBoth(TModalResult result) {
+  return [result](TLoadingWindow& window) {
+    window.LoadCatchment();
+    window.LoadRainfall();
+    return result;
+  };
+}
+
+class WorkflowTest : public ::testing::Test {
+ protected:
+  WorkflowTest() : StartDir(Dir / "Orvante 2010; \"install\"") {
+    MakeInstallation(StartDir);
+  }
+
+  // Loads both example files and closes the loading window with OK.
+  void LoadExample(const std::filesystem::path& catchment = PlanesCatchment) {
+    View.DialogReplies = {catchment, Rainfall};
+    View.LoadingScript = LoadBoth(TModalResult::OK);
+    Workflow.LoadDataFiles();
+    View.Messages.clear();
+  }
+
+  std::filesystem::path Output() const { return StartDir / "output"; }
+
+  TempDir Dir;
+  std::filesystem::path StartDir;
+  TRecordingView View;
+  TOrvanteWorkflow Workflow{View, StartDir, FixedNow};
+};
+
+TEST_F(WorkflowTest, CompleteInstallationStartsWithNothingLoaded) {
+  Workflow.WindowCreated();
+
+  EXPECT_TRUE(View.Messages.empty());
+  EXPECT_FALSE(View.Closed);
+  EXPECT_EQ(View.Label("Label6"), "CATCHMENT FILE: not loaded !");
+  EXPECT_EQ(View.Label("Label7"), "RAINFALL  FILE: not loaded !");
+  EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed !");
+  EXPECT_EQ(View.Label("Label16"), "EXPERIMENTAL Version");
+  for (const char* button : {"BitBtn1", "BitBtn2", "BitBtn3"}) EXPECT_FALSE(View.Enabled(button));
+}
+
+TEST(WorkflowStartUp, MissingItemsAreReportedInTableOrderAndEndTheProgram) {
+  TempDir dir;
+  MakeInstallation(dir.path(), {OutputFolder, Archiver});
+  TRecordingView view;
+  TOrvanteWorkflow workflow(view, dir.path());
+
+  workflow.WindowCreated();
+
+  const std::vector<std::string> expected = {
+      "message: " +
+          Closing(" The file ZIP.EXE not found in the Orvante installation directory"),
+      "message: " +
+          Closing(" The directory ..\\OUTPUT  not found in the Orvante installation directory"),
+      "close"};
+  EXPECT_EQ(view.Events, expected);
+  EXPECT_TRUE(view.Closed);
+}
+
+TEST(WorkflowStartUp, EveryItemHasItsMessage) {
+  TempDir dir;
+  MakeInstallation(dir.path(), {Converter, ExclusionList, Plotter});
+  // A directory where a file belongs does not count as the file.
+  std::filesystem::create_directory(dir / "zipexclude.lst");
+  TRecordingView view;
+  TOrvanteWorkflow workflow(view, dir.path());
+
+  EXPECT_FALSE(workflow.CheckInstallation());
+
+  const std::vector<std::string> expected = {
+      Closing(" The file XLS2CSV.EXE not found in the Orvante installation directory"),
+      Closing(" The file ZIPEXCLUDE.LST not found in the Orvante installation directory"),
+      Closing(" The file ..\\gnuplot\\bin\\pgnuplot.exe not found in the Orvante installation "
+              "directory")};
+  EXPECT_EQ(view.Messages, expected);
+}
+
+TEST_F(WorkflowTest, OkAfterLoadingOnlyTheCatchmentLeavesRunDisabled) {
+  View.DialogReplies = {PlanesCatchment};
+  View.LoadingScript = [](TLoadingWindow& window) {
+    window.LoadCatchment();
+    EXPECT_EQ(window.Label3, "LOADED");
+    EXPECT_EQ(window.Label4, "NOT LOADED");
+    return TModalResult::OK;
+  };
+
+  Workflow.LoadDataFiles();
+
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{
+                "Some Data files hasn't been loaded ...\r\nSimulation can't proceed"});
+  EXPECT_FALSE(View.Enabled("BitBtn3"));
+  EXPECT_FALSE(Workflow.State.CatchmentLoaded);
+  EXPECT_FALSE(Workflow.State.DataFilesLoaded);
+  EXPECT_EQ(View.Label("Label6"), "CATCHMENT FILE: not loaded !");
+}
+
+TEST_F(WorkflowTest, CancellingTheRainfallDialogAfterALoadClearsRainfallLoaded) {
+  View.DialogReplies = {PlanesCatchment, Rainfall, std::nullopt};
+  View.LoadingScript = [this](TLoadingWindow& window) {
+    window.LoadCatchment();
+    window.LoadRainfall();
+    EXPECT_TRUE(Workflow.State.RainfallLoaded);
+    window.LoadRainfall();  // the dialog is cancelled this time
+    EXPECT_FALSE(Workflow.State.RainfallLoaded);
+    EXPECT_TRUE(Workflow.State.CatchmentLoaded);
+    return TModalResult::OK;
+  };
+
+  Workflow.LoadDataFiles();
+
+  const std::vector<std::string> expected = {
+      "File loading Aborted!",
+      "Some Data files hasn't been loaded ...\r\nSimulation can't proceed"};
+  EXPECT_EQ(View.Messages, expected);
+  EXPECT_FALSE(View.Enabled("BitBtn3"));
+}
+
+TEST_F(WorkflowTest, LoadingBothFilesEnablesRun) {
+  View.DialogReplies = {PlanesCatchment, Rainfall};
+  View.LoadingScript = LoadBoth(TModalResult::OK);
+
+  Workflow.LoadDataFiles();
+
+  EXPECT_EQ(View.Messages, std::vector<std::string>{
+                               "DATA FILES LOADED CORRECTLY\r\nTHE SIMULATION CAN PROCEED.."});
+  EXPECT_TRUE(View.Enabled("BitBtn3"));
+  EXPECT_FALSE(View.Enabled("BitBtn2"));
+  EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed");
+  ASSERT_EQ(View.Dialogs.size(), 2u);
+  EXPECT_EQ(View.Dialogs[0].Title, "Catchment/Simulation data structire loading");
+  EXPECT_EQ(View.Dialogs[0].Filter, "catchment (*.xls)|*.xls|anyfile |*.*");
+  EXPECT_EQ(View.Dialogs[1].Filter, "rainfall (*.XLS)|*.xls|anyfile |*.*");
+  EXPECT_EQ(Workflow.State.Catchment->TCatchmentRec.ElementCount, 5);
+  EXPECT_GT(Workflow.State.Event->PairCount, 0);
+}
+
+TEST_F(WorkflowTest, ClosingTheLoadingWindowOtherwiseAbortsTheLoad) {
+  View.DialogReplies = {PlanesCatchment, Rainfall};
+  View.LoadingScript = LoadBoth(TModalResult::Cancel);
+
+  Workflow.LoadDataFiles();
+
+  EXPECT_EQ(View.Messages, std::vector<std::string>{
+                               "Loading of Data files aborted ...\r\nSimulation can't proceed"});
+  EXPECT_FALSE(Workflow.State.CatchmentLoaded);
+  EXPECT_FALSE(Workflow.State.Catchment);
+  EXPECT_FALSE(View.Enabled("BitBtn3"));
+}
+
+// A run on a clean output directory (no .XLS file) deletes nothing; after its normal end the
+// archive holds the run's outputs and leaves out the earlier archive that zipexclude.lst names.
+TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteFile(Output() / "notes.txt", "kept");
+  WriteFile(Output() / "simulation-earlier.zip", "an earlier archive");
+  LoadExample();
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{" ORVANTE 2010 : simulation terminated NORMALLY !"});
+  EXPECT_TRUE(std::filesystem::exists(Output() / "notes.txt"));
+  EXPECT_TRUE(Workflow.State.SimulationDone);
+  for (const char* button : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"}) {
+    EXPECT_TRUE(View.Enabled(button)) << button;
+  }
+  EXPECT_EQ(View.Label("Label8"), "SIMULATION: completed");
+  EXPECT_EQ(View.Label("Label5"), "");  // the display is reset after the run
+  ASSERT_EQ(View.ProgressValues.size(), 5u);
+  EXPECT_EQ(View.ProgressValues.back(), 100);
+
+  const std::vector<std::string> log = testing::ReadLines(Output() / "logfile.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), LogHeaderLine);
+  EXPECT_EQ(log.back(), NormalClosingLine);
+
+  // The stamp of 2026-12-15 03:19:04 UTC in the C locale's %x and %X formats.
+  const std::filesystem::path archive = Output() / "simulation12-15-26_03-19-04.zip";
+  ASSERT_TRUE(std::filesystem::exists(archive));
+  const std::filesystem::path listing = Dir / "listing.txt";
+  ASSERT_EQ(RunProgram("unzip", {"-l", archive.string()}, {listing}), 0);
+  const std::string names = ReadFile(listing);
+  for (const char* name : {"element-1-hydsed.xls", "element-6-hydsed.xls", "logfile.txt",
+                           "notes.txt"}) {
+    EXPECT_NE(names.find(name), std::string::npos) << name << " missing from\n" << names;
+  }
+  EXPECT_EQ(names.find("simulation-earlier.zip"), std::string::npos) << names;
+}
+
+TEST_F(WorkflowTest, RunStoppedByAnErrorReportsAnAnomaly) {
+  // A time step of 0 gives no step count: the run cannot start.
+  std::ifstream in(PlanesCatchment);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string header = "0 40 120 18 0.25 0 2 2 0 0";
+  ASSERT_NE(text.find(header), std::string::npos);
+  text.replace(text.find(header), header.size(), "0 40 120 18 0 0 2 2 0 0");
+  WriteFile(Dir / "zero-step.txt", text);
+  LoadExample(Dir / "zero-step.txt");
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(View.Messages, std::vector<std::string>{
+                               " ORVANTE 2010: simulation terminated with ANOMALY -- see log file !"});
+  EXPECT_FALSE(Workflow.State.SimulationDone);
+  EXPECT_TRUE(Workflow.State.DataFilesLoaded);
+  EXPECT_TRUE(View.Enabled("BitBtn3"));
+  EXPECT_FALSE(View.Enabled("BitBtn2"));
+  EXPECT_EQ(testing::ReadLines(Output() / "logfile.txt").back(), AnomalyClosingLine);
+  EXPECT_TRUE(NoFileMatches(Output(), "*.zip"));  // no archive after an anomaly
+}
+
+TEST_F(WorkflowTest, RunWithoutDataWritesTheLogHeaderOnly) {
+  Workflow.StartRun();
+
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{
+                " The simulation can't proceed ......\r\nYou have to load datafiles before !!"});
+  EXPECT_EQ(testing::ReadLines(Output() / "logfile.txt"),
+            std::vector<std::string>{std::string(LogHeaderLine)});
+  EXPECT_FALSE(View.Enabled("BitBtn3"));
+}
+
+TEST_F(WorkflowTest, CleanOutputDeletesTheThreeMasksOnlyWhenAnXlsFileIsThere) {
+  const std::vector<std::string> outputs = {"LOGFILE.TXT", "output.GNUPLOT", "notes.txt"};
+  const std::vector<std::string> others = {"orvante2008image.png", "simulationX.zip", "book.xlsx"};
+  for (const std::string& name : outputs) WriteFile(Output() / name, "x");
+  for (const std::string& name : others) WriteFile(Output() / name, "x");
+
+  Workflow.CleanOutput();  // no .XLS file: nothing is deleted
+  for (const std::string& name : outputs) EXPECT_TRUE(std::filesystem::exists(Output() / name));
+
+  WriteFile(Output() / "Element-1-Hydsed.Xls", "x");
+  Workflow.CleanOutput();
+  EXPECT_FALSE(std::filesystem::exists(Output() / "Element-1-Hydsed.Xls"));
+  for (const std::string& name : outputs) EXPECT_FALSE(std::filesystem::exists(Output() / name));
+  for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(Output() / name));
+}
+
+TEST_F(WorkflowTest, GraphsAndReportsNeedARun) {
+  Workflow.ShowResults();
+  Workflow.GenerateReport([](const TSimulationOrvante2007&, const std::filesystem::path&,
+                             std::chrono::system_clock::time_point) { FAIL(); });
+  Workflow.ShowHelp();
+
+  const std::vector<std::string> expected = {"Graphs can't be generated... run simulation before",
+                                             "Report can't be generated... run simulation before",
+                                             "help windows orvante 2010"};
+  EXPECT_EQ(View.Messages, expected);
+}
+
+TEST_F(WorkflowTest, AfterARunTheGraphWindowDrawsTheTickedElementAndReportsAreWritten) {
+  LoadExample();
+  Workflow.StartRun();
+  View.Messages.clear();
+  View.GraphScript = [](TGraphWindow& window) {
+    const std::vector<std::string> items = {"element1 Plane", "element2 Plane", "element3 Plane",
+                                            "element4 Plane", "element5 Plane"};
+    EXPECT_EQ(window.Items, items);
+    EXPECT_EQ(window.Checked, (std::vector<bool>{false, false, false, false, true}));
+    window.CheckListBox1ItemClick(1);
+    EXPECT_EQ(window.Checked, (std::vector<bool>{false, true, false, false, false}));
+    window.RadioGroup1 = 2;  // PNG image
+    window.CreateGraphClicked();
+  };
+
+  Workflow.ShowResults();
+
+  EXPECT_EQ(View.Messages, std::vector<std::string>{"binary image file\"orvante2008image.png\"\r\n"
+                                                    "generated in ..\\OUTPUT directory"});
+  EXPECT_NE(ReadFile(Output() / "output.gnuplot").find("element-2-hydsed.xls"), std::string::npos);
+  EXPECT_EQ(ReadFile(Output() / "orvante2008image.png").substr(0, 4), "\x89PNG");
+
+  View.Messages.clear();
+  std::filesystem::path reportDir;
+  std::chrono::system_clock::time_point reportTime;
+  Workflow.GenerateReport([&](const TSimulationOrvante2007& sim, const std::filesystem::path& dir,
+                              std::chrono::system_clock::time_point now) {
+    EXPECT_EQ(&sim, Workflow.State.Simulation.get());
+    reportDir = dir;
+    reportTime = now;
+  });
+  EXPECT_EQ(reportDir, Output());
+  EXPECT_EQ(reportTime, FixedNow());
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{
+                "Report of the simulation generated... \r\nTEXT REPORT  file: "
+                "Orvante2010_static_output.txt\r\nTABLE REPORT file: "
+                "Orvante2010_static_output_table.xls\r\nThe Files have been saved in   "
+                "..\\OUTPUT  directory"});
+}
+
+TEST_F(WorkflowTest, ExitFreesTheDataAndClosesTheWindow) {
+  LoadExample();
+  Workflow.StartRun();
+
+  Workflow.ExitProgram();
+
+  EXPECT_TRUE(View.Closed);
+  EXPECT_FALSE(Workflow.State.Simulation);
+  EXPECT_FALSE(Workflow.State.Catchment);
+  EXPECT_FALSE(Workflow.State.Event);
+}
+
+TEST_F(WorkflowTest, ProgressShowsTheElementAndBitStrings) {
+  Workflow.ShowProgress(40, 1);
+
+  EXPECT_EQ(View.Label("Label5"), "ORVANTE2010 running ...");
+  EXPECT_EQ(View.Label("Label15"), "2");
+  EXPECT_EQ(View.ProgressValues, std::vector<int>{40});
+  for (const char* label : {"Label2", "Label3", "Label4"}) {
+    const std::string bits = View.Label(label);
+    EXPECT_GE(bits.size(), 1u);
+    EXPECT_LE(bits.size(), 14u);
+    EXPECT_EQ(bits.find_first_not_of("01"), std::string::npos) << bits;
+  }
+}
+
+TEST(ArchiveStamp, ShortDateAndLongTimeWithSeparatorsReplaced) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(ArchiveStamp(FixedNow()), "12-15-26_03-19-04");
+}
+
+}  // namespace
+}  // namespace orvante
