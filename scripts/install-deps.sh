@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libfreexl-dev libzip-dev libpugixml-dev
   zip unzip gnuplot-nox
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
