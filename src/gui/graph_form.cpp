@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 #include "app/gnuplot_script.h"
 #include "gui/dialog_hooks.h"
@@ -71,6 +72,16 @@ QValueAxis* Axis(const QString& title) {
   axis->setTitleText(title);
   axis->setLabelFormat("%g");
   return axis;
+}
+
+// 1, 2 or 5 times a power of ten, the first not below `step` (1 for a step of 0 or less).
+double RoundStep(double step) {
+  if (!(step > 0.0)) return 1.0;
+  const double power = std::pow(10.0, std::floor(std::log10(step)));
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= step) return factor * power;
+  }
+  return 10.0 * power;
 }
 
 }  // namespace
@@ -128,12 +139,10 @@ TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* p
   grid->addWidget(output, 2, 1);
   grid->addWidget(create, 3, 1);
 
-  chart_ = new QChart;
-  chart_->legend()->setAlignment(Qt::AlignBottom);
-  auto* view = new QChartView(chart_, this);
-  view->setObjectName("Chart1");
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(520, 420);
+  chartView_ = new QChartView(this);
+  chartView_->setObjectName("Chart1");
+  chartView_->setRenderHint(QPainter::Antialiasing);
+  chartView_->setMinimumSize(520, 420);
 
   auto* panel = new QDialogButtonBox(this);
   panel->setObjectName("ButtonPanel1");
@@ -156,7 +165,7 @@ TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* p
 
   auto* top = new QHBoxLayout;
   top->addWidget(options);
-  top->addWidget(view, 1);
+  top->addWidget(chartView_, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(panel);
@@ -185,14 +194,15 @@ void TForm3::ShowTicks() {
 }
 
 void TForm3::ShowChart() {
-  chart_->removeAllSeries();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
+  // A new chart each time: the view takes it and the previous one is discarded.
+  auto* chart = new QChart;
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  QChart* previous = chartView_->chart();
+  chartView_->setChart(chart);
+  delete previous;
   const auto ticked = std::find(window_.Checked.begin(), window_.Checked.end(), true);
   if (ticked == window_.Checked.end()) {
-    chart_->setTitle("No element ticked");
+    chart->setTitle("No element ticked");
     return;
   }
   const int index = static_cast<int>(ticked - window_.Checked.begin());
@@ -202,31 +212,40 @@ void TForm3::ShowChart() {
   try {
     rows = ReadHydrographRows(outputDir_ / fileName);
   } catch (const std::exception& error) {
-    chart_->setTitle(QString::fromStdString(error.what()));
+    chart->setTitle(QString::fromStdString(error.what()));
     return;
   }
   // The columns and axis labels of the gnuplot graph of the same choice.
   const gnuplot_options options =
       MakeGraphOptions({}, {}, element, window_.RadioGroup2, 0, window_.RadioGroup3);
-  chart_->setTitle(QString::fromStdString(window_.Items[index] + " (" + fileName + ")"));
+  chart->setTitle(QString::fromStdString(window_.Items[index] + " (" + fileName + ")"));
 
   QValueAxis* time = Axis(Unquoted(options.XLabel));
-  chart_->addAxis(time, Qt::AlignBottom);
+  if (!rows.empty()) {
+    // Ticks at round minutes from 0, about six along the run.
+    const double span = rows.back()[0] - rows.front()[0];
+    time->setTickType(QValueAxis::TicksDynamic);
+    time->setTickAnchor(0.0);
+    time->setTickInterval(RoundStep(span / 6.0));
+  }
+  chart->addAxis(time, Qt::AlignBottom);
   const QString firstLabel = Unquoted(options.YLabel);
   QLineSeries* first = Series(rows, options.YColumn, firstLabel);
-  chart_->addSeries(first);
+  chart->addSeries(first);
   QValueAxis* left = Axis(firstLabel);
-  chart_->addAxis(left, Qt::AlignLeft);
+  chart->addAxis(left, Qt::AlignLeft);
   first->attachAxis(time);
   first->attachAxis(left);
+  left->applyNiceNumbers();
   if (options.Y2Enabled) {
     const QString secondLabel = Unquoted(options.Y2Label);
     QLineSeries* second = Series(rows, options.Y2Column, secondLabel);
-    chart_->addSeries(second);
+    chart->addSeries(second);
     QValueAxis* right = Axis(secondLabel);
-    chart_->addAxis(right, Qt::AlignRight);
+    chart->addAxis(right, Qt::AlignRight);
     second->attachAxis(time);
     second->attachAxis(right);
+    right->applyNiceNumbers();
   }
 }
 

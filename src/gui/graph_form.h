@@ -12,7 +12,7 @@
 #include "app/graph_window.h"
 
 class QButtonGroup;
-class QChart;
+class QChartView;
 class QListWidget;
 class QListWidgetItem;
 
@@ -35,7 +35,7 @@ class TForm3 : public QDialog {
   TGraphWindow& window_;
   std::filesystem::path outputDir_;
   QListWidget* list_;
-  QChart* chart_;
+  QChartView* chartView_;
 };
 
 }  // namespace orvante::gui
