@@ -3,10 +3,10 @@
 // the two files through the loading window, runs them and opens the graph window, with the
 // dialogs answered in code instead of by a user, and saves what each window shows:
 // DOCS/main-window.png (during the run), DOCS/loading-window.png, DOCS/graph-window.png.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QProgressBar>
-#include <QAbstractButton>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
