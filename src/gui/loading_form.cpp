@@ -89,11 +89,11 @@ TForm2::TForm2(TLoadingWindow& window, QWidget* parent) : QDialog(parent), windo
   layout->addWidget(panel);
 
   connect(loadCatchment, &QPushButton::clicked, this,
-          [this] { Act(&TLoadingWindow::LoadCatchment); });
+          [this] { Act([this] { window_.LoadCatchment(); }); });
   connect(loadRainfall, &QPushButton::clicked, this,
-          [this] { Act(&TLoadingWindow::LoadRainfall); });
+          [this] { Act([this] { window_.LoadRainfall(); }); });
   connect(checkCatchment, &QPushButton::clicked, this,
-          [this] { Act(&TLoadingWindow::CheckCatchment); });
+          [this] { Act([this] { window_.CheckCatchment(); }); });
   connect(ok, &QPushButton::clicked, this, [this] {
     result_ = TModalResult::OK;
     accept();
@@ -107,8 +107,8 @@ TForm2::TForm2(TLoadingWindow& window, QWidget* parent) : QDialog(parent), windo
   setFixedSize(sizeHint());
 }
 
-void TForm2::Act(void (TLoadingWindow::*operation)()) {
-  Guarded(this, [this, operation] { (window_.*operation)(); });
+void TForm2::Act(const std::function<void()>& operation) {
+  Guarded(this, operation);
   ShowFields();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "app/loading_window.h"
 
@@ -25,7 +26,7 @@ class TForm2 : public QDialog {
  private:
   // Runs a button's operation and shows the fields as the operation left them, also when
   // it failed.
-  void Act(void (TLoadingWindow::*operation)());
+  void Act(const std::function<void()>& operation);
   void ShowFields();
 
   TLoadingWindow& window_;
