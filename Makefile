@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean install-layout
+.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots
 
 deps:
 	@scripts/install-deps.sh
@@ -35,6 +35,23 @@ install-layout: configure
 	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
 	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
 	@cmake --install $(BUILD) --prefix "$(DIR)"
+
+# The desktop program: a ready installation folder with orvante-gui, started in it.
+GUI_DIR ?= $(BUILD)/installation
+gui: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante-gui -- --no-print-directory -s
+	@$(MAKE) --no-print-directory install-layout DIR=$(abspath $(GUI_DIR))
+	cd $(GUI_DIR) && ./orvante-gui
+
+# Pictures of the three windows for the README (docs/), rendered on Qt's offscreen platform
+# from a run of the example planes in a scratch installation folder.
+SHOT_DIR := $(BUILD)/screenshot-installation
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante-gui orvante-gui-screenshots -- --no-print-directory -s
+	@rm -rf $(SHOT_DIR)
+	@$(MAKE) --no-print-directory install-layout DIR=$(abspath $(SHOT_DIR))
+	cd $(SHOT_DIR) && QT_QPA_PLATFORM=offscreen $(abspath $(BUILD))/orvante-gui-screenshots \
+	  $(CURDIR)/docs $(CURDIR)/$(EXAMPLE)/planes-only/catchment.txt $(CURDIR)/$(EXAMPLE)/rainfall.txt
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

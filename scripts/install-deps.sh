@@ -9,6 +9,7 @@ packages=(
   libfreexl-dev libzip-dev libpugixml-dev
   zip unzip gnuplot-nox
   libreoffice-calc-nogui
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

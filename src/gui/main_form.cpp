@@ -1,0 +1,208 @@
+// The main window's controls, laid out at fixed positions on a black, fixed-size window, and
+// the TWorkflowView operations that the workflow calls.
+#include "gui/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+#include "gui/catchment_picture.h"
+#include "gui/dialog_hooks.h"
+#include "gui/graph_form.h"
+#include "gui/loading_form.h"
+
+namespace orvante::gui {
+
+namespace {
+
+constexpr int WindowWidth = 680;
+constexpr int WindowHeight = 500;
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                 int pointSize = 10, const char* color = "white", bool bold = false) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  QFont font = label->font();
+  font.setPointSize(pointSize);
+  font.setBold(bold);
+  label->setFont(font);
+  label->setStyleSheet(QString("color: %1;").arg(color));
+  return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& geometry, const QString& hint = {}) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  button->setToolTip(hint);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::filesystem::path startDir, QWidget* parent)
+    : QWidget(parent), workflow_(*this, std::move(startDir)) {
+  BuildControls();
+}
+
+void TForm1::BuildControls() {
+  setObjectName("Form1");
+  setWindowTitle("ORVANTE2010");
+  setFixedSize(WindowWidth, WindowHeight);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  setPalette(palette);
+
+  AddLabel(this, "Label1", "ORVANTE2010", {20, 8, 440, 60}, 36, "yellow", true);
+  AddLabel(this, "Label16", "", {24, 68, 440, 20}, 11, "yellow");
+
+  auto* image = new QLabel(this);
+  image->setObjectName("Image1");
+  image->setGeometry(20, 100, 240, 170);
+  image->setPixmap(CatchmentPicture(240, 170));
+
+  AddLabel(this, "Label2", "", {280, 100, 200, 30}, 18, "lime", true);
+  AddLabel(this, "Label3", "", {280, 135, 200, 30}, 18, "lime", true);
+  AddLabel(this, "Label4", "", {280, 170, 200, 30}, 18, "lime", true);
+  AddLabel(this, "Label5", "", {280, 215, 200, 24}, 10, "yellow");
+
+  AddLabel(this, "Label6", "", {20, 285, 440, 20});
+  AddLabel(this, "Label7", "", {20, 307, 440, 20});
+  AddLabel(this, "Label8", "", {20, 329, 440, 20});
+
+  AddLabel(this, "Label11", "Overall Progress", {20, 365, 200, 20});
+  AddLabel(this, "Label13", "0 %", {20, 390, 36, 20});
+  auto* progress = new QProgressBar(this);
+  progress->setObjectName("ProgressBar1");
+  progress->setGeometry(60, 390, 380, 20);
+  progress->setRange(0, 100);
+  progress->setValue(0);
+  AddLabel(this, "Label12", "100 %", {446, 390, 50, 20});
+  AddLabel(this, "Label14", "Element No. ", {20, 418, 90, 20});
+  AddLabel(this, "Label15", "", {110, 418, 80, 20});
+
+  const QRect column(500, 100, 160, 40);
+  QPushButton* load = AddButton(this, "BitBtn4", "LOAD DATA FILES", column);
+  QPushButton* run = AddButton(this, "BitBtn3", "RUN SIMULATION", column.translated(0, 50));
+  QPushButton* results = AddButton(this, "BitBtn2", "WIEW RESULTS", column.translated(0, 100));
+  QPushButton* report = AddButton(this, "BitBtn1", "GENERATE REPORT", column.translated(0, 150));
+  load->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  run->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  results->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  report->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  for (QPushButton* button : {run, results, report}) button->setEnabled(false);
+
+  const QRect bottom(20, 452, 150, 32);
+  AddButton(this, "Button2", "GENERAL SETUP", bottom, "CHANGES GENERAL  SIMULATION SETUP");
+  QPushButton* help = AddButton(this, "Button6", "HELP", bottom.translated(165, 0),
+                                "ON-LINE HELP ( BY html BROWSER)");
+  QPushButton* exit =
+      AddButton(this, "Button7", "EXIT", bottom.translated(330, 0), "TERMINATE THE PROGRAM");
+  AddButton(this, "Button8", "Credits", bottom.translated(495, 0),
+            DisplayText("ALL THE CREDITS OF THE PRESENTS RELEASE OF\r\nORVANTE2007"));
+
+  connect(load, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.LoadDataFiles(); }); });
+  connect(run, &QPushButton::clicked, this, &TForm1::StartRunClicked);
+  connect(results, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.ShowResults(); }); });
+  connect(report, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.GenerateReport(); }); });
+  connect(help, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.ShowHelp(); }); });
+  connect(exit, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.ExitProgram(); }); });
+}
+
+bool TForm1::Start() {
+  workflow_.WindowCreated();
+  return !closedByWorkflow_;
+}
+
+void TForm1::StartRunClicked() {
+  auto* exit = findChild<QPushButton*>("Button7");
+  exit->setEnabled(false);
+  Guarded(this, [this] { workflow_.StartRun(); });
+  exit->setEnabled(true);
+}
+
+QWidget* TForm1::DialogParent() {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : this;
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+  const TFloatFlagsKept flags;
+  DialogHooks().Message(DialogParent(), QString::fromStdString(text));
+}
+
+std::optional<std::filesystem::path> TForm1::OpenFileDialog(const TOpenDialogRequest& request) {
+  const TFloatFlagsKept flags;
+  return DialogHooks().OpenFile(DialogParent(), request);
+}
+
+TModalResult TForm1::ShowLoadingWindow(TLoadingWindow& window) {
+  const TFloatFlagsKept flags;
+  TForm2 form(window, this);
+  DialogHooks().ExecDialog(form);
+  return form.Result();
+}
+
+void TForm1::ShowGraphWindow(TGraphWindow& window) {
+  const TFloatFlagsKept flags;
+  TForm3 form(window, workflow_.OutputDir(), this);
+  DialogHooks().ExecDialog(form);
+}
+
+void TForm1::SetLabel(std::string_view name, const std::string& text) {
+  const TFloatFlagsKept flags;
+  if (auto* label = findChild<QLabel*>(QString::fromUtf8(name.data(), name.size()))) {
+    label->setText(DisplayText(text));
+  }
+}
+
+void TForm1::SetProgress(int percent) {
+  const TFloatFlagsKept flags;
+  findChild<QProgressBar*>("ProgressBar1")->setValue(percent);
+}
+
+void TForm1::SetButtonEnabled(std::string_view name, bool enabled) {
+  const TFloatFlagsKept flags;
+  if (auto* button = findChild<QPushButton*>(QString::fromUtf8(name.data(), name.size()))) {
+    button->setEnabled(enabled);
+  }
+}
+
+void TForm1::Refresh() {
+  const TFloatFlagsKept flags;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->repaint();
+  }
+  QCoreApplication::processEvents();
+}
+
+void TForm1::CloseMainWindow() {
+  const TFloatFlagsKept flags;
+  closedByWorkflow_ = true;
+  close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (workflow_.Running()) {
+    event->ignore();
+    return;
+  }
+  // Closed by the window's own frame: free what the workflow holds, as EXIT does.
+  if (!closedByWorkflow_) workflow_.ResetWorkflow();
+  event->accept();
+}
+
+}  // namespace orvante::gui

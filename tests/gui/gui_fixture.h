@@ -1,0 +1,113 @@
+// Test support for the windows: an installation folder (our converter, the system's zip and
+// gnuplot, the exclusion list we ship, output/), the main window started in it, and the
+// dialog stubs: message boxes and error dialogs are recorded, file dialogs answered from a
+// queue of replies, and a modal window (loading or graph window) is shown and handed to the
+// test's script of clicks instead of blocking.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <memory>
+
+#include "gui/dialog_hooks.h"
+#include "gui/main_form.h"
+#include "support/sim_fixture.h"
+
+namespace orvante::gui::testing {
+
+using orvante::testing::ReadFile;
+using orvante::testing::TempDir;
+
+inline const std::filesystem::path Examples =
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+inline const std::filesystem::path Spreadsheets =
+    std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
+
+// The named child of `parent`; fails the test when there is none.
+template <typename T>
+T* Control(const QObject* parent, const char* name) {
+  T* control = parent->findChild<T*>(name);
+  EXPECT_NE(control, nullptr) << "no control " << name;
+  return control;
+}
+
+inline void Click(const QObject* parent, const char* name) {
+  if (auto* button = Control<QAbstractButton>(parent, name)) {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+}
+
+class GuiTest : public ::testing::Test {
+ protected:
+  GuiTest() : StartDir(Dir / "Orvante 2010") {
+    std::filesystem::create_directories(StartDir / "gnuplot" / "bin");
+    std::filesystem::create_symlink(XLS2CSV, StartDir / "xls2csv");
+    std::filesystem::create_symlink("/usr/bin/zip", StartDir / "zip");
+    std::filesystem::create_symlink("/usr/bin/gnuplot", StartDir / "gnuplot" / "bin" / "pgnuplot");
+    std::filesystem::copy_file(
+        std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" / "zipexclude.lst",
+        StartDir / "zipexclude.lst");
+    std::filesystem::create_directory(StartDir / "output");
+    Form = std::make_unique<TForm1>(StartDir);
+  }
+
+  // Starts the main window and shows it.
+  void StartForm() {
+    ASSERT_TRUE(Form->Start());
+    Form->show();
+  }
+
+  // Loads the two files through the loading window's buttons and closes it with OK.
+  void LoadFiles(const std::filesystem::path& catchment, const std::filesystem::path& rainfall) {
+    Replies = {catchment, rainfall};
+    OnDialog = [](QDialog& dialog) {
+      Click(&dialog, "BitBtn1");
+      Click(&dialog, "BitBtn2");
+      Click(&dialog, "OKButton");
+    };
+    Click(Form.get(), "BitBtn4");
+    OnDialog = nullptr;
+  }
+
+  // Loads the five example planes and runs them.
+  void RunExamplePlanes() {
+    LoadFiles(Examples / "planes-only" / "catchment.txt", Examples / "rainfall.txt");
+    Click(Form.get(), "BitBtn3");
+    ASSERT_EQ(Messages.back(), " ORVANTE 2010 : simulation terminated NORMALLY !");
+    Messages.clear();
+  }
+
+  std::filesystem::path Output() const { return StartDir / "output"; }
+
+  TempDir Dir;
+  std::filesystem::path StartDir;
+  std::vector<std::string> Messages;
+  std::vector<std::string> Errors;
+  std::vector<TOpenDialogRequest> Requests;
+  std::deque<std::optional<std::filesystem::path>> Replies;  // with none left: cancelled
+  std::function<void(QDialog&)> OnDialog;  // the user's clicks while a window is open
+  TScopedDialogHooks Hooks{TDialogHooks{
+      [this](QWidget*, const QString& text) { Messages.push_back(text.toStdString()); },
+      [this](QWidget*, const TOpenDialogRequest& request) {
+        Requests.push_back(request);
+        std::optional<std::filesystem::path> reply;
+        if (!Replies.empty()) {
+          reply = Replies.front();
+          Replies.pop_front();
+        }
+        return reply;
+      },
+      [this](QWidget*, const QString& text) { Errors.push_back(text.toStdString()); },
+      [this](QDialog& dialog) {
+        dialog.show();
+        if (OnDialog) OnDialog(dialog);
+        dialog.close();
+      }}};
+  std::unique_ptr<TForm1> Form;
+};
+
+}  // namespace orvante::gui::testing

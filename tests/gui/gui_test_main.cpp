@@ -1,0 +1,12 @@
+// The window tests run on Qt's offscreen platform: no display is needed, and the windows are
+// still laid out, painted and driven by QTest's mouse clicks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
