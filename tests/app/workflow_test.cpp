@@ -12,11 +12,18 @@
 #include "app/file_operations.h"
 #include "app/recording_view.h"
 #include "base/errors.h"
+#include "support/installation.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
 namespace {
 
+using testing::Archiver;
+using testing::Converter;
+using testing::ExclusionList;
+using testing::MakeInstallation;
+using testing::OutputFolder;
+using testing::Plotter;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::TRecordingView;
@@ -27,30 +34,6 @@ const std::filesystem::path Rainfall = Examples / "rainfall.txt";
 
 std::string Closing(const std::string& first) {
   return first + "\r\n The program cannot be executed...correctly.. so WILL BE CLOSED";
-}
-
-// The five installation items in the order of the check, as an installation folder holds them.
-enum TItem { Converter, Archiver, ExclusionList, Plotter, OutputFolder };
-
-// An installation folder with every item but those named in `missing`: our converter, the
-// system's zip and gnuplot, the exclusion list we ship and output/.
-void MakeInstallation(const std::filesystem::path& dir, std::initializer_list<TItem> missing = {}) {
-  const auto wanted = [&missing](TItem item) {
-    return std::find(missing.begin(), missing.end(), item) == missing.end();
-  };
-  std::filesystem::create_directories(dir);
-  if (wanted(Converter)) std::filesystem::create_symlink(XLS2CSV, dir / "xls2csv");
-  if (wanted(Archiver)) std::filesystem::create_symlink("/usr/bin/zip", dir / "zip");
-  if (wanted(ExclusionList)) {
-    std::filesystem::copy_file(
-        std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" / "zipexclude.lst",
-        dir / "zipexclude.lst");
-  }
-  if (wanted(Plotter)) {
-    std::filesystem::create_directories(dir / "gnuplot" / "bin");
-    std::filesystem::create_symlink("/usr/bin/gnuplot", dir / "gnuplot" / "bin" / "pgnuplot");
-  }
-  if (wanted(OutputFolder)) std::filesystem::create_directory(dir / "output");
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& content) {

@@ -15,6 +15,7 @@
 
 #include "gui/dialog_hooks.h"
 #include "gui/main_form.h"
+#include "support/installation.h"
 #include "support/sim_fixture.h"
 
 namespace orvante::gui::testing {
@@ -44,14 +45,7 @@ inline void Click(const QObject* parent, const char* name) {
 class GuiTest : public ::testing::Test {
  protected:
   GuiTest() : StartDir(Dir / "Orvante 2010") {
-    std::filesystem::create_directories(StartDir / "gnuplot" / "bin");
-    std::filesystem::create_symlink(XLS2CSV, StartDir / "xls2csv");
-    std::filesystem::create_symlink("/usr/bin/zip", StartDir / "zip");
-    std::filesystem::create_symlink("/usr/bin/gnuplot", StartDir / "gnuplot" / "bin" / "pgnuplot");
-    std::filesystem::copy_file(
-        std::filesystem::path(ORVANTE_SOURCE_DIR) / "install" / "zipexclude.lst",
-        StartDir / "zipexclude.lst");
-    std::filesystem::create_directory(StartDir / "output");
+    orvante::testing::MakeInstallation(StartDir);
     Form = std::make_unique<TForm1>(StartDir);
   }
 
