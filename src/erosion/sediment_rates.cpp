@@ -23,6 +23,18 @@ double TSimulationOrvante2007::SettlingVelocity(double Conc, double Rhos, double
                                    Catchment.TCatchmentRec.AirTemperature);
 }
 
+bool TSimulationOrvante2007::SetElementSettlingVelocity(double Conc, double Slope) {
+  const TElement& e = CurrentElement;
+  Guarded(
+      [&] {
+        return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
+               FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
+      },
+      1025, orvante2007messages::simulationterminatedmessage,
+      [&] { VSET = SettlingVelocity(Conc, e.SpecificGravity, e.D50, WaterViscosity, Slope); });
+  return !StopFlag;
+}
+
 double TSimulationOrvante2007::NodeTransportCapacity(int Kind, double Spow, double Conc, int j) {
   const TElement& element = CurrentElement;
   double capacity = 0.0;

@@ -79,23 +79,9 @@ void TSimulationOrvante2007::Channel() {
   double storage = 0.0;        // [m^3]
   double error = 0.0;          // [%]
 
-  const auto settling = [&](double conc) {
-    Guarded(
-        [&] {
-          return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
-                 FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
-        },
-        1025, msg::simulationterminatedmessage,
-        [&] {
-          VSET = SettlingVelocity(conc, e.SpecificGravity, e.D50, WaterViscosity, e.InterrillSlope);
-        });
-  };
 
   // 3. Settling velocity in clear water.
-  if (sediment) {
-    settling(0.0);
-    if (StopFlag) return;
-  }
+  if (sediment && !SetElementSettlingVelocity(0.0, e.InterrillSlope)) return;
 
   // 4. Flow law and section.
   MExp = 1.5;
@@ -159,10 +145,7 @@ void TSimulationOrvante2007::Channel() {
     // The section as the routing step left it (it may have raised BottomRatio).
     const TChannelSection section = ChannelSection();
 
-    if (sediment) {
-      settling(SedOut(n - 1));
-      if (StopFlag) return;
-    }
+    if (sediment && !SetElementSettlingVelocity(SedOut(n - 1), e.InterrillSlope)) return;
 
     // Mean velocity of every node and the outlet discharge.
     for (int i = 1; i <= N; ++i) {

@@ -215,18 +215,7 @@ void TSimulationOrvante2007::PlaneSetUp() {
   }
 
   // 15. Settling velocity of the element's particles in clear water.
-  if (header.SedimentLevel >= 1) {
-    Guarded(
-        [&] {
-          return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
-                 FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
-        },
-        1025, msg::simulationterminatedmessage,
-        [&] {
-          VSET = SettlingVelocity(0.0, e.SpecificGravity, e.D50, WaterViscosity, e.RillSlope);
-        });
-    if (StopFlag) return;
-  }
+  if (header.SedimentLevel >= 1 && !SetElementSettlingVelocity(0.0, e.RillSlope)) return;
 
   // 16. Time grid.
   StepIndex = 2;

@@ -208,17 +208,7 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     }
     Vi = InterrillSpacing * S2 * e.Length / p.SlopeRatio;
     if (header.SedimentLevel >= 1) {
-      Guarded(
-          [&] {
-            return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
-                   FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
-          },
-          1025, msg::simulationterminatedmessage,
-          [&] {
-            VSET = SettlingVelocity(p.PreviousConcentration, e.SpecificGravity, e.D50,
-                                    WaterViscosity, e.RillSlope);
-          });
-      if (StopFlag) return;
+      if (!SetElementSettlingVelocity(p.PreviousConcentration, e.RillSlope)) return;
       Guarded(
           [&] {
             return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," +

@@ -273,6 +273,9 @@ class TSimulationOrvante2007 {
   TErosionState Erosn;
   // Process rates (sediment_rates.cpp). SettlingVelocity [m/s] at the run's air temperature.
   double SettlingVelocity(double Conc, double Rhos, double Diameter, double Nu, double Slope) const;
+  // VSET [m/s] of the current element's particles at concentration Conc on the given slope,
+  // inside the handler convention (code 1025). False when the run has been stopped.
+  bool SetElementSettlingVelocity(double Conc, double Slope);
   // Transport-capacity concentrations Cmx[First..Last] [m^3/m^3] of flow kind Kind from the
   // stream power Spow; NodeTransportCapacity is the value of one node j.
   void TransportCapacity(int Kind, const TNodeArray<double>& Spow, double Conc, int First, int Last,
