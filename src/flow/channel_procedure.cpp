@@ -24,19 +24,13 @@
 #include "base/numeric.h"
 #include "flow/trace_text.h"
 #include "sim/simulation.h"
+#include "sim/unit_conversion.h"
 
 namespace orvante {
 
 namespace msg = orvante2007messages;
 
 namespace {
-
-// Kinematic viscosity [m^2/s] of water at Ta [deg C] carrying sediment at concentration c
-// [m^3/m^3]: the clear-water value times 1 + exp(8.878 c) 0.4756 (1 - exp(-2009.57 c)).
-double SedimentLadenViscosity(double Ta, double c) {
-  const double f = 1.0 + std::exp(8.878 * c) * 0.4756 * (1.0 - std::exp(-2009.57 * c));
-  return (1.41112 * std::exp(-Ta / 24.54362) + 0.37695) * 1e-6 * f;
-}
 
 std::string Scientific5(double x) {
   return FormatScientific(x, 5, 2);
@@ -225,7 +219,7 @@ void TSimulationOrvante2007::Channel() {
     }
 
     if (SedOut(n) > 1e-8) {
-      WaterViscosity = SedimentLadenViscosity(header.AirTemperature, SedOut(n));
+      WaterViscosity = SedimentLadenViscosity(WaterViscosityAt(header.AirTemperature), SedOut(n));
     }
 
     if (sediment) {

@@ -18,6 +18,7 @@
 #include "flow/section_geometry.h"
 #include "flow/trace_text.h"
 #include "sim/simulation.h"
+#include "sim/unit_conversion.h"
 
 namespace orvante {
 
@@ -462,10 +463,8 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   // 23. Viscosity of the sediment-laden water.
   p.PreviousConcentration = StepTable[k].Concentration;
   const double c = p.PreviousConcentration;
-  const double nu0 = (1.41112 * std::exp(-header.AirTemperature / 24.54362) + 0.37695) * 1e-6;
-  WaterViscosity =
-      c > 1e-8 ? nu0 * (1.0 + 0.4756 * (1.0 - std::exp(-2009.57 * c)) * std::exp(8.878 * c))
-               : nu0;
+  const double nu0 = WaterViscosityAt(header.AirTemperature);
+  WaterViscosity = c > 1e-8 ? SedimentLadenViscosity(nu0, c) : nu0;
 
   // 24. Next step.
   StepIndex = k + 1;

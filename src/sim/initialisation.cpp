@@ -16,6 +16,10 @@ double WaterViscosityAt(double airTemperature) {
   return 1e-6 * (1.41112 * std::exp(-airTemperature / 24.54362) + 0.37695);
 }
 
+double SedimentLadenViscosity(double nu0, double c) {
+  return nu0 * (1.0 + 0.4756 * (1.0 - std::exp(-2009.57 * c)) * std::exp(8.878 * c));
+}
+
 // Seconds per time unit: 1 seconds, 2 minutes, 3 hours; 0 for a code out of range.
 double TimeUnitFactor(std::int32_t timeUnits) {
   switch (timeUnits) {
