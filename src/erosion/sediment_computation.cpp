@@ -62,8 +62,8 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   Guarded(
       [&] {
         return "TransportCapacity(" + FormatInteger(Kind) + "," + "Erosn.spow[]," + "ah[]," +
-               FormatInteger(el.ElementNo) + "," + FormatInteger(1) + "," + FormatInteger(N) +
-               "," + "Erosn.cmx[])";
+               FormatInteger(el.ElementNo) + "," + FormatInteger(1) + "," + FormatInteger(N) + "," +
+               "Erosn.cmx[])";
       },
       1020, msg::applicationterminated,
       [&] { TransportCapacity(Kind, Erosn.spow, Conc, 1, N, Erosn.cmx); });
@@ -72,8 +72,8 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   const auto splash = [&] {
     Guarded(
         [&] {
-          return "SplashDetachment(" + FormatInteger(el.ElementNo) + "," + FormatInteger(N) +
-                 "," + FormatInteger(Kind) + ")";
+          return "SplashDetachment(" + FormatInteger(el.ElementNo) + "," + FormatInteger(N) + "," +
+                 FormatInteger(Kind) + ")";
         },
         1018, msg::applicationterminated, [&] { SplashDetachment(N, Kind, Conc); });
   };
@@ -152,8 +152,8 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
     // Very shallow flow carries only the finer part of the particle-size distribution.
     if (1e-5 < A2 && A2 < 0.002) {
       vs = SettlingVelocity(Conc, el.SpecificGravity,
-                            TruncatedMedianDiameter(el.D50, 2000.0, 1e6 * A2, 1.2),
-                            WaterViscosity, el.RillSlope);
+                            TruncatedMedianDiameter(el.D50, 2000.0, 1e6 * A2, 1.2), WaterViscosity,
+                            el.RillSlope);
     }
     const double F = A2 > 1e-5 ? NearBedFactor(vs, A2, el.RillSlope) : 1.0;
 
@@ -177,8 +177,7 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
         const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
         Guarded(
             [&] {
-              return "ErosionCoefficientBeta(" + TraceNumber(x) + "," +
-                     TraceNumber(el.Cohesion);
+              return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion);
             },
             1026, msg::simulationterminatedmessage,
             [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
@@ -218,9 +217,9 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
         if (Kind == 1 && W[j] > b && d > 0.0) {
           f = std::min(1.0, (2.0 * (1.0 + el.RillSideSlope) * d + b) / (2.0 * d + W[j]));
         }
-        Erosn.DZ[j] = ((Erosn.EOLD[j][k] - LateralOld) * (1.0 - theta) +
-                       (E[j] - LateralNew) * theta) *
-                      f * dt / (1.0 - phi);
+        Erosn.DZ[j] =
+            ((Erosn.EOLD[j][k] - LateralOld) * (1.0 - theta) + (E[j] - LateralNew) * theta) * f *
+            dt / (1.0 - phi);
       }
       NET[j] -= Erosn.DZ[j];
       (Kind == 0 ? Erosn.STORI : Erosn.STORR) += Seg;

@@ -131,8 +131,8 @@ void TSimulationOrvante2007::PlaneSetUp() {
   // 12. Interrill routing decision.
   int NI = 0;
   if (p.CurrentRillWidth > 0.0) {
-    InterrillAlphaRatio = (e.ManningRill / e.ManningInterrill) *
-                          std::sqrt(e.InterrillSlope / e.RillSlope);
+    InterrillAlphaRatio =
+        (e.ManningRill / e.ManningInterrill) * std::sqrt(e.InterrillSlope / e.RillSlope);
     p.SlopeRatio = e.RillSlope / e.InterrillSlope;
     p.InterrillDistance = p.InterrillWidthTotal / 2.0 * p.SlopeRatio;
     CurrentSummary.SlopeRatio = p.SlopeRatio;
@@ -192,9 +192,9 @@ void TSimulationOrvante2007::PlaneSetUp() {
       NodeProfile.InitialRillWidth[i] = NodeProfile.RillBottomWidth[i];
       smda[i] = 0.0;
     }
-    RillArea[i] = (e.RillSideSlope * NodeProfile.RillDepthNode[i] +
-                   NodeProfile.RillBottomWidth[i]) *
-                  NodeProfile.RillDepthNode[i];
+    RillArea[i] =
+        (e.RillSideSlope * NodeProfile.RillDepthNode[i] + NodeProfile.RillBottomWidth[i]) *
+        NodeProfile.RillDepthNode[i];
     AR1[i] = AR2[i] = 0.0;
     H2[i] = 0.0;
     InterrillH1[i] = InterrillH2[i] = IVEL[i] = 0.0;

@@ -62,8 +62,8 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   // 2. Cohesion grows from a quarter of its value, erodibility falls from four times its value.
   const double t = StepTime[k];
   const double beta = e.SoilTimeParam;
-  COHEFF = (1.0 - std::exp(-beta * t / 60.0)) * (e.Cohesion - 0.25 * e.Cohesion) +
-           0.25 * e.Cohesion;
+  COHEFF =
+      (1.0 - std::exp(-beta * t / 60.0)) * (e.Cohesion - 0.25 * e.Cohesion) + 0.25 * e.Cohesion;
   ERODEFF = std::exp(-beta * t / 60.0) * (4.0 * e.Erodibility - e.Erodibility) + e.Erodibility;
 
   // 3. End of the step.
@@ -89,9 +89,9 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     const double A0 = (z * d0 + b) * d0;
     const double R0 = A0 / P0;
     const double Qf = Power(R0, m) * P0 * Alpha;  // full-rill discharge
-    double d = q1 <= Qf ? Power(q1 / Qf, 1.0 / m) * d0
-                        : Power((q1 - Qf) / Alpha / (b + NodeProfile.InterrillWidth[1]), 1.0 / m) +
-                              d0;
+    double d = q1 <= Qf
+                   ? Power(q1 / Qf, 1.0 / m) * d0
+                   : Power((q1 - Qf) / Alpha / (b + NodeProfile.InterrillWidth[1]), 1.0 / m) + d0;
     TSectionValues v;
     bool converged = false;
     for (int iteration = 1; iteration <= 20 && !converged; ++iteration) {
@@ -124,8 +124,8 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   if (header.SedimentLevel >= 1) {
     Erosn.CT[1] = 0.0;
     if (H2[1] > 0.0) {
-      Erosn.CT[1] = UpstreamConcentration[n] +
-                    w * (UpstreamConcentration[n + 1] - UpstreamConcentration[n]);
+      Erosn.CT[1] =
+          UpstreamConcentration[n] + w * (UpstreamConcentration[n + 1] - UpstreamConcentration[n]);
       p.SedimentInflowRate = Qu * Erosn.CT[1];
     }
   }
@@ -138,8 +138,8 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   // 8. Infiltration of the main path.
   const auto infiltrationTrace = [&](int nodes, int kind) {
     return [&, nodes, kind] {
-      return "PlaneInfiltration(" + FormatInteger(e.ElementNo) + FormatGeneral(StepRain[k]) +
-             "," + "Plane1.QL2," + FormatInteger(nodes) + "," + FormatInteger(kind);
+      return "PlaneInfiltration(" + FormatInteger(e.ElementNo) + FormatGeneral(StepRain[k]) + "," +
+             "Plane1.QL2," + FormatInteger(nodes) + "," + FormatInteger(kind);
     };
   };
   Guarded(infiltrationTrace(NN, 2), 1013, msg::simulationterminatedmessage,
@@ -180,8 +180,9 @@ void TSimulationOrvante2007::PlaneTimeStep() {
       }
     }
     if (StepRain[k] > 0.0 || InterrillH1[NI] > 0.0) {
-      Guarded([&] { return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(e.ElementNo) + ")"; },
-              1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
+      Guarded(
+          [&] { return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(e.ElementNo) + ")"; },
+          1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
       if (StopFlag) return;
     }
     double S2 = 0.0;
@@ -213,9 +214,9 @@ void TSimulationOrvante2007::PlaneTimeStep() {
       Guarded(
           [&] {
             return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," +
-                   TraceNumber(StepRain[k]) + "," + TraceNumber(InterrillSpacing) + "," +
-                   "AR2[]," + "AR1[]," + TraceNumber(p.StripLateralConcentration) + "," +
-                   FormatInteger(NI) + "0,";
+                   TraceNumber(StepRain[k]) + "," + TraceNumber(InterrillSpacing) + "," + "AR2[]," +
+                   "AR1[]," + TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) +
+                   "0,";
           },
           1017, msg::applicationterminated,
           [&] {
@@ -279,8 +280,9 @@ void TSimulationOrvante2007::PlaneTimeStep() {
 
   // 15. Route the main path.
   if (Hs > 0.0 || Qs > 0.0) {
-    Guarded([&] { return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(e.ElementNo) + ")"; },
-            1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
+    Guarded(
+        [&] { return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(e.ElementNo) + ")"; },
+        1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
     if (StopFlag) return;
   }
 
@@ -333,7 +335,8 @@ void TSimulationOrvante2007::PlaneTimeStep() {
         }
       } else {
         FlowWidth[i] = NodeProfile.TopWidth2[i];
-        if (sheetBeside) NodeProfile.UnitDischargeCgs[i] = 10000.0 * std::max(interrillSheet(i), 0.0);
+        if (sheetBeside)
+          NodeProfile.UnitDischargeCgs[i] = 10000.0 * std::max(interrillSheet(i), 0.0);
         Erosn.spow[i] = e.RillSlope * NodeProfile.NodeSpeed[i] * 100.0;
         NodeProfile.RillFlowDepth[i] = H2[i];
       }
@@ -345,8 +348,9 @@ void TSimulationOrvante2007::PlaneTimeStep() {
         qL = 2.0 * (p.InterrillDistance * Plane1.QL2[NN] * 10.0) / p.SlopeRatio;
       } else if (AR2[NN] > 0.0) {
         qL = NodeProfile.FlowDepthCm[NN] > 0.0
-                 ? 2.0 * (Power(NodeProfile.FlowDepthCm[NN] / 100.0, m) * InterrillAlphaRatio *
-                          Alpha) /
+                 ? 2.0 *
+                       (Power(NodeProfile.FlowDepthCm[NN] / 100.0, m) * InterrillAlphaRatio *
+                        Alpha) /
                        p.SlopeRatio
                  : 2.0 * Plane1.QL2[NN];
       }
@@ -356,22 +360,21 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     }
     Guarded(
         [&] {
-          return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(qL) +
-                 "," + TraceNumber(DX) + "," + "ar2[]," + "ar1[]," +
+          return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(qL) + "," +
+                 TraceNumber(DX) + "," + "ar2[]," + "ar1[]," +
                  TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
                  FormatInteger(p.HasRills);
         },
         1017, msg::applicationterminated,
         [&] {
-          SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX,
-                              p.RillInflowConcentration, NN, p.HasRills);
+          SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
+                              NN, p.HasRills);
         });
     if (StopFlag) return;
     StepTable[k].Concentration = Erosn.CT[NN];
-    const double sedimentDischarge =
-        (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +
-         StepTable[k].Concentration * OutletDischarge[k]) /
-        2.0;
+    const double sedimentDischarge = (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +
+                                      StepTable[k].Concentration * OutletDischarge[k]) /
+                                     2.0;
     if (p.HasRills <= 0) p.DeliveredSedimentRate = sedimentDischarge;
     SedimentYield += e.SpecificGravity * sedimentDischarge * 1000.0 * DT;
     p.SedimentInVolume += p.SedimentInflowRate * DT;
@@ -418,9 +421,12 @@ void TSimulationOrvante2007::PlaneTimeStep() {
         const double side = spills ? 1.0 / e.InterrillSlope : e.RillSideSlope;
         const double area = spills ? AR2[i] - RillArea[i] : AR2[i];
         double depth = 0.0;
-        Guarded([&] { return "TrapezoidDepth(" + TraceNumbers({bottom, side, area}); }, 1024,
-                msg::simulationterminatedmessage,
-                [&] { depth = TrapezoidDepth(bottom, side, area); });
+        Guarded(
+            [&] {
+              return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
+            },
+            1024, msg::simulationterminatedmessage,
+            [&] { depth = TrapezoidDepth(bottom, side, area); });
         if (StopFlag) return;
         H2[i] = spills ? d + depth : depth;
         smda[i] = 0.0;
@@ -455,10 +461,10 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   }
 
   // 22. Balance error of the step [%].
-  p.BalanceError = std::abs(p.InflowVolume) > 1e-8
-                       ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) /
-                             p.InflowVolume
-                       : 0.0;
+  p.BalanceError =
+      std::abs(p.InflowVolume) > 1e-8
+          ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
+          : 0.0;
 
   // 23. Viscosity of the sediment-laden water.
   p.PreviousConcentration = StepTable[k].Concentration;
@@ -491,9 +497,8 @@ void TSimulationOrvante2007::Unify(int, int Start, int LastStep, int Count) {
       const double f = (t - StepTime[j - 1]) / (StepTime[j] - StepTime[j - 1]);
       UnifiedDischarge[n] =
           OutletDischarge[j - 1] + f * (OutletDischarge[j] - OutletDischarge[j - 1]);
-      UnifiedConcentration[n] =
-          StepTable[j - 1].Concentration +
-          f * (StepTable[j].Concentration - StepTable[j - 1].Concentration);
+      UnifiedConcentration[n] = StepTable[j - 1].Concentration +
+                                f * (StepTable[j].Concentration - StepTable[j - 1].Concentration);
     }
   }
   UnifiedDischarge[Start + Count] = OutletDischarge[LastStep];
