@@ -10,6 +10,9 @@ packages=(
   zip unzip gnuplot-nox
   libreoffice-calc-nogui
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth
+  libnlopt-cxx-dev libopenmpi-dev openmpi-bin
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest
+  clang libclang-rt-14-dev help2man locales
 )
 missing=()
 for p in "${packages[@]}"; do
