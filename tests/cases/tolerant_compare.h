@@ -48,7 +48,7 @@ struct TToken {
 
 // Splits a line into numbers and text. A number starts with a digit, a point followed by a
 // digit, or a sign followed by either, and is not glued to a preceding letter, digit,
-// underscore or point ("X1", "kp1" and "element-3" stay text in their letters' part).
+// underscore or point ("X1" and "kp1" stay text; in "element-3" the number is 3, unsigned).
 std::vector<TToken> SplitNumbers(std::string_view line);
 
 // Compares one line; returns an empty string when it agrees, otherwise what differs.

@@ -29,8 +29,8 @@ TEST(SplitNumbers, SeparatesNumbersFromTheTextAroundThem) {
   for (const auto& t : tokens) {
     if (t.IsNumber) numbers.push_back(t.Text);
   }
-  // "kp1" and the "3" of "element-3" are glued to letters or a sign after a letter.
-  EXPECT_EQ(numbers, (std::vector<std::string>{"12", "-1.5E-002", "0.25"}));
+  // "kp1" is glued to its letters; the minus of "element-3" follows a letter, so it is no sign.
+  EXPECT_EQ(numbers, (std::vector<std::string>{"12", "-1.5E-002", "3", "0.25"}));
   EXPECT_DOUBLE_EQ(tokens[3].Value, -1.5e-2);
 }
 
