@@ -66,7 +66,9 @@ TEST_P(SedimentBudget, ErodedPlusInflowEqualsYieldPlusSuspendedPlusCapRemoved) {
   const double suspended = (s.Erosn.STORR + s.Erosn.STORI) * toKg;
   const double out = summary.SedimentYield + suspended + summary.CapRemovedSediment;
   ASSERT_GT(summary.SedimentYield, 0.0);
-  if (c.CapAtWork) EXPECT_GT(summary.CapRemovedSediment, summary.SedimentYield);
+  if (c.CapAtWork) {
+    EXPECT_GT(summary.CapRemovedSediment, summary.SedimentYield);
+  }
   // The scheme weights the exchange of the old and new time levels, the bed sums skip the top
   // node and the interrill delivery is booked at the new level: the budgets close to 0.13 %
   // (routed strip), 0.003 % (rills) and 1e-6 % (sheet flow); 0.5 % covers these.
