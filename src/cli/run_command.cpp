@@ -16,7 +16,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
-#include "sim/run_session.h"
+#include "sim/model_run.h"
 
 namespace orvante::cli {
 
@@ -79,6 +79,7 @@ void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
 void AddRunCommand(CLI::App& app, int& status) {
   auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
+  static bool keepFilledRills = false;
   command
       ->add_option("CATCHMENT", catchmentPath,
                    "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
@@ -89,6 +90,9 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
+  command->add_flag("--keep-filled-rills", keepFilledRills,
+                    "a rill filled by deposition stays filled (depth 0) with a warning in the "
+                    "log, instead of ending the run with \"Excess rill fill\"");
   command->callback([&status] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
@@ -104,7 +108,11 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     TRunResult outcome;
     try {
-      outcome = ExecuteRun(*inputs.Catchment, *inputs.Event, outputDir, progress);
+      TRunOptions options;
+      options.OutputDirectory = outputDir;
+      options.Progress = progress;
+      options.KeepFilledRills = keepFilledRills;
+      outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
     } catch (const std::exception& error) {
       std::cerr << "orvante: " << error.what() << "\n";
       status = 2;
