@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
+#include "reports/scriptable_outputs.h"
 #include "sim/run_session.h"
 
 namespace orvante::cli {
@@ -44,7 +45,8 @@ void PrintWaterBalance(const TWaterBalance& wb) {
 }  // namespace
 
 void AddRunCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
+  auto* command =
+      app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
   command
       ->add_option("CATCHMENT", catchmentPath,
@@ -77,17 +79,24 @@ void AddRunCommand(CLI::App& app, int& status) {
       status = 2;
       return;
     }
+    // summary.json and hydrographs.csv after every run, normal or not.
+    const TRunDescription description{
+        .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
+        .Options = {{"output_directory", outputDir}}};
+    auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
     if (outcome.Normal) {
       std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
                 << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
       PrintWaterBalance(outcome.Simulation->WaterBalance);
-      const auto failures = WriteRunReports(*outcome.Simulation);
+      const auto reportFailures = WriteRunReports(*outcome.Simulation);
+      failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
     } else {
       std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
                 << "Log: " << outcome.LogPath.string() << "\n";
       for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = 1;
     }
   });
