@@ -34,7 +34,7 @@ bench: build
 install-layout: configure
 	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
 	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
-	@cmake --install $(BUILD) --prefix "$(DIR)"
+	@cmake --install $(BUILD) --component desktop --prefix "$(DIR)"
 
 # The desktop program: a ready installation folder with orvante-gui, started in it.
 GUI_DIR ?= $(BUILD)/installation

@@ -58,7 +58,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
-  command->callback([&status] {
+  command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
       status = 2;
@@ -66,7 +66,7 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     const int elementCount = inputs.Catchment->TCatchmentRec.ElementCount;
     std::function<void(int, int)> progress;
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDERR_FILENO) && !Quiet(*command)) {
       progress = [elementCount](int percent, int index) {
         ShowProgressBar(percent, index, elementCount);
       };
@@ -84,17 +84,22 @@ void AddRunCommand(CLI::App& app, int& status) {
         .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
         .Options = {{"output_directory", outputDir}}};
     auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
+    const bool quiet = Quiet(*command);
     if (outcome.Normal) {
-      std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
-      PrintWaterBalance(outcome.Simulation->WaterBalance);
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
+                  << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
+        PrintWaterBalance(outcome.Simulation->WaterBalance);
+      }
       const auto reportFailures = WriteRunReports(*outcome.Simulation);
       failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
     } else {
-      std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-                << "Log: " << outcome.LogPath.string() << "\n";
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
+                  << "Log: " << outcome.LogPath.string() << "\n";
+      }
       for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = 1;
