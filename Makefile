@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots
+.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots package
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,11 @@ sanitize: deps
 
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
+
+# The Debian package of the command-line program: $(BUILD)/orvante_<version>_amd64.deb
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante-package-contents -- --no-print-directory -s
+	@cd $(BUILD) && cpack
 
 # A ready installation folder for the desktop program: make install-layout DIR=/path/to/folder
 install-layout: configure
