@@ -45,6 +45,7 @@ constexpr TSummaryField SummaryFields[] = {
     {"PeakSedimentDischarge", &TElementSummary::PeakSedimentDischarge, "kg/min"},
     {"TimeToPeakSediment", &TElementSummary::TimeToPeakSediment, "min"},
     {"SedimentYield", &TElementSummary::SedimentYield, "kg"},
+    {"CapRemovedSediment", &TElementSummary::CapRemovedSediment, "kg"},
     {"UpperInflowVolume", &TElementSummary::UpperInflowVolume, "m^3"},
     {"LateralInflowVolume", &TElementSummary::LateralInflowVolume, "m^3"},
     {"TotalInflowVolume", &TElementSummary::TotalInflowVolume, "m^3"},
