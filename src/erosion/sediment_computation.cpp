@@ -18,6 +18,7 @@
 #include <numbers>
 
 #include "base/number_format.h"
+#include "base/units.h"
 #include "erosion/process_rates.h"
 #include "flow/trace_text.h"
 #include "sim/simulation.h"
@@ -48,6 +49,17 @@ double TSimulationOrvante2007::PathToElementFactor(int Kind) const {
   // The routed interrill strip is a sheet of unit width on both sides of every rill.
   if (Kind == 0 && InterrillPass >= 1) return 2.0 * el.Length / Plane1.SlopeRatio * el.RillCount;
   return el.RillCount;  // the rills side by side, or the sheet of a plane without rills
+}
+
+double TSimulationOrvante2007::ShallowFlowMedian(double A2) {
+  constexpr double largestDiameter = 2000.0;  // [um]
+  constexpr double spreadFactor = 1.2;        // [-] ln(dMax / D50) / sigma
+  TTruncatedMedianTable& table = Erosn.ShallowFlowMedian;
+  const double d50 = CurrentElement.D50;
+  if (!table.Describes(d50, largestDiameter, spreadFactor)) {
+    table = TTruncatedMedianTable(d50, largestDiameter, spreadFactor);
+  }
+  return table.Median(units::MicrometresPerMetre * A2);
 }
 
 void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
@@ -163,8 +175,7 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
     vs = vs0;
     // Very shallow flow carries only the finer part of the particle-size distribution.
     if (1e-5 < A2 && A2 < 0.002) {
-      vs = SettlingVelocity(Conc, el.SpecificGravity,
-                            TruncatedMedianDiameter(el.D50, 2000.0, 1e6 * A2, 1.2), WaterViscosity,
+      vs = SettlingVelocity(Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
                             el.RillSlope);
     }
     const double F = A2 > 1e-5 ? NearBedFactor(vs, A2, el.RillSlope) : 1.0;
