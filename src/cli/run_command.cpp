@@ -82,6 +82,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
   static bool keepFilledRills = false;
+  static bool implicitCapacityDeficit = false;
   command
       ->add_option("CATCHMENT", catchmentPath,
                    "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
@@ -95,6 +96,10 @@ void AddRunCommand(CLI::App& app, int& status) {
   command->add_flag("--keep-filled-rills", keepFilledRills,
                     "a rill filled by deposition stays filled (depth 0) with a warning in the "
                     "log, instead of ending the run with \"Excess rill fill\"");
+  command->add_flag("--implicit-capacity-deficit", implicitCapacityDeficit,
+                    "sediment continuity with the transport-capacity deficit at the new time "
+                    "level: no step-to-step saw-tooth of the concentration where deposition is "
+                    "fast");
   command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
@@ -114,6 +119,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       options.OutputDirectory = outputDir;
       options.Progress = progress;
       options.KeepFilledRills = keepFilledRills;
+      options.ImplicitCapacityDeficit = implicitCapacityDeficit;
       outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
     } catch (const std::exception& error) {
       std::cerr << "orvante: " << error.what() << "\n";

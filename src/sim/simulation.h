@@ -58,6 +58,7 @@ class TSimulationOrvante2007 {
   const std::atomic<bool>* StopRequested = nullptr;
   bool StoppedOnRequest = false;  // the run ended because StopRequested was set
   bool KeepFilledRills = false;   // a rill filled by deposition stays filled (see RillWidth)
+  bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
   // Every computed element in file order, as the run driver leaves it after its hydrograph.
