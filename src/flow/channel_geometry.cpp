@@ -8,7 +8,8 @@
 
 namespace orvante {
 
-double ShiftedDepth(const TChannelSection& c, double A) {
+double ShiftedDepth(const TChannelSection& c, double area) {
+  const double A = SectionArea(area);
   return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
 }
 
@@ -21,11 +22,13 @@ double WettedPerimeter(const TChannelSection& c, double A) {
   return h * c.BankFactor + c.SideSum * c.BottomRatio;
 }
 
-double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double A) {
+double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double area) {
+  const double A = SectionArea(area);
   return Alpha * Power(A, m) / Power(WettedPerimeter(c, A), m - 1.0);
 }
 
-double Celerity(const TChannelSection& c, double Alpha, double m, double A) {
+double Celerity(const TChannelSection& c, double Alpha, double m, double area) {
+  const double A = SectionArea(area);
   const double P = WettedPerimeter(c, A);
   const double S = ShiftedDepth(c, A);
   return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
