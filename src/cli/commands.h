@@ -10,5 +10,6 @@ namespace orvante::cli {
 void AddInspectCommand(CLI::App& app, int& status);
 void AddRunCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
+void AddEnsembleCommand(CLI::App& app, int& status);
 
 }  // namespace orvante::cli

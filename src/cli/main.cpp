@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   orvante::cli::AddInspectCommand(app, status);
   orvante::cli::AddRunCommand(app, status);
   orvante::cli::AddPlotCommand(app, status);
+  orvante::cli::AddEnsembleCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
