@@ -42,6 +42,7 @@ struct TEnsembleOptions {
   int Threads = 0;  // 0: every core
   bool KeepRuns = false;
   bool Resume = false;
+  bool Quiet = false;  // --quiet: no counts on standard output, no progress
   std::string Gnuplot = "gnuplot";
 };
 
@@ -209,11 +210,13 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
     std::cerr << "orvante ensemble: " << error.what() << "\n";
     return 1;
   }
-  std::cout << "Ensemble of " << options.Runs << " runs: " << runs.size() << " completed, "
-            << normal << " NORMALLY, " << runs.size() - normal << " with ANOMALY\n"
-            << "Outputs in " << dir.string() << "\n";
+  if (!options.Quiet) {
+    std::cout << "Ensemble of " << options.Runs << " runs: " << runs.size() << " completed, "
+              << normal << " NORMALLY, " << runs.size() - normal << " with ANOMALY\n"
+              << "Outputs in " << dir.string() << "\n";
+  }
   if (!complete) {
-    std::cout << "Interrupted: " << options.Runs - runs.size()
+    std::cerr << "orvante ensemble: interrupted with " << options.Runs - runs.size()
               << " runs left; continue with --resume\n";
     return StopSignal != 0 ? 128 + StopSignal : 1;
   }
@@ -268,7 +271,7 @@ int RunEnsemble(const TEnsembleOptions& options) {
   if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
   setup.StopRequested = &StopRequested;
 
-  const bool showProgress = root && isatty(STDERR_FILENO);
+  const bool showProgress = root && !options.Quiet && isatty(STDERR_FILENO);
   std::string records;  // the members of a process other than rank 0, one line each
   std::string failure;  // why this process's members could not all be run
   {
@@ -341,8 +344,9 @@ void AddEnsembleCommand(CLI::App& app, int& status) {
                     "keep each run's log and hydrograph files in DIR/runs/run-N");
   command->add_flag("--resume", options.Resume, "continue the interrupted ensemble in DIR");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
-  command->callback([&status] {
+  command->callback([&status, command] {
     if (options.Threads == 0) options.Threads = DefaultThreadCount();
+    options.Quiet = Quiet(*command);
     status = RunEnsemble(options);
   });
 }
