@@ -10,5 +10,7 @@ namespace orvante::cli {
 void AddInspectCommand(CLI::App& app, int& status);
 void AddRunCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
+void AddCompareCommand(CLI::App& app, int& status);
+void AddCalibrateCommand(CLI::App& app, int& status);
 
 }  // namespace orvante::cli

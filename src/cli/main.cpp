@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   orvante::cli::AddInspectCommand(app, status);
   orvante::cli::AddRunCommand(app, status);
   orvante::cli::AddPlotCommand(app, status);
+  orvante::cli::AddCompareCommand(app, status);
+  orvante::cli::AddCalibrateCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
