@@ -205,14 +205,17 @@ class TLocalSearch {
  public:
   TLocalSearch(TSearch& search, std::string stage) : search_(search), stage_(std::move(stage)) {}
 
-  void Run(std::vector<double> start, int budget) {
+  // start is the scaled point of a design run whose loss the search knows already.
+  void Run(std::vector<double> start, double startLoss, int budget) {
+    start_ = start;
+    startLoss_ = startLoss;
     const unsigned dimensions = static_cast<unsigned>(start.size());
     nlopt::opt optimiser(nlopt::LN_BOBYQA, dimensions);
     optimiser.set_lower_bounds(std::vector<double>(dimensions, 0.0));
     optimiser.set_upper_bounds(std::vector<double>(dimensions, 1.0));
     optimiser.set_initial_step(InitialStep);
     optimiser.set_xtol_abs(ScaledTolerance);
-    optimiser.set_maxeval(budget);
+    optimiser.set_maxeval(budget + 1);  // the start itself costs no run
     optimiser.set_min_objective(&TLocalSearch::Objective, this);
     double loss = 0.0;
     try {
@@ -230,6 +233,7 @@ class TLocalSearch {
  private:
   static double Objective(unsigned n, const double* x, double* /*gradient*/, void* data) {
     auto& self = *static_cast<TLocalSearch*>(data);
+    if (std::equal(x, x + n, self.start_.begin(), self.start_.end())) return self.startLoss_;
     try {
       const TEvaluation evaluation =
           self.search_.Evaluate(std::vector<double>(x, x + n), self.stage_);
@@ -245,6 +249,8 @@ class TLocalSearch {
 
   TSearch& search_;
   std::string stage_;
+  std::vector<double> start_;
+  double startLoss_ = 0.0;
   std::exception_ptr failure_;
 };
 
@@ -263,14 +269,19 @@ std::vector<double> ToScaled(const TCalibrationSettings& settings,
   return x;
 }
 
-// Starts of the local searches: the best design point and the best one at least
-// DistinctStart away from it (in the largest scaled coordinate), else the second best.
+// Starts of the local searches among the design runs that ended normally: the best one and
+// the best one at least DistinctStart away from it (in the largest scaled coordinate), else
+// the second best.
 std::vector<std::size_t> LocalStarts(const std::vector<TCalibrationRun>& design,
                                      const TCalibrationSettings& settings) {
   std::vector<std::size_t> order(design.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return design[a].Loss < design[b].Loss; });
+  // A failed run is no start.
+  order.erase(
+      std::remove_if(order.begin(), order.end(), [&](std::size_t i) { return !design[i].Normal; }),
+      order.end());
   std::vector<std::size_t> starts;
   if (order.empty()) return starts;
   starts.push_back(order[0]);
@@ -448,7 +459,8 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
     locals.emplace_back(search, "local " + FormatInteger(k + 1));
   ParallelFor(locals.size(), settings.Threads, [&](std::size_t k) {
     const int budget = localRuns / searchCount + (static_cast<int>(k) < localRuns % searchCount);
-    if (budget > 0) locals[k].Run(ToScaled(settings, design[starts[k]].Values), budget);
+    const TCalibrationRun& start = design[starts[k]];
+    if (budget > 0) locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
   });
 
   // 3. The best run in record order, run again as the file will hold it.
