@@ -11,7 +11,6 @@
 // written) or only the image could not be drawn, 2 for unusable arguments or input.
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,7 +167,7 @@ void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
   }
 }
 
-int Calibrate(const TCalibrateOptions& options) {
+int Calibrate(const TCalibrateOptions& options, bool quiet) {
   LoadedInputs inputs;
   if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
@@ -186,55 +185,57 @@ int Calibrate(const TCalibrateOptions& options) {
   }
   const std::string catchmentText = CatchmentText(input);
 
-  std::mutex output;
-  std::cerr << "Calibrating " << settings.Parameters.size() << " parameter(s), objective "
-            << ObjectiveName(settings.Objective.Kind) << " (water "
-            << settings.Objective.WaterWeight << ", sediment " << settings.Objective.SedimentWeight
-            << "), at most " << settings.MaxRuns << " runs on " << settings.Threads
-            << " thread(s)\n";
-  const TCalibrationResult result = orvante::Calibrate(
-      *inputs.Catchment, *inputs.Event, observed, settings,
-      [&](const TCalibrationRun& run, int done, double best) {
-        std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
-                  << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
-                  << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
-      });
-  if (!result.Final.Normal) {
-    std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
-                 "written\n";
-    for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
-    return 1;
-  }
+  if (!quiet) {
+    std::cerr << "Calibrating " << settings.Parameters.size() << " parameter(s), objective "
+              << ObjectiveName(settings.Objective.Kind) << " (water "
+              << settings.Objective.WaterWeight << ", sediment "
+              << settings.Objective.SedimentWeight << "), at most " << settings.MaxRuns
+              << " runs on " << settings.Threads << " thread(s)\n";
+    const TCalibrationResult result = orvante::Calibrate(
+        *inputs.Catchment, *inputs.Event, observed, settings,
+        [&](const TCalibrationRun& run, int done, double best) {
+          std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
+                    << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
+                    << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
+        });
+    if (!result.Final.Normal) {
+      std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
+                   "written\n";
+      for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
+      return 1;
+    }
 
-  std::vector<const TElementColumn*> columns;
-  for (const TCalibrationParameter& parameter : settings.Parameters) {
-    columns.push_back(parameter.Column);
-  }
-  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
-  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
-  WriteWholeFile(directory / "calibration.json",
-                 ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
+    std::vector<const TElementColumn*> columns;
+    for (const TCalibrationParameter& parameter : settings.Parameters) {
+      columns.push_back(parameter.Column);
+    }
+    WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
+    CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
+    WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
+    WriteWholeFile(directory / "calibration.json",
+                   ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
 
-  std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
-            << "objective " << ObjectiveName(settings.Objective.Kind) << " "
-            << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size() << " runs in "
-            << FormatFixed(result.Seconds, 10, 1) << " s\n";
-  PrintComparison(std::cout, result.Comparison);
-  std::cout << "wrote " << catchmentOut.string() << "\n"
-            << "wrote " << (directory / "calibration.json").string() << "\n"
-            << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+    std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
+              << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+              << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size()
+              << " runs in " << FormatFixed(result.Seconds, 10, 1) << " s\n";
+    PrintComparison(std::cout, result.Comparison);
+    if (!quiet) {
+      std::cout << "wrote " << catchmentOut.string() << "\n"
+                << "wrote " << (directory / "calibration.json").string() << "\n"
+                << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+    }
 
-  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
-                                             result.Simulated, options.Gnuplot);
-  if (!failure.empty()) {
-    std::cerr << "orvante calibrate: " << failure << "\n";
-    return 1;
+    const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
+    const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
+                                               result.Simulated, options.Gnuplot);
+    if (!failure.empty()) {
+      std::cerr << "orvante calibrate: " << failure << "\n";
+      return 1;
+    }
+    if (!quiet) std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
+    return 0;
   }
-  std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
-  return 0;
-}
 
 }  // namespace
 
@@ -273,9 +274,9 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
       ->check(CLI::PositiveNumber);
   command->add_option("-o,--output", options.Directory, "directory of the outputs")->required();
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
-  command->callback([&status] {
+  command->callback([&status, command] {
     try {
-      status = Calibrate(options);
+      status = Calibrate(options, Quiet(*command));
     } catch (const std::exception& error) {
       std::cerr << "orvante calibrate: " << error.what() << "\n";
       status = 2;

@@ -62,7 +62,7 @@ int OutletElement(const fs::path& outputDir) {
   return element;
 }
 
-int Compare(const TCompareOptions& options) {
+int Compare(const TCompareOptions& options, bool quiet) {
   const fs::path outputDir = options.OutputDir;
   const int element = options.Element > 0 ? options.Element : OutletElement(outputDir);
   if (element <= 0) {
@@ -92,7 +92,7 @@ int Compare(const TCompareOptions& options) {
   json["observed_file"] = options.ObservedPath;
   json["step_seconds"] = simulated.StepSeconds;
   WriteWholeFile(directory / (stem + ".json"), json.dump(2) + "\n");
-  std::cout << "wrote " << (directory / (stem + ".json")).string() << "\n";
+  if (!quiet) std::cout << "wrote " << (directory / (stem + ".json")).string() << "\n";
 
   const std::string title = "Element " + std::to_string(element) + ": " +
                             fs::path(options.ObservedPath).filename().string();
@@ -102,7 +102,7 @@ int Compare(const TCompareOptions& options) {
     std::cerr << "orvante compare: " << failure << "\n";
     return 1;
   }
-  std::cout << "wrote " << (directory / (stem + ".png")).string() << "\n";
+  if (!quiet) std::cout << "wrote " << (directory / (stem + ".png")).string() << "\n";
   return 0;
 }
 
@@ -126,9 +126,9 @@ void AddCompareCommand(CLI::App& app, int& status) {
   command->add_option("-o,--output", options.Directory,
                       "directory of comparison-element-N.json and .png (default OUTPUT_DIR)");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
-  command->callback([&status] {
+  command->callback([&status, command] {
     try {
-      status = Compare(options);
+      status = Compare(options, Quiet(*command));
     } catch (const std::exception& error) {
       std::cerr << "orvante compare: " << error.what() << "\n";
       status = 2;
