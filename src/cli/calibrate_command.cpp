@@ -191,51 +191,53 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
               << settings.Objective.WaterWeight << ", sediment "
               << settings.Objective.SedimentWeight << "), at most " << settings.MaxRuns
               << " runs on " << settings.Threads << " thread(s)\n";
-    const TCalibrationResult result = orvante::Calibrate(
-        *inputs.Catchment, *inputs.Event, observed, settings,
-        [&](const TCalibrationRun& run, int done, double best) {
-          std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
-                    << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
-                    << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
-        });
-    if (!result.Final.Normal) {
-      std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
-                   "written\n";
-      for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
-      return 1;
-    }
-
-    std::vector<const TElementColumn*> columns;
-    for (const TCalibrationParameter& parameter : settings.Parameters) {
-      columns.push_back(parameter.Column);
-    }
-    WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-    CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
-    WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
-    WriteWholeFile(directory / "calibration.json",
-                   ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
-
-    std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
-              << "objective " << ObjectiveName(settings.Objective.Kind) << " "
-              << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size()
-              << " runs in " << FormatFixed(result.Seconds, 10, 1) << " s\n";
-    PrintComparison(std::cout, result.Comparison);
-    if (!quiet) {
-      std::cout << "wrote " << catchmentOut.string() << "\n"
-                << "wrote " << (directory / "calibration.json").string() << "\n"
-                << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
-    }
-
-    const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-    const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
-                                               result.Simulated, options.Gnuplot);
-    if (!failure.empty()) {
-      std::cerr << "orvante calibrate: " << failure << "\n";
-      return 1;
-    }
-    if (!quiet) std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
-    return 0;
   }
+  const TCalibrationResult result = orvante::Calibrate(
+      *inputs.Catchment, *inputs.Event, observed, settings,
+      [&](const TCalibrationRun& run, int done, double best) {
+        if (quiet) return;
+        std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
+                  << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
+                  << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
+      });
+  if (!result.Final.Normal) {
+    std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
+                 "written\n";
+    for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
+    return 1;
+  }
+
+  std::vector<const TElementColumn*> columns;
+  for (const TCalibrationParameter& parameter : settings.Parameters) {
+    columns.push_back(parameter.Column);
+  }
+  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
+  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
+  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
+  WriteWholeFile(directory / "calibration.json",
+                 ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
+
+  std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
+            << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+            << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size() << " runs in "
+            << FormatFixed(result.Seconds, 10, 1) << " s\n";
+  PrintComparison(std::cout, result.Comparison);
+  if (!quiet) {
+    std::cout << "wrote " << catchmentOut.string() << "\n"
+              << "wrote " << (directory / "calibration.json").string() << "\n"
+              << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+  }
+
+  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
+  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
+                                             result.Simulated, options.Gnuplot);
+  if (!failure.empty()) {
+    std::cerr << "orvante calibrate: " << failure << "\n";
+    return 1;
+  }
+  if (!quiet) std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
+  return 0;
+}
 
 }  // namespace
 
