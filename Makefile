@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots
+.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,16 @@ sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVANTE_SANITIZE=ON > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets of fuzz/ (clang, their own build folder), FUZZ_SECONDS on each.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := fuzz_catchment fuzz_rainfall fuzz_xls fuzz_xlsx fuzz_ods fuzz_csv
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVANTE_FUZZ=ON -DORVANTE_BENCHMARKS=OFF > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory -s
+	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
@@ -57,4 +67,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

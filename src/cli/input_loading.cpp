@@ -33,14 +33,18 @@ void Read(TEvent& event, TTextCursor text) {
   ReadRainfall(event, std::move(text));
 }
 
-// Reads the file at path into record, converting a spreadsheet first.
+// Reads the file at path into record, converting a spreadsheet first; gives the name the
+// messages use for the file and its lines.
 template <class Record>
-void ReadInput(Record& record, const std::string& path) {
-  if (IsSpreadsheet(path)) {
-    Read(record, TTextCursor(path + " (converted)", CleanConvertedLines(SpreadsheetToLines(path))));
-  } else {
-    Read(record, TTextCursor(path));
-  }
+std::pair<std::string, std::vector<std::string>> ReadInput(Record& record,
+                                                           const std::string& path) {
+  TTextCursor text =
+      IsSpreadsheet(path)
+          ? TTextCursor(path + " (converted)", CleanConvertedLines(SpreadsheetToLines(path)))
+          : TTextCursor(path);
+  std::pair<std::string, std::vector<std::string>> source{text.FileName(), text.Lines()};
+  Read(record, std::move(text));
+  return source;
 }
 
 }  // namespace
@@ -49,16 +53,27 @@ bool LoadInputs(const std::string& command, const std::string& catchmentPath,
                 const std::string& rainfallPath, LoadedInputs& inputs) {
   try {
     inputs.Catchment = std::make_unique<TCatchment>();
-    ReadInput(*inputs.Catchment, catchmentPath);
+    auto [catchmentName, catchmentLines] = ReadInput(*inputs.Catchment, catchmentPath);
+    inputs.Sources.CatchmentName = std::move(catchmentName);
+    inputs.Sources.CatchmentLines = std::move(catchmentLines);
     if (!rainfallPath.empty()) {
       inputs.Event = std::make_unique<TEvent>();
-      ReadInput(*inputs.Event, rainfallPath);
+      inputs.Sources.RainfallName = ReadInput(*inputs.Event, rainfallPath).first;
     }
   } catch (const EOrvanteError& error) {
     std::cerr << "orvante " << command << ": " << error.what() << "\n";
     return false;
   }
   return true;
+}
+
+bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs) {
+  const TInputCheck check = CheckInputs(*inputs.Catchment, inputs.Event.get(), inputs.Sources);
+  for (const std::string& warning : check.Warnings) std::cerr << "warning: " << warning << "\n";
+  for (const std::string& refusal : check.Refusals) {
+    std::cerr << "orvante " << command << ": " << refusal << "\n";
+  }
+  return check.Refusals.empty();
 }
 
 }  // namespace orvante::cli

@@ -7,17 +7,24 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
+#include "data/input_check.h"
 
 namespace orvante::cli {
 
 struct LoadedInputs {
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
+  TInputSources Sources;          // file names and the catchment's lines, for the input check
 };
 
 // Reads the catchment, and the rainfall when rainfallPath is not empty. False, after the
 // message on standard error, when a file cannot be read.
 bool LoadInputs(const std::string& command, const std::string& catchmentPath,
                 const std::string& rainfallPath, LoadedInputs& inputs);
+
+// Runs the input check on loaded inputs and prints its findings on standard error: each
+// warning as "warning: TEXT", each refusal as "orvante COMMAND: TEXT". True when nothing is
+// refused.
+bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs);
 
 }  // namespace orvante::cli

@@ -44,7 +44,8 @@ void PrintWaterBalance(const TWaterBalance& wb) {
 }  // namespace
 
 void AddRunCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
+  auto* command =
+      app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
   command
       ->add_option("CATCHMENT", catchmentPath,
@@ -56,9 +57,19 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
+  static bool noCheck = false;
+  command->add_flag("--no-check", noCheck,
+                    "run the model on the inputs as read, without the input check that refuses "
+                    "inputs certain to fail or to give wrong results");
   command->callback([&status] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
+      status = 2;
+      return;
+    }
+    if (!noCheck && !CheckLoadedInputs("run", inputs)) {
+      std::cerr << "orvante run: nothing was run; --no-check runs the model on these inputs as "
+                   "they are\n";
       status = 2;
       return;
     }

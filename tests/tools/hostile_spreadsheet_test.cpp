@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "spreadsheet.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -66,13 +67,15 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
     const char* message;
   };
   const Case cases[] = {
-      {"repeat-cells.ods", "refused: more than 1000000 filled cells"},
-      {"long-blanks.ods", "refused: the cell in row 1, column 1 holds more than 131068 bytes"},
-      {"member-bomb.xlsx", "refused: xl/worksheets/sheet1.xml uncompresses to 41943040 bytes"},
-      {"ratio-bomb.xlsx", "uncompresses 1015 times its stored size, above the limit of 100"},
-      {"lying-size.xlsx", "uncompresses to more than 16777216 bytes"},
-      {"directory-name.xls", "a directory entry gives a name of 65535 bytes, more than its 64"},
-      {"dimension.xls", "the workbook's sheets cannot be read within 192 MB of memory"},
+    {"repeat-cells.ods", "refused: more than 1000000 filled cells"},
+    {"long-blanks.ods", "refused: the cell in row 1, column 1 holds more than 131068 bytes"},
+    {"member-bomb.xlsx", "refused: xl/worksheets/sheet1.xml uncompresses to 41943040 bytes"},
+    {"ratio-bomb.xlsx", "uncompresses 1015 times its stored size, above the limit of 100"},
+    {"lying-size.xlsx", "uncompresses to more than 16777216 bytes"},
+    {"directory-name.xls", "a directory entry gives a name of 65535 bytes, more than its 64"},
+#if !defined(__SANITIZE_ADDRESS__)  // the child's memory limit is off under the sanitizers
+    {"dimension.xls", "the workbook's sheets cannot be read within 192 MB of memory"},
+#endif
   };
   for (const Case& c : cases) {
     const TLimitedRun run = RunLimited(Hostile / c.name);
@@ -83,6 +86,26 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10)) << c.name;
 #endif
+  }
+}
+
+// Every input kept from a fuzzing finding (fuzz/regressions/FORMAT/) converts or is refused
+// with the converter's own error.
+TEST(HostileSpreadsheets, FuzzingFindingsStayMended) {
+  const std::filesystem::path regressions =
+      std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions";
+  TempDir dir;
+  for (const char* format : {"xls", "xlsx", "ods", "csv"}) {
+    if (!std::filesystem::is_directory(regressions / format)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(regressions / format)) {
+      const std::filesystem::path input = dir / (std::string("input.") + format);
+      std::filesystem::copy_file(entry.path(), input,
+                                 std::filesystem::copy_options::overwrite_existing);
+      try {
+        SpreadsheetToLines(input);
+      } catch (const ESpreadsheetError&) {
+      }
+    }
   }
 }
 

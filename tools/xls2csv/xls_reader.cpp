@@ -60,6 +60,15 @@ class TXlsHandle {
   const void* handle = nullptr;
 };
 
+// Whether AddressSanitizer or ThreadSanitizer is built in (GCC and clang spell it apart).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool UnderSanitizer = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
 // Memory and processor time the child may use on top of what it shares with the caller.
 constexpr rlim_t ChildMemoryBytes = 192u << 20;
 constexpr rlim_t ChildSeconds = 10;
@@ -150,17 +159,18 @@ void ReadWithFreeXl(const std::filesystem::path& path, TSheetText& sheet) {
 // sanitizers, whose shadow memory needs terabytes of address space), processor time to
 // ChildSeconds (then SIGXCPU ends it).
 void LimitChild() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  std::size_t pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  const rlim_t memory =
-      static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + ChildMemoryBytes;
-  rlimit current{};
-  if (::getrlimit(RLIMIT_AS, &current) == 0 && memory < current.rlim_cur) {
-    const rlimit limit{memory, current.rlim_max};
-    ::setrlimit(RLIMIT_AS, &limit);
+  if (!UnderSanitizer) {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t memory =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+        ChildMemoryBytes;
+    rlimit current{};
+    if (::getrlimit(RLIMIT_AS, &current) == 0 && memory < current.rlim_cur) {
+      const rlimit limit{memory, current.rlim_max};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
   }
-#endif
   const rlimit seconds{ChildSeconds, ChildSeconds + 1};
   ::setrlimit(RLIMIT_CPU, &seconds);
 }
