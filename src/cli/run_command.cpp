@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
+#include "reports/scriptable_outputs.h"
 #include "sim/run_session.h"
 
 namespace orvante::cli {
@@ -94,7 +95,7 @@ void AddRunCommand(CLI::App& app, int& status) {
   command->add_flag("--no-check", noCheck,
                     "run the model on the inputs as read, without the input check that refuses "
                     "inputs certain to fail or to give wrong results");
-  command->callback([&status] {
+  command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
       status = 2;
@@ -108,7 +109,7 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     const int elementCount = inputs.Catchment->TCatchmentRec.ElementCount;
     std::function<void(int, int)> progress;
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDERR_FILENO) && !Quiet(*command)) {
       progress = [elementCount](int percent, int index) {
         ShowProgressBar(percent, index, elementCount);
       };
@@ -121,18 +122,30 @@ void AddRunCommand(CLI::App& app, int& status) {
       status = 2;
       return;
     }
+    // summary.json and hydrographs.csv after every run, normal or not.
+    const TRunDescription description{
+        .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
+        .Options = {{"output_directory", outputDir}}};
+    auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
+    const bool quiet = Quiet(*command);
     if (outcome.Normal) {
-      std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
-      PrintWaterBalance(outcome.Simulation->WaterBalance);
-      PrintCapRemovedSediment(*outcome.Simulation);
-      const auto failures = WriteRunReports(*outcome.Simulation);
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
+                  << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
+        PrintWaterBalance(outcome.Simulation->WaterBalance);
+        PrintCapRemovedSediment(*outcome.Simulation);
+      }
+      const auto reportFailures = WriteRunReports(*outcome.Simulation);
+      failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
     } else {
-      std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-                << "Log: " << outcome.LogPath.string() << "\n";
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
+                  << "Log: " << outcome.LogPath.string() << "\n";
+      }
       for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = 1;
     }
   });
