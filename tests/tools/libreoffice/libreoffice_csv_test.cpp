@@ -1,6 +1,6 @@
 // LibreOffice's "Save as CSV" of the example spreadsheets (comma-separated, quoted texts,
 // UTF-8) runs with orvante and gives the same files, byte for byte, as the .xlsx workbooks
-// it was saved from. LibreOffice takes seconds to start: this program carries the label slow.
+// it was saved from (all but summary.json, which names the input files). LibreOffice takes seconds to start: this program carries the label slow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +46,7 @@ TEST(LibreOfficeCsv, ExampleSavedAsCsvRunsLikeTheWorkbook) {
   const fs::path fromXlsx = run(".xlsx", Spreadsheets);
   int compared = 0;
   for (const fs::directory_entry& file : fs::directory_iterator(fromXlsx)) {
+    if (file.path().filename() == "summary.json") continue;  // names the input files
     const fs::path twin = fromCsv / file.path().filename();
     EXPECT_EQ(ReadFile(twin), ReadFile(file.path())) << twin;
     ++compared;
