@@ -2,6 +2,7 @@
 // standard error with the command's name, and the caller exits with status 2.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ struct LoadedInputs {
   std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
   TInputSources Sources;          // file names and the catchment's lines, for the input check
 };
+
+// True for the files read through the spreadsheet converter (.xls, .xlsx, .ods, .csv).
+bool IsSpreadsheet(const std::filesystem::path& path);
 
 // Reads the catchment, and the rainfall when rainfallPath is not empty. False, after the
 // message on standard error, when a file cannot be read.
