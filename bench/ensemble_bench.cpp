@@ -48,6 +48,7 @@ BENCHMARK(EnsembleThroughput)
     ->Arg(1)
     ->Arg(2)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
