@@ -2,9 +2,12 @@
 // records the codes passed to ErrorHook, and small catchments and events built in code.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,13 +23,17 @@
 
 namespace orvante::testing {
 
-// A fresh directory under the system's temporary directory, removed afterwards.
+// A fresh directory under the system's temporary directory, removed afterwards. Its name holds
+// the test's name, the process number and a count, so that test programs of several build
+// folders running at once, and two directories of one test, never share a folder.
 class TempDir {
  public:
   TempDir() {
+    static std::atomic<int> count{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("orvante-") + (info ? info->test_suite_name() : "suite") +
-                       "-" + (info ? info->name() : "test");
+                       "-" + (info ? info->name() : "test") + "-" + std::to_string(::getpid()) +
+                       "-" + std::to_string(count++);
     for (char& c : name) {
       if (c == '/') c = '_';
     }
