@@ -5,8 +5,10 @@
 // that could not be written, 2 for unusable input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,37 @@ void PrintWaterBalance(const TWaterBalance& wb) {
             << "  storage       "
             << FormatFixed(wb.PlaneStorage + wb.ChannelStorage + wb.PondStorage, 15, 3) << "\n"
             << "  balance error " << FormatFixed(wb.BalanceError, 15, 3) << " %\n";
+}
+
+// The sediment the 0.3 m^3/m^3 concentration cap removed, per element that lost any, with a
+// warning where it exceeds 1 % of the element's sediment yield.
+void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
+  if (simulation.Catchment.TCatchmentRec.SedimentLevel < 1) return;
+  constexpr double warningShare = 0.01;
+  double total = 0.0;
+  std::string lines;
+  std::ostringstream warnings;
+  for (int i = 0; i < simulation.Catchment.TCatchmentRec.ElementCount; ++i) {
+    const TElementSummary& s = simulation.ElementSummaries[i];
+    const double removed = s.CapRemovedSediment;
+    if (!(removed > 0.0)) continue;
+    const int number = simulation.Catchment.Arr_elements[i].ElementNo;
+    total += removed;
+    std::string label = "  element " + FormatInteger(number);
+    label.resize(std::max<std::size_t>(label.size() + 1, 16), ' ');
+    lines += label + FormatFixed(removed, 15, 3) + "\n";
+    if (removed > warningShare * s.SedimentYield) {
+      warnings << "warning: the concentration cap removed " << FormatFixed(removed, 15, 3)
+               << " kg of sediment in element " << number << ", "
+               << (s.SedimentYield > 0.0
+                       ? FormatFixed(100.0 * removed / s.SedimentYield, 15, 1) + " %"
+                       : std::string("more than all"))
+               << " of its sediment yield of " << FormatFixed(s.SedimentYield, 15, 3) << " kg\n";
+    }
+  }
+  std::cout << "Sediment removed by the concentration cap (kg):\n"
+            << lines << "  total         " << FormatFixed(total, 15, 3) << "\n"
+            << warnings.str();
 }
 
 }  // namespace
@@ -81,6 +114,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
                 << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
       PrintWaterBalance(outcome.Simulation->WaterBalance);
+      PrintCapRemovedSediment(*outcome.Simulation);
       const auto failures = WriteRunReports(*outcome.Simulation);
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
