@@ -16,7 +16,8 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
-#include "sim/run_session.h"
+#include "reports/scriptable_outputs.h"
+#include "sim/model_run.h"
 
 namespace orvante::cli {
 
@@ -77,8 +78,10 @@ void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
 }  // namespace
 
 void AddRunCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
+  auto* command =
+      app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
+  static bool keepFilledRills = false;
   command
       ->add_option("CATCHMENT", catchmentPath,
                    "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
@@ -89,7 +92,10 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
-  command->callback([&status] {
+  command->add_flag("--keep-filled-rills", keepFilledRills,
+                    "a rill filled by deposition stays filled (depth 0) with a warning in the "
+                    "log, instead of ending the run with \"Excess rill fill\"");
+  command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
       status = 2;
@@ -97,31 +103,47 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     const int elementCount = inputs.Catchment->TCatchmentRec.ElementCount;
     std::function<void(int, int)> progress;
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDERR_FILENO) && !Quiet(*command)) {
       progress = [elementCount](int percent, int index) {
         ShowProgressBar(percent, index, elementCount);
       };
     }
     TRunResult outcome;
     try {
-      outcome = ExecuteRun(*inputs.Catchment, *inputs.Event, outputDir, progress);
+      TRunOptions options;
+      options.OutputDirectory = outputDir;
+      options.Progress = progress;
+      options.KeepFilledRills = keepFilledRills;
+      outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
     } catch (const std::exception& error) {
       std::cerr << "orvante: " << error.what() << "\n";
       status = 2;
       return;
     }
+    // summary.json and hydrographs.csv after every run, normal or not.
+    const TRunDescription description{
+        .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
+        .Options = {{"output_directory", outputDir}}};
+    auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
+    const bool quiet = Quiet(*command);
     if (outcome.Normal) {
-      std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
-      PrintWaterBalance(outcome.Simulation->WaterBalance);
-      PrintCapRemovedSediment(*outcome.Simulation);
-      const auto failures = WriteRunReports(*outcome.Simulation);
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
+                  << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
+        PrintWaterBalance(outcome.Simulation->WaterBalance);
+        PrintCapRemovedSediment(*outcome.Simulation);
+      }
+      const auto reportFailures = WriteRunReports(*outcome.Simulation);
+      failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
     } else {
-      std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-                << "Log: " << outcome.LogPath.string() << "\n";
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
+                  << "Log: " << outcome.LogPath.string() << "\n";
+      }
       for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = 1;
     }
   });
