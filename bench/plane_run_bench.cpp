@@ -64,6 +64,7 @@ void RilledPlane(TCatchment& catchment, TEvent& event) {
   const double points[][2] = {{0, 0}, {20, 5}, {40, 20}, {60, 38}, {80, 46}, {121, 50}};
   event.GaugeCount = 1;
   event.SeriesCount = event.PairCount = 6;
+  event.SizeRows(7);
   for (int k = 1; k <= 6; ++k) {
     event.TimeColumn[1][k] = points[k - 1][0];
     event.RainColumn[1][k] = points[k - 1][1];

@@ -43,6 +43,12 @@ class EConvertError : public EOrvanteError {
   using EOrvanteError::EOrvanteError;
 };
 
+// A run whose state would not fit in the memory of the computer; raised before it starts.
+class ERunTooLarge : public EOrvanteError {
+ public:
+  using EOrvanteError::EOrvanteError;
+};
+
 // A file that cannot be opened, read or written.
 class EInOutError : public EOrvanteError {
  public:

@@ -18,13 +18,6 @@ namespace {
 constexpr int FirstElementLine = 4;         // title, header and column-title lines come first
 constexpr double EndMargin = 0.001;         // [time units] a run ends this much before the rain
 constexpr double DrainableMoisture = 0.03;  // [v/v] moisture the soil layer never gives up
-constexpr int AddedSteps = 3;               // time steps beyond SimulationTime / TimeStep
-
-// value rounded up to three significant digits (a time step to suggest).
-double RoundUp(double value) {
-  const double scale = std::pow(10.0, std::floor(std::log10(value)) - 2.0);
-  return std::ceil(value / scale) * scale;
-}
 
 class TChecker {
  public:
@@ -84,17 +77,6 @@ class TChecker {
     }
   }
 
-  // The simulated time [time units] the run will use: SimulationTime, or 0.001 before the
-  // end of the rain when the rain ends first.
-  double SimulatedTime() const {
-    double time = catchment_.TCatchmentRec.SimulationTime;
-    if (event_ != nullptr && event_->SeriesCount >= 1) {
-      const double last = event_->TimeColumn[1][event_->SeriesCount];
-      if (!(last > time)) time = last - EndMargin;
-    }
-    return time;
-  }
-
   void CheckHeader() {
     const TCatchmentRec& header = catchment_.TCatchmentRec;
     const std::string at = sources_.CatchmentName + ":2: header, ";
@@ -109,17 +91,6 @@ class TChecker {
     if (header.TimeUnits < 1 || header.TimeUnits > 3) {
       Refuse(at + "TimeUnits " + FormatInteger(header.TimeUnits) +
              ": the time unit must be 1 (seconds), 2 (minutes) or 3 (hours)");
-    }
-    const double time = SimulatedTime();
-    if (header.TimeStep > 0.0 && time > 0.0) {
-      const double steps = std::ceil(time / header.TimeStep) + AddedSteps;
-      if (steps > MaxRunTimeSteps()) {
-        Refuse(at + "TimeStep " + FormatGeneral(header.TimeStep) + ": the simulated time " +
-               FormatGeneral(time) + " needs " + FormatGeneral(steps) +
-               " time steps, more than the " + std::to_string(MaxRunTimeSteps()) +
-               " a run holds: choose a TimeStep of at least " +
-               FormatGeneral(RoundUp(time / (MaxRunTimeSteps() - AddedSteps))));
-      }
     }
   }
 
@@ -268,11 +239,6 @@ class TChecker {
 };
 
 }  // namespace
-
-int MaxRunTimeSteps() {
-  // The shared hydrograph store holds four values per time step, entries 0 .. MaxStepIndex.
-  return (MaxStepIndex + 1) / 4;
-}
 
 TInputCheck CheckInputs(const TCatchment& catchment, const TEvent* event,
                         const TInputSources& sources) {

@@ -47,7 +47,4 @@ struct TInputSources {
 TInputCheck CheckInputs(const TCatchment& catchment, const TEvent* event,
                         const TInputSources& sources);
 
-// The most time steps a run's hydrograph store holds.
-int MaxRunTimeSteps();
-
 }  // namespace orvante

@@ -21,7 +21,6 @@ namespace orvante {
 namespace {
 
 constexpr int ElementLimit = MaxElementIndex + 1;  // 301 element rows
-constexpr int RainfallLineLimit = MaxStepIndex;    // 80,000 rainfall lines (rows 1..80,000)
 
 // The next token; running out of text is an error that says what was expected.
 TToken RequireToken(TTextCursor& text, const std::string& what) {
@@ -215,16 +214,13 @@ void ReadRainfall(TEvent& event, TTextCursor text) {
   event.GaugeCount = 1;
   event.EventName = "Imported from Excel";
   event.SeriesCount = 0;
+  // Rows 1..lineCount, and the row after the last breakpoint, which reads as 0.
+  event.SizeRows(lineCount + 1);
   for (int k = 1; k <= lineCount; ++k) {
-    const int firstLine = text.CurrentLine();
     const std::string row = "rainfall line " + std::to_string(k);
     const double time = ReadReal(text, row + ", time");
     const double rain = ReadReal(text, row + ", cumulative rainfall");
     text.NextLine();
-    if (k > RainfallLineLimit) {
-      throw ERangeError(text.Where(firstLine) + "rainfall line " + std::to_string(k) +
-                        " is beyond the limit of 80,000 lines per rainfall event");
-    }
     event.TimeColumn[1][k] = time;
     event.RainColumn[1][k] = rain;
   }

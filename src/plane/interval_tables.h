@@ -28,10 +28,10 @@ using TIntervalTable = TStepArray<TIntervalRecord>;
 using TEnergyTable = TStepArray<TEnergyRecord>;
 
 // Entry j of gauge g of a rainfall series, where j may be the entry after the last breakpoint.
-// That entry holds 0 unless something was stored there; after a full series of 80,000
-// breakpoints it lies beyond the series and reads as 0.
+// That entry holds 0 unless something was stored there; beyond the rows of the series it
+// reads as 0.
 inline double BreakpointEntry(const TGaugeSeries& series, int g, int j) {
-  return j > MaxStepIndex ? 0.0 : series[g][j];
+  return j > series[g].High() ? 0.0 : series[g][j];
 }
 
 }  // namespace orvante

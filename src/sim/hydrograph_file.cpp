@@ -27,11 +27,6 @@ void AppendLine(std::string& text, std::string_view line) {
 }  // namespace
 
 void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
-  if (Event.PairCount >= 80000) {
-    DetectedError(msg::invalidarrayerrormessage, 4019, msg::applicationterminated,
-                  msg::generalerrormessage);
-    return;
-  }
   const double timeStep = Catchment.TCatchmentRec.TimeStep;  // [s]
   const double area = CurrentElement.ContributingArea;       // [m^2]
   TElementSummary& s = CurrentSummary;

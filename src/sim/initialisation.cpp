@@ -40,13 +40,10 @@ void TSimulationOrvante2007::InitialiseData() {
   TCatchmentRec& header = Catchment.TCatchmentRec;
   ActiveElementCount = header.ElementCount;
 
-  // The object starts from zero state; clearing the shared hydrograph store over its four
-  // values per step also checks that the run fits it (at most 20,000 steps).
+  // The state was sized and zeroed with the object (SizeState); the step times and the
+  // event's working series start from zero over the run's steps.
   Gravity = 9.806;
   LastStepIndex = TimeStepCount - 1;
-  LastQuarterStepIndex = 4 * TimeStepCount - 1;
-  UnifiedDischarge.Fill(0, LastQuarterStepIndex, 0.0);
-  UnifiedConcentration.Fill(0, LastQuarterStepIndex, 0.0);
   StepTime.Fill(0, LastStepIndex, 0.0);
   for (int g = 0; g <= MaxGaugeIndex; ++g) {
     Event.RainRateSeries[g].Fill(0, LastStepIndex, 0.0);

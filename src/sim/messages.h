@@ -32,8 +32,6 @@ inline constexpr const char* excessrillfillerrormessage =
     "ERROR: Excess rill fill in 'RillWidth' procedure. Check erosion parameters";
 inline constexpr const char* bisectionerrormessage =
     "ERROR: more than 40 iterations in 'Bisection' procedure as called from 'Iteration' one";
-inline constexpr const char* invalidarrayerrormessage =
-    "ERROR: Dimension of output array exceeded in 'WriteHydrograph' procedure";
 inline constexpr const char* invalidelementsordermessage =
     "ERROR: Wrong order of elements. Element %d providing runoff contribution\n\t for current "
     "element %d has not been processed yet";

@@ -38,6 +38,9 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   result.LogPath = log->Path();
   try {
     result.Simulation = std::make_unique<TSimulationOrvante2007>(catchment, event, *log);
+  } catch (const ERunTooLarge& error) {
+    result.StartError = error.what();
+    log->LogLine(result.StartError);
   } catch (const std::exception& error) {
     ClearFloatErrors();
     result.StartError = StartErrorText(catchment.TCatchmentRec, error);

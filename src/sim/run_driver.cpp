@@ -3,6 +3,7 @@
 // catchment water balance (depths in mm over the total element area).
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/numeric.h"
 #include "base/units.h"
@@ -56,6 +57,18 @@ void TSimulationOrvante2007::Run() {
     // gross rill erosion of the plane before it.
     CurrentSummary = TElementSummary{};
     TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
+    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; }, 1028,
+            msg::applicationterminated,
+            [&] {
+              try {
+                GrowHydrographStore();
+              } catch (const std::bad_alloc&) {
+                LogLine("");
+                LogLine("QS needs to be dimensioned larger");
+                throw;
+              }
+            });
+    if (StopFlag) return;
 
     switch (CurrentElement.ElementKind) {
       case TElementKind::Plane:

@@ -1,8 +1,8 @@
 // Construction of the simulation object.
 #include "sim/simulation.h"
 
-#include "base/numeric.h"
 #include "base/number_format.h"
+#include "base/numeric.h"
 
 namespace orvante {
 
@@ -16,6 +16,7 @@ TSimulationOrvante2007::TSimulationOrvante2007(const TCatchment& catchment, cons
   TimeStepCount =
       WithFloatChecks([&] { return Ceil(header.SimulationTime / header.TimeStep) + 3; });
   LogLine(" Number of timesteps: " + FormatInteger(TimeStepCount));
+  SizeState();
   StopFlag = false;
   CompletedFlag = false;
 }

@@ -1,6 +1,7 @@
 // The simulation object of one run. It owns its own copies of the loaded catchment and
-// event, holds the whole computational state at the model's fixed limits (allocate the object
-// on the heap: the state is tens of megabytes), and computes the elements in file order.
+// event, holds the whole computational state, sized to the run when the object is created
+// (series over the run's time steps and rainfall rows, records per element; node arrays at
+// the model's limit of 200 nodes), and computes the elements in file order.
 // Its operations are defined in the folder of their subsystem: the run driver, the
 // initialisation and the hydrograph writer here in sim/, the plane procedures in plane/, the
 // solvers and the channel in flow/, the sediment procedures in erosion/.
@@ -33,8 +34,8 @@ namespace orvante {
 
 class TSimulationOrvante2007 {
  public:
-  // Create: copies the catchment and the event, computes TimeStepCount and writes
-  // " Number of timesteps: N" to the log.
+  // Create: copies the catchment and the event, computes TimeStepCount, writes
+  // " Number of timesteps: N" to the log and sizes the state to the run (SizeState).
   TSimulationOrvante2007(const TCatchment& catchment, const TEvent& event, TLogFile& log);
   TSimulationOrvante2007(const TSimulationOrvante2007&) = delete;
   TSimulationOrvante2007& operator=(const TSimulationOrvante2007&) = delete;
@@ -47,6 +48,12 @@ class TSimulationOrvante2007 {
   void InitialiseData();
   void ConvertUnits(int direction);
   void WriteHydrograph(double specificGravity);
+  // The run-sized state (sim/state_sizing.cpp). SizeState sizes every series and record from
+  // TimeStepCount, the element count and the rainfall rows, and raises ERunTooLarge when they
+  // would not fit in memory; GrowHydrographStore makes room in the shared hydrograph store for
+  // the current element's slice before the element is computed (std::bad_alloc when it can't).
+  void SizeState();
+  void GrowHydrographStore();
   // The element procedures the driver calls.
   void Plane();
   void Channel();
@@ -117,17 +124,17 @@ class TSimulationOrvante2007 {
   // Run constants set by the initialisation.
   double Gravity = 0.0;                   // [m/s^2]
   std::int32_t LastStepIndex = 0;         // TimeStepCount - 1
-  std::int32_t LastQuarterStepIndex = 0;  // 4 * TimeStepCount - 1, capacity of the store
+  std::int32_t LastQuarterStepIndex = 0;  // last index of the hydrograph store as sized
   std::int32_t ActiveElementCount = 0;
 
   // Step series of the current element and the records shared with the reports.
   TStepArray<double> StepTime;         // [s] time of each computed step
   TStepArray<double> OutletDischarge;  // [m^3/s] outlet discharge of the current element
-  TCheckedArray<TStepRow, 1, MaxStepIndex> StepTable;
+  TRunArray<TStepRow, 1> StepTable;
   TNodeProfile NodeProfile;
-  TElementArray<TNodeProfile> ElementProfiles;
+  TRunArray<TNodeProfile, 0> ElementProfiles;       // per element index
   TElementSummary CurrentSummary;
-  TElementArray<TElementSummary> ElementSummaries;
+  TRunArray<TElementSummary, 0> ElementSummaries;  // per element index
   TStepArray<double> OutletRunoffRate;  // [mm/h] catchment runoff rate
 
   // Catchment totals.

@@ -30,17 +30,55 @@ TEST(CheckedArray, AccessOutsideTheRangeIsARangeError) {
   TElementArray<int> elements;
   EXPECT_THROW(elements[301] = 1, ERangeError);
   EXPECT_THROW(elements[-1], ERangeError);
-  const TStepArray<double> steps{};
-  EXPECT_THROW(steps[80001], ERangeError);
-  EXPECT_THROW(steps[std::numeric_limits<long long>::max()], ERangeError);
+  TNodeArray<double> nodes;
+  EXPECT_THROW(nodes[std::numeric_limits<long long>::max()], ERangeError);
+}
+
+TEST(RunArray, EmptyUntilSizedThenCheckedAgainstItsSize) {
+  TStepArray<double> steps;
+  EXPECT_EQ(steps.High(), -1);
+  try {
+    steps[0] = 1.0;
+    ADD_FAILURE() << "no range error";
+  } catch (const ERangeError& error) {
+    EXPECT_STREQ(error.what(), "Range check error: index 0 outside 0..-1");
+  }
+  steps.Resize(10);
+  steps[10] = 2.5;
+  EXPECT_EQ(steps[0], 0.0);
+  try {
+    steps[11] = 1.0;
+    ADD_FAILURE() << "no range error";
+  } catch (const ERangeError& error) {
+    EXPECT_STREQ(error.what(), "Range check error: index 11 outside 0..10");
+  }
+  TRunArray<int, 1> rows(3);
+  EXPECT_THROW(rows[0], ERangeError);
+  EXPECT_THROW(rows[4], ERangeError);
+  EXPECT_THROW(rows[std::numeric_limits<long long>::max()], ERangeError);
+}
+
+TEST(RunArray, GrowingKeepsTheEntriesAndZeroesTheNewOnes) {
+  TStepArray<double> store(2);
+  store[1] = 4.0;
+  store[2] = 5.0;
+  store.Resize(6);
+  EXPECT_EQ(store[1], 4.0);
+  EXPECT_EQ(store[2], 5.0);
+  EXPECT_EQ(store[6], 0.0);
+  store.Fill(3, 6, 7.0);
+  EXPECT_EQ(store[3] + store[6], 14.0);
+  EXPECT_THROW(store.Fill(5, 7, 1.0), ERangeError);
 }
 
 TEST(CheckedArray, TablesCheckBothIndexes) {
   TGaugeSeries series;
-  series[1][80000] = 5.0;
-  EXPECT_EQ(series[1][80000], 5.0);
+  series[1].Resize(100);
+  series[1][100] = 5.0;
+  EXPECT_EQ(series[1][100], 5.0);
   EXPECT_THROW(series[2][0], ERangeError);
-  EXPECT_THROW(series[1][80001], ERangeError);
+  EXPECT_THROW(series[1][101], ERangeError);
+  EXPECT_THROW(series[0][0], ERangeError);  // gauge 0 has no rows of its own
 }
 
 TEST(CheckedArray, FillARange) {

@@ -67,9 +67,6 @@ TEST(InputCheck, RefusesWhatIsCertainToFailOrToBeWrong) {
        [](TExample& x) { x.Catchment->TCatchmentRec.TimeStep = -1; }},
       {"catchment.txt:2: header, TimeUnits 4: the time unit must be 1",
        [](TExample& x) { x.Catchment->TCatchmentRec.TimeUnits = 4; }},
-      {"header, TimeStep 0.001: the simulated time 119.999 needs 120002 time steps, more than "
-       "the 20000 a run holds: choose a TimeStep of at least 0.00601",
-       [](TExample& x) { x.Catchment->TCatchmentRec.TimeStep = 0.001; }},
       {"catchment.txt:5: element 2 (row 2), UpperPlane 99: names no element of the catchment",
        [](TExample& x) { x.Element(2).UpperPlane = 99; }},
       {"catchment.txt:7: element 4 (row 4), RightPlane 4: the element drains into itself",

@@ -500,25 +500,19 @@ TEST(RainfallReader, RefusesBadFiles) {
   }
 }
 
-TEST(RainfallReader, EightyThousandLinesLoadAndTheNextIsRefused) {
+// The event holds as many rows as the file has lines (the old limit of 80,000 is gone), and
+// one more, the entry after the last breakpoint, which reads as 0.
+TEST(RainfallReader, TheEventHoldsEveryLineOfALongFile) {
   TTempDir dir;
   std::string text;
-  for (int k = 0; k < 80000; ++k) text += std::to_string(k) + " " + std::to_string(k / 10) + "\n";
-  const auto event = ReadEvent(dir.Write("80000.txt", text));
-  EXPECT_EQ(event->PairCount, 80000);
-  EXPECT_EQ(event->TimeColumn[1][80000], 79999.0);
-
-  const std::string path = dir.Write("80001.txt", text + "80000 8000\n");
-  auto refused = std::make_unique<TEvent>();
-  try {
-    ReadRainfall(*refused, path);
-    FAIL() << "no error";
-  } catch (const ERangeError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              path +
-                  ":80001: rainfall line 80001 is beyond the limit of 80,000 lines per "
-                  "rainfall event");
-  }
+  for (int k = 0; k <= 80000; ++k) text += std::to_string(k) + " " + std::to_string(k / 10) + "\n";
+  const auto event = ReadEvent(dir.Write("80001.txt", text));
+  EXPECT_EQ(event->PairCount, 80001);
+  EXPECT_EQ(event->TimeColumn[1][80001], 80000.0);
+  EXPECT_EQ(event->RainColumn[1][80001], 8000.0);
+  EXPECT_EQ(event->LastRow(), 80002);
+  EXPECT_EQ(event->TimeColumn[1][80002], 0.0);
+  EXPECT_THROW(event->TimeColumn[1][80003], ERangeError);
 }
 
 }  // namespace

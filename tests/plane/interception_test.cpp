@@ -255,15 +255,16 @@ TEST_F(RainfallTest, HyetographListingAndGaugeLines) {
   EXPECT_EQ(LogLines(), expected);
 }
 
-// A full series of 80,000 breakpoints: the entry after the last one lies beyond the arrays and
-// reads as 0 in the energies, the window rainfall and the net rain step.
+// A series of breakpoints that fills every row of the event: the entry after the last one lies
+// beyond the rows and reads as 0 in the energies, the window rainfall and the net rain step.
 TEST_F(RainfallTest, FullSeriesOfBreakpoints) {
   TEvent& event = Sim->Event;
-  event.PairCount = MaxStepIndex;
-  for (int j = 1; j <= MaxStepIndex; ++j) {
+  const int last = static_cast<int>(event.LastRow());
+  event.PairCount = last;
+  for (int j = 1; j <= last; ++j) {
     event.RainTime[1][j] = 60.0 * (j - 1);
     event.CumRainCopy[1][j] = 0.1 * (j - 1);
-    event.CumRain[1][j] = j < MaxStepIndex ? 0.1 / 60000.0 : 0.0;
+    event.CumRain[1][j] = j < last ? 0.1 / 60000.0 : 0.0;
   }
   Vegetation(1.0, 0.5, 0, 60.0);
   Sim->Catchment.TCatchmentRec.SimulationTime = 90.0;
@@ -272,8 +273,8 @@ TEST_F(RainfallTest, FullSeriesOfBreakpoints) {
   Sim->KineticEnergy();
   Sim->NetRain();
   EXPECT_TRUE(Sim->Codes.empty());
-  EXPECT_EQ(Sim->IntervalTable[MaxStepIndex].IntervalIntensity, 0.0);
-  EXPECT_EQ(Sim->Event.RainRateSeries[0][MaxStepIndex], 0.0);
+  EXPECT_EQ(Sim->IntervalTable[last].IntervalIntensity, 0.0);
+  EXPECT_EQ(Sim->Event.RainRateSeries[0][last], 0.0);
   EXPECT_NEAR(Sim->IntervalTable[1].IntervalIntensity, 6.0, 1e-9);  // 0.1 mm per minute
 }
 

@@ -117,16 +117,6 @@ TEST_F(Hydrograph, ASecondWriteOverwritesTheFile) {
   EXPECT_EQ(ReadLines(dir / "element-7-hydsed.xls").size(), 7u);
 }
 
-TEST_F(Hydrograph, ASeriesOf80000PointsIsRefused) {
-  sim->Event.PairCount = 80000;
-  SetSteps({0.1});
-  sim->WriteHydrograph(2.65);
-  EXPECT_TRUE(sim->StopFlag);
-  EXPECT_EQ(sim->Codes, std::vector<int>{4019});
-  EXPECT_EQ(sim->Messages[0], "Error in OrvANTE. \nSee 'Orvante.log' for diagnostics");
-  EXPECT_FALSE(std::filesystem::exists(dir / "element-7-hydsed.xls"));
-}
-
 TEST_F(Hydrograph, AFileThatCannotBeCreatedIsAnInputOutputError) {
   sim->OutputDirectory = dir / "missing";
   SetSteps({0.1});

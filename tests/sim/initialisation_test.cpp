@@ -75,7 +75,9 @@ TEST_F(Initialisation, ConductivityInMetresPerSecondAndViscosity) {
   EXPECT_EQ(sim->Catchment.Arr_elements[0].ElementCounter, 0);
   EXPECT_NEAR(sim->WaterViscosity, 1.0016e-6, 0.0001e-6);
   EXPECT_EQ(sim->Gravity, 9.806);
-  EXPECT_EQ(sim->LastQuarterStepIndex, 4 * 13 - 1);
+  // The store's capacity: two step series of 13 + 2 steps.
+  EXPECT_EQ(sim->LastQuarterStepIndex, sim->UnifiedDischarge.High());
+  EXPECT_EQ(sim->LastQuarterStepIndex, 2 * (13 + 2));
 }
 
 TEST(UnitConversion, TimeUnitFactors) {

@@ -192,19 +192,5 @@ TEST(RunDriver, TwoRainfallPointsAtTheSameTimeStopTheForwardConversion) {
                                             "Simulation has been terminated."}));
 }
 
-TEST(RunDriver, MoreThan20000StepsStopTheInitialisation) {
-  TempDir dir;
-  auto catchment = MakeCatchment(20000, 1, Thalwegs(1));  // 20,003 steps
-  auto event = MakeEvent({{0, 0}, {30000, 10}});
-  const auto result = RunOnce(*catchment, *event, dir.path());
-  EXPECT_EQ(result.sim->Codes, std::vector<int>{1001});
-  EXPECT_EQ(result.log[result.log.size() - 3], "ERROR in \"InitialiseData\" procedure");
-  EXPECT_EQ(result.log.back(), "Simulation has been terminated.");
-
-  TempDir fits;
-  auto limit = MakeCatchment(19997, 1, Thalwegs(1));  // 20,000 steps: the store holds them
-  EXPECT_TRUE(RunOnce(*limit, *event, fits.path()).sim->CompletedFlag);
-}
-
 }  // namespace
 }  // namespace orvante

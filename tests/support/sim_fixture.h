@@ -164,6 +164,7 @@ inline std::unique_ptr<TEvent> MakeEvent(const std::vector<std::pair<double, dou
   auto e = std::make_unique<TEvent>();
   e->GaugeCount = 1;
   e->EventName = "Imported from Excel";
+  e->SizeRows(static_cast<long long>(points.size()) + 1);
   for (std::size_t k = 0; k < points.size(); ++k) {
     e->TimeColumn[1][k + 1] = points[k].first;
     e->RainColumn[1][k + 1] = points[k].second;

@@ -1,0 +1,102 @@
+// The state sized to the run: series as long as the run's steps and rainfall rows, records
+// per element, a hydrograph store that grows with the stored slices, and a run too large for
+// the memory refused before it starts.
+#include <gtest/gtest.h>
+
+#include "sim/model_run.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::MakeCatchment;
+using testing::MakeElement;
+using testing::MakeEvent;
+using testing::MakeSheetPlane;
+
+TEST(RunSize, TheStateHoldsTheRunsStepsRowsAndElements) {
+  std::vector<TElement> elements;
+  for (int i = 1; i <= 3; ++i) elements.push_back(MakeSheetPlane(i, 10.0, 5.0));
+  auto catchment = MakeCatchment(60, 0.5, elements);  // 123 steps
+  auto event = MakeEvent({{0, 0}, {30, 5}, {200, 10}});
+  TLogFile log;
+  TSimulationOrvante2007 sim(*catchment, *event, log);
+  ASSERT_EQ(sim.TimeStepCount, 123);
+  EXPECT_EQ(sim.StepTime.High(), 125);
+  EXPECT_EQ(sim.StepTable.High(), 125);
+  EXPECT_EQ(sim.UpperInflow.High(), 125);
+  EXPECT_EQ(sim.Event.LastRow(), 125);
+  EXPECT_EQ(sim.IntervalTable.High(), 125);
+  EXPECT_EQ(sim.ElementSummaries.High(), 2);
+  EXPECT_EQ(sim.ElementProfiles.High(), 2);
+  EXPECT_EQ(sim.UnifiedDischarge.High(), 250);
+  EXPECT_THROW(sim.StepTime[126], ERangeError);
+  EXPECT_THROW(sim.ElementSummaries[3], ERangeError);
+}
+
+// Twenty thousand steps used to overflow the fixed store in the initialisation.
+TEST(RunSize, A20003StepRunCompletes) {
+  std::vector<TElement> thalweg{MakeElement(1, TElementKind::Thalweg, 10.0, 2.0)};
+  auto catchment = MakeCatchment(20000, 1, thalweg);
+  auto event = MakeEvent({{0, 0}, {30000, 10}});
+  const TRunResult result = RunModel(*catchment, *event);
+  EXPECT_TRUE(result.Normal) << result.LogLines.back();
+  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 20003");
+}
+
+TEST(RunSize, ARunThatCannotFitInMemoryIsRefusedBeforeItStarts) {
+  std::vector<TElement> plane{MakeSheetPlane(1, 10.0, 5.0)};
+  auto catchment = MakeCatchment(1e9, 1, plane);
+  auto event = MakeEvent({{0, 0}, {2e9, 10}});
+  const TRunResult result = RunModel(*catchment, *event);
+  EXPECT_FALSE(result.Normal);
+  EXPECT_EQ(result.Simulation, nullptr);
+  EXPECT_EQ(result.StartError.rfind(
+                "Cannot start the run: its 1000000003 time steps over 1 elements need about ", 0),
+            0u)
+      << result.StartError;
+  EXPECT_NE(result.StartError.find(" MB of memory, and "), std::string::npos);
+  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 1000000003");
+  EXPECT_EQ(result.LogLines[2], result.StartError);
+}
+
+// 301 planes that drain to outlets of their own keep 301 slices in the store at once: far
+// beyond the old fixed store of 80,001 values (it ended in a range error in Unify at the 75th
+// plane). Identical planes give identical hydrographs, read back through the store.
+TEST(RunSize, ThreeHundredAndOnePlanesOver1081StepsComplete) {
+  std::vector<TElement> planes;
+  for (int i = 1; i <= 301; ++i) {
+    TElement e = MakeSheetPlane(i, 10.0, 5.0);
+    e.NodeCount = 6;
+    planes.push_back(e);
+  }
+  auto catchment = MakeCatchment(1080, 1, planes);
+  auto event = MakeEvent({{0, 0}, {60, 30}, {1200, 40}});
+  const TRunResult result = RunModel(*catchment, *event);
+  ASSERT_TRUE(result.Normal) << result.LogLines.back();
+  ASSERT_EQ(result.Elements.size(), 301u);
+  ASSERT_EQ(result.Elements.back().Rows.size(), 1081u);
+  double peak = 0.0;
+  for (std::size_t j = 0; j < 1081; ++j) {
+    EXPECT_EQ(result.Elements.back().Rows[j].Discharge, result.Elements.front().Rows[j].Discharge)
+        << j;
+    peak = std::max(peak, result.Elements.back().Rows[j].Discharge);
+  }
+  EXPECT_GT(peak, 0.0);
+  EXPECT_GE(result.Simulation->UnifiedDischarge.High(), 301 * 1081);
+}
+
+// Forty thousand steps of one plane: twice the old limit of the initialisation.
+TEST(RunSize, AFortyThousandStepPlaneRunCompletes) {
+  std::vector<TElement> plane{MakeSheetPlane(1, 10.0, 5.0)};
+  plane[0].NodeCount = 6;
+  auto catchment = MakeCatchment(4000, 0.1, plane);
+  auto event = MakeEvent({{0, 0}, {60, 30}, {4100, 40}});
+  const TRunResult result = RunModel(*catchment, *event);
+  ASSERT_TRUE(result.Normal) << result.LogLines.back();
+  EXPECT_GE(result.Simulation->TimeStepCount, 40000);
+  EXPECT_GE(result.Elements.front().Rows.size(), 40000u);
+}
+
+}  // namespace
+}  // namespace orvante
