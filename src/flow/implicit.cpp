@@ -123,6 +123,7 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
       if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
         if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
       } else {
+        if (!SetBoxInterval()) return;
         double F = 0.0;
         double Derf = 0.0;
         Guarded(
@@ -226,9 +227,7 @@ bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, d
   return true;
 }
 
-void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& Derf,
-                                                  const char*& Name) {
-  Name = "ImplicitOverlandFlow";
+bool TSimulationOrvante2007::SetBoxInterval() {
   const bool interrill = InterrillPass != 0;
   const int j = CurNode;
   const int k = j + 1;
@@ -236,21 +235,28 @@ void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& D
   const TNodeArray<double>& pathH2 = interrill ? InterrillH2 : H2;
 
   // Lateral inflow over the interval and the step, times 2 (the scheme's factor 2 DT).
-  double Lt = 0.0;
   if (interrill) {
-    Lt = (InterrillInput[k] + InterrillInput[j]) * DT;
+    BoxLateral = (InterrillInput[k] + InterrillInput[j]) * DT;
   } else {
-    Lt = (Plane1.QL2[k] + Plane1.QL2[j]) * DT *
-         (NodeProfile.InterrillWidth[k] + NodeProfile.RillBottomWidth[k]);
+    BoxLateral = (Plane1.QL2[k] + Plane1.QL2[j]) * DT *
+                 (NodeProfile.InterrillWidth[k] + NodeProfile.RillBottomWidth[k]);
   }
+  BoxOldUpper = BoxNewUpper = BoxOldLower = TSectionValues{};
+  return GuardedPerimeter(0, j, pathH1[j], BoxOldUpper, {}) &&
+         GuardedPerimeter(0, j, pathH2[j], BoxNewUpper, {}) &&
+         GuardedPerimeter(0, k, pathH1[k], BoxOldLower, {});
+}
 
-  TSectionValues old_j;
-  TSectionValues new_j;
-  TSectionValues old_k;
+void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& Derf,
+                                                  const char*& Name) {
+  Name = "ImplicitOverlandFlow";
+  const bool interrill = InterrillPass != 0;
+  const int k = CurNode + 1;
+  const TSectionValues& old_j = BoxOldUpper;
+  const TSectionValues& new_j = BoxNewUpper;
+  const TSectionValues& old_k = BoxOldLower;
   TSectionValues new_k;
-  if (!GuardedPerimeter(0, j, pathH1[j], old_j, {}) ||
-      !GuardedPerimeter(0, j, pathH2[j], new_j, {}) ||
-      !GuardedPerimeter(0, k, pathH1[k], old_k, {}) || !GuardedPerimeter(1, k, X, new_k, {})) {
+  if (!GuardedPerimeter(1, k, X, new_k, {})) {
     F = 0.0;
     Derf = 0.0;
     return;
@@ -261,7 +267,7 @@ void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& D
   const double theta = CurrentElement.LengthWeight;
   const double c = 2.0 * DT / dx * Fi * Alpha;
   F = (new_k.A + new_j.A - old_j.A - old_k.A) +
-      c * (theta * (new_k.K - new_j.K) + (1.0 - theta) * (old_k.K - old_j.K)) - Lt;
+      c * (theta * (new_k.K - new_j.K) + (1.0 - theta) * (old_k.K - old_j.K)) - BoxLateral;
   Derf = new_k.T + c * theta * new_k.dK;
 }
 

@@ -150,6 +150,10 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
         UpperLoss = 0.5 * (wetted(Chan.a2[j]) + wetted(Chan.a1[j])) * (FInf2[j] - FInf1[j]) / DT;
         if (!ChannelInfiltrationStep(k, Kc, B)) return;
       }
+      // The old level of the interval does not change while the root is sought.
+      ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
+      TopWidthC[j] = ChannelTopWidth(c, ChannelOldMeanArea);
+      ChannelOldCelerity = Celerity(c, Alpha, MExp, ChannelOldMeanArea);
       double F = 0.0;
       double Derf = 0.0;
       Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
@@ -218,10 +222,9 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const int n = StepIndex;
   const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;
 
-  // Mean areas of the interval at the old and the new time level.
-  const double A1m = (Chan.a1[j] + Chan.a1[k]) / 2.0;
-  TopWidthC[j] = ChannelTopWidth(c, A1m);
-  const double c1 = Celerity(c, Alpha, m, A1m);
+  // Mean areas of the interval at the old (set once per node) and the new time level.
+  const double A1m = ChannelOldMeanArea;
+  const double c1 = ChannelOldCelerity;
   const double A2m = (X + Chan.a2[j]) / 2.0;
   TopWidthC[k] = ChannelTopWidth(c, A2m);
   const double P2 = WettedPerimeter(c, A2m);

@@ -283,6 +283,16 @@ class TSimulationOrvante2007 {
   void RootFailure(const std::string& text, int code);
 
   TNodeArray<double> W1, W2, WQ;  // [m, m, m/s] working copies of the flow path being solved
+  // The parts of the plane objective that do not depend on the trial depth, set once per node
+  // by SetBoxInterval: the sections of the upper node at both levels and of the lower node at
+  // the old level, and the lateral inflow over the interval and the step, times 2 [m^2 or m].
+  TSectionValues BoxOldUpper, BoxNewUpper, BoxOldLower;
+  double BoxLateral = 0.0;
+  bool SetBoxInterval();  // for CurNode; false when a section failed and the run stopped
+  // The channel objective's old-level values, set once per node: mean area [m^2] of the
+  // interval and its celerity [m/s].
+  double ChannelOldMeanArea = 0.0;
+  double ChannelOldCelerity = 0.0;
   double FrontMain = 0.0;         // [m] rising front from the top, main path; kept between calls
   double FrontInterrill = 0.0;    // [m] rising front from the top, interrill strip
   std::int32_t CurNode = 0;       // upper node j of the interval being solved
