@@ -75,7 +75,7 @@ void RunRepeatedly(benchmark::State& state, const TCatchment& catchment, const T
   const auto dir = BenchDirectory(name);
   long long nodeSteps = 0;
   for (auto _ : state) {
-    const TRunOutcome outcome = ExecuteRun(catchment, event, dir);
+    const TRunResult outcome = ExecuteRun(catchment, event, dir);
     if (!outcome.Normal) {
       state.SkipWithError("the run ended with an anomaly");
       break;

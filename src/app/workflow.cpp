@@ -189,7 +189,7 @@ void TOrvanteWorkflow::StartRun() {
   EnableButtons(false, false, false);
   View.SetButtonEnabled("BitBtn4", false);
   State.Simulation.reset();
-  TRunOutcome outcome;
+  TRunResult outcome;
   try {
     outcome = ExecuteRun(*State.Catchment, *State.Event, OutputDir(),
                          [this](int percent, int index) { ShowProgress(percent, index); });

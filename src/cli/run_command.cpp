@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,22 +28,6 @@ void ShowProgressBar(int percent, int index, int elementCount) {
                std::string(width - filled, ' ').c_str(), percent, index + 1, elementCount);
   if (percent >= 100) std::fputc('\n', stderr);
   std::fflush(stderr);
-}
-
-// The log's lines from its last error line on (CR LF line ends).
-std::vector<std::string> LastErrorLines(const std::filesystem::path& logPath) {
-  std::ifstream in(logPath, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("ERROR", 0) == 0 || lines[i].rfind("Cannot start", 0) == 0) first = i;
-  }
-  if (first == 0 && lines.size() > 3) first = lines.size() - 3;
-  return {lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end()};
 }
 
 void PrintWaterBalance(const TWaterBalance& wb) {
@@ -86,7 +69,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         ShowProgressBar(percent, index, elementCount);
       };
     }
-    TRunOutcome outcome;
+    TRunResult outcome;
     try {
       outcome = ExecuteRun(*inputs.Catchment, *inputs.Event, outputDir, progress);
     } catch (const std::exception& error) {
@@ -104,7 +87,7 @@ void AddRunCommand(CLI::App& app, int& status) {
     } else {
       std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
                 << "Log: " << outcome.LogPath.string() << "\n";
-      for (const auto& line : LastErrorLines(outcome.LogPath)) std::cerr << line << "\n";
+      for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
       status = 1;
     }
   });

@@ -128,6 +128,7 @@ void TSimulationOrvante2007::Channel() {
   }
   // 8. Time loop.
   for (int n = 2; n <= StepCount; ++n) {
+    if (PollStopRequest()) return;
     StepIndex = n;
     StepTime[n] = header.TimeStep + StepTime[n - 1];
     Chan.a2[1] = UpperArea[n];

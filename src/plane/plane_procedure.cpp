@@ -35,6 +35,7 @@ void TSimulationOrvante2007::Plane() {
   if (StopFlag) return;
   const double simulationTime = Catchment.TCatchmentRec.SimulationTime;
   while (simulationTime > StepTime[StepIndex - 1] + 0.0001) {
+    if (PollStopRequest()) return;
     PlaneTimeStep();
     if (StopFlag) return;
   }

@@ -68,6 +68,15 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
     s.RunoffDuration = StepTable[StepCount].Time - s.TimeToRunoff;
   }
 
+  int k = 1;  // rainfall interval of the row
+  for (int j = 1; j <= StepCount; ++j) {
+    TStepRow& row = StepTable[j];
+    if (Event.RainTime[1][k + 1] / 60.0 < row.Time) k = k + 1;
+    row.Rain = 3600000.0 * Event.CumRain[1][k];
+  }
+  // A run without an output directory keeps the rows in memory only.
+  if (OutputDirectory.empty()) return;
+
   std::string text;
   AppendLine(text,
              "#\tORVANTE 2010 " + std::string(79, '-') + " Plotting file GNUPLOT 4.2 compatible");
@@ -77,11 +86,8 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
                        FormatGeneral(area / 10000.0, 9) + " ha");
   AppendLine(text, "#");
   AppendLine(text, HydrographHeader);
-  int k = 1;  // rainfall interval of the row
   for (int j = 1; j <= StepCount; ++j) {
-    TStepRow& row = StepTable[j];
-    if (Event.RainTime[1][k + 1] / 60.0 < row.Time) k = k + 1;
-    row.Rain = 3600000.0 * Event.CumRain[1][k];
+    const TStepRow& row = StepTable[j];
     AppendLine(text, FormatFixed(row.Time, 15, 2) + "\t" + FormatFixed(row.Rain, 9, 8) + "\t" +
                          FormatFixed(row.Infiltration, 9, 8) + "\t" +
                          FormatFixed(row.Runoff, 9, 8) + "\t" +

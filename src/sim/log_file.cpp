@@ -16,8 +16,14 @@ TLogFile::TLogFile(const std::filesystem::path& path) : path_(path) {
   LogLine(LogHeaderLine);
 }
 
+TLogFile::TLogFile() {
+  LogLine(LogHeaderLine);
+}
+
 void TLogFile::LogLine(std::string_view text) {
-  if (!stream_.is_open()) throw EInOutError("Log file " + path_.string() + " is closed");
+  if (!open_) throw EInOutError("Log file " + path_.string() + " is closed");
+  lines_.emplace_back(text);
+  if (path_.empty()) return;
   stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
   stream_.write("\r\n", 2);
   Check("write");
@@ -30,6 +36,7 @@ void TLogFile::Flush() {
 }
 
 void TLogFile::Close() {
+  open_ = false;
   if (!stream_.is_open()) return;
   stream_.flush();
   Check("write");

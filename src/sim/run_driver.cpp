@@ -1,6 +1,7 @@
 // The run driver: computes the elements of the catchment in file order, each with the plane
 // or channel procedure, writes one hydrograph file per element and closes the run with the
 // catchment water balance (depths in mm over the total element area).
+#include <algorithm>
 #include <cmath>
 
 #include "base/numeric.h"
@@ -31,7 +32,7 @@ void TSimulationOrvante2007::Run() {
   for (int i = 0; i < elementCount; ++i) {
     const int percent = Trunc(static_cast<double>(i + 1) / elementCount * 100.0);
     if (ShowProgress) ShowProgress(percent, i);
-    if (StopFlag) return;
+    if (StopFlag || PollStopRequest()) return;
 
     CurrentElement = Catchment.Arr_elements[i];
     PrepareElement();
@@ -68,6 +69,7 @@ void TSimulationOrvante2007::Run() {
             [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
     if (StopFlag) return;
     OnElementWritten();
+    KeepElementResult();
 
     Catchment.Arr_elements[i] = CurrentElement;
     ElementSummaries[i] = CurrentSummary;
@@ -94,6 +96,26 @@ void TSimulationOrvante2007::Run() {
   OnRunEnd();
   CompletedFlag = true;
   StopFlag = true;
+}
+
+bool TSimulationOrvante2007::PollStopRequest() {
+  if (StopRequested == nullptr || !StopRequested->load(std::memory_order_relaxed)) return false;
+  StoppedOnRequest = true;
+  StopFlag = true;
+  return true;
+}
+
+void TSimulationOrvante2007::KeepElementResult() {
+  const TElement& e = CurrentElement;
+  TElementResult& result = ElementResults.emplace_back();
+  result.ElementNo = e.ElementNo;
+  result.Kind = e.ElementKind;
+  result.Length = e.Length;
+  result.Width = e.Width;
+  result.ContributingArea = e.ContributingArea;
+  result.Summary = CurrentSummary;
+  result.Rows.reserve(static_cast<std::size_t>(std::max(StepCount, 0)));
+  for (int j = 1; j <= StepCount; ++j) result.Rows.push_back(StepTable[j]);
 }
 
 void TSimulationOrvante2007::CloseWaterBalance() {

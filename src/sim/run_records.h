@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/checked_array.h"
+#include "data/catchment.h"
 
 namespace orvante {
 
@@ -85,6 +87,18 @@ struct TWaterBalance {
   double PondStorage = 0.0;               // [mm]
   double BalanceTotal = 0.0;              // [mm]
   double BalanceError = 0.0;              // [%]
+};
+
+// What a run keeps of one computed element for its callers: identity, size, summary and the
+// rows of its hydrograph file (the same values the file prints, at full precision).
+struct TElementResult {
+  std::int32_t ElementNo = 0;
+  TElementKind Kind = TElementKind::Plane;
+  double Length = 0.0;            // [m]
+  double Width = 0.0;             // [m] 0 for a channel
+  double ContributingArea = 0.0;  // [m^2] area draining through the element's outlet
+  TElementSummary Summary;
+  std::vector<TStepRow> Rows;     // steps 1..StepCount of the element
 };
 
 }  // namespace orvante

@@ -8,22 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "sim/simulation.h"
+#include "sim/model_run.h"
 
 namespace orvante {
-
-struct TRunOutcome {
-  std::unique_ptr<TSimulationOrvante2007> Simulation;  // kept for the reports; may be null
-  bool Normal = false;                                 // the run reached its end
-  std::filesystem::path LogPath;
-  std::string StartError;  // why the simulation object could not be created, if it could not
-};
 
 // Runs the catchment and event with the log and hydrograph files in outputDir (created when
 // missing). progress receives the percent done and the element index once per element.
 // Raises EInOutError when the directory or the log cannot be created.
-TRunOutcome ExecuteRun(const TCatchment& catchment, const TEvent& event,
-                       const std::filesystem::path& outputDir,
-                       const std::function<void(int percent, int index)>& progress = {});
+TRunResult ExecuteRun(const TCatchment& catchment, const TEvent& event,
+                      const std::filesystem::path& outputDir,
+                      const std::function<void(int percent, int index)>& progress = {});
 
 }  // namespace orvante

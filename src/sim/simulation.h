@@ -6,6 +6,7 @@
 // solvers and the channel in flow/, the sediment procedures in erosion/.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -50,8 +51,16 @@ class TSimulationOrvante2007 {
   void Plane();
   void Channel();
 
-  // Directory that receives the hydrograph files.
+  // Directory that receives the hydrograph files; empty: the run writes no hydrograph file
+  // and keeps the rows in ElementResults only.
   std::filesystem::path OutputDirectory = "output";
+  // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
+  const std::atomic<bool>* StopRequested = nullptr;
+  bool StoppedOnRequest = false;  // the run ended because StopRequested was set
+  // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
+  bool PollStopRequest();
+  // Every computed element in file order, as the run driver leaves it after its hydrograph.
+  std::vector<TElementResult> ElementResults;
 
   // Progress callback of the caller: percent of elements done, index of the element.
   std::function<void(int percent, int index)> ShowProgress;
@@ -310,6 +319,8 @@ class TSimulationOrvante2007 {
  private:
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
+  // Appends the current element's identity, summary and step rows to ElementResults.
+  void KeepElementResult();
   // Peak net rainfall intensity of the current element within the simulated period, mm/h.
   double PeakNetRainfallRate() const;
   void HandleCaught(const std::string& traceName, const std::exception& error, int code,
