@@ -163,6 +163,28 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
   return options;
 }
 
+double HydrographColumn(const TStepRow& row, int column) {
+  constexpr double SecondsPerMinute = 60.0;
+  switch (column) {
+    case 1:
+      return row.Time;
+    case 2:
+      return row.Rain;
+    case 3:
+      return row.Infiltration;
+    case 4:
+      return row.Runoff;
+    case 5:
+      return row.Discharge * SecondsPerMinute;
+    case 6:
+      return row.Concentration;
+    case 7:
+      return row.SedimentDischarge;
+    default:
+      return 0.0;
+  }
+}
+
 std::string PlotterWindowTerminal(const std::filesystem::path& plotterPath) {
   TProgramOutput answer;
   try {

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/run_records.h"
+
 namespace orvante {
 
 // The plotter under the start-up directory: gnuplot/bin/ and this program name.
@@ -87,6 +89,12 @@ class gnuplot {
 gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
                                  const std::filesystem::path& rainfallFileName, int element,
                                  int firstSeries, int outputType, int secondSeries);
+
+// The value of a hydrograph file's data column (1 time in min, 2 rainfall, 3 infiltration
+// and 4 runoff rate in mm/h, 5 water discharge in m^3/min, 6 sediment concentration in
+// m^3/m^3, 7 sediment discharge in kg/min) for one row of the run's hydrograph in memory;
+// 0 for another column.
+double HydrographColumn(const TStepRow& row, int column);
 
 // Writes startDir/output/output.gnuplot for the graph of element number `element` (its
 // hydrograph file element-<element>-hydsed.xls) and runs the plotter

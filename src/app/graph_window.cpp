@@ -10,20 +10,28 @@ namespace orvante {
 TGraphWindow::TGraphWindow(const TWorkflowState& state, TWorkflowView& view,
                            std::string windowTerminal)
     : WindowTerminal(std::move(windowTerminal)), State(state), View(view) {
-  if (State.Simulation) {
-    const TCatchment& catchment = State.Simulation->Catchment;
-    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
-      const TElement& element = catchment.Arr_elements[i];
-      const bool plane = element.ElementKind == TElementKind::Plane;
+  if (State.LastRun) {
+    for (const TElementResult& element : State.LastRun->Elements) {
+      const bool plane = element.Kind == TElementKind::Plane;
       Items.push_back("element" + std::to_string(element.ElementNo) +
                       (plane ? " Plane" : " Channel"));
       ElementNumbers.push_back(element.ElementNo);
     }
+    Results = ElementRows(*State.LastRun);
+    if (State.LastRun->Simulation) Diagram = LayOutCatchment(State.LastRun->Simulation->Catchment);
   }
   Checked.assign(Items.size(), false);
   if (!Checked.empty()) Checked.back() = true;
   if (!WindowOutputOffered()) RadioGroup1 = PngOutput;
   View.Refresh();
+}
+
+const std::vector<TStepRow>& TGraphWindow::StepRows(int index) const {
+  static const std::vector<TStepRow> none;
+  if (!State.LastRun || index < 0 || index >= static_cast<int>(State.LastRun->Elements.size())) {
+    return none;
+  }
+  return State.LastRun->Elements[index].Rows;
 }
 
 void TGraphWindow::CheckListBox1ItemClick(int index) {
@@ -44,9 +52,9 @@ void TGraphWindow::CreateGraphClicked() {
         "Choose an image output, or install gnuplot-qt");
     return;
   }
-  const std::string message = CreateGraph(
-      State.StartDir, State.CatchmentFileName, State.RainfallFileName,
-      ElementNumbers[ticked], RadioGroup2, RadioGroup1, RadioGroup3, WindowTerminal);
+  const std::string message =
+      CreateGraph(State.StartDir, State.CatchmentFileName, State.RainfallFileName,
+                  ElementNumbers[ticked], RadioGroup2, RadioGroup1, RadioGroup3, WindowTerminal);
   if (!message.empty()) View.ShowMessage(message);
 }
 

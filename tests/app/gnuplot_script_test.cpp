@@ -36,8 +36,8 @@ std::string Head(const std::filesystem::path& dir) {
 
 const char* const Titles =
     "set autoscale xy\r\n"
-    "set title \"ORVANTE2008 - my catchment.xls : element4\"\r\n"
-    "set label \" Event file: storm 1.xls\"  at screen 0.70,0.02 \r\n"
+    "set title \"ORVANTE2008 - my catchment.xls : element4\" noenhanced\r\n"
+    "set label \" Event file: storm 1.xls\"  at screen 0.70,0.02 noenhanced\r\n"
     "set xlabel \"Time (min)\"\r\n";
 
 TEST(GnuplotScript, DischargeInAWindow) {

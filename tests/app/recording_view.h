@@ -52,7 +52,10 @@ class TRecordingView : public TWorkflowView {
     Labels[std::string(name)] = text;
   }
 
-  void SetProgress(int percent) override { ProgressValues.push_back(percent); }
+  void SetProgress(int percent) override {
+    ProgressValues.push_back(percent);
+    if (OnProgress) OnProgress(percent);
+  }
 
   void SetButtonEnabled(std::string_view name, bool enabled) override {
     Buttons[std::string(name)] = enabled;
@@ -81,6 +84,7 @@ class TRecordingView : public TWorkflowView {
   std::deque<std::optional<std::filesystem::path>> DialogReplies;
   TLoadingScript LoadingScript;
   TGraphScript GraphScript;
+  std::function<void(int percent)> OnProgress;  // what the user does when the bar moves
 
   std::vector<std::string> Messages;
   std::vector<std::string> Events;  // messages, dialogs, windows and closing, in order

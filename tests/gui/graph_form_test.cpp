@@ -35,8 +35,13 @@ std::pair<std::vector<std::string>, int> Options(const QObject* dialog, const ch
   return options;
 }
 
+// Clicks option `index` of a radio group on its round indicator (a radio button takes clicks
+// on its indicator and caption only, not on the rest of its width).
 void ClickOption(const QObject* dialog, const char* group, int index) {
-  Click(dialog, (std::string(group) + "Item" + std::to_string(index)).c_str());
+  const std::string name = std::string(group) + "Item" + std::to_string(index);
+  if (auto* option = Control<QRadioButton>(dialog, name.c_str())) {
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+  }
 }
 
 QChart* Chart(const QObject* dialog) {
@@ -64,10 +69,13 @@ TEST_F(GraphFormTest, ShowsItsOptionsAndTheLastElementTicked) {
     second.insert(second.end(), series.begin(), series.end());
     EXPECT_EQ(Options(&dialog, "RadioGroup2"), std::make_pair(series, 3));
     EXPECT_EQ(Options(&dialog, "RadioGroup3"), std::make_pair(second, 0));
+    // The installed gnuplot (gnuplot-nox) has no screen terminal: "Window output" is not
+    // offered, and the PNG image is the default.
     EXPECT_EQ(Options(&dialog, "RadioGroup1"),
               std::make_pair(std::vector<std::string>{"Window output", "PS document", "PNG image",
                                                       "JPEG image", "GIF  image"},
-                             0));
+                             2));
+    EXPECT_FALSE(Control<QRadioButton>(&dialog, "RadioGroup1Item0")->isEnabled());
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup2")->title(), "1st series diagram");
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup3")->title(), "2nd series diagram");
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup1")->title(), "Graph Output type");
@@ -88,14 +96,15 @@ TEST_F(GraphFormTest, ShowsItsOptionsAndTheLastElementTicked) {
               "ELEMENT");
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    // The items carry the planes' numbers: 1, 2, 3, 5 and 6.
     EXPECT_EQ(items, (std::vector<std::string>{"element1 Plane", "element2 Plane", "element3 Plane",
-                                               "element4 Plane", "element5 Plane"}));
+                                               "element5 Plane", "element6 Plane"}));
     EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, false, false, true}));
 
     // The chart shows the default choice, discharge, of the ticked element.
     QChart* chart = Chart(&dialog);
     ASSERT_NE(chart, nullptr);
-    EXPECT_TRUE(chart->title().contains("element5 Plane")) << chart->title().toStdString();
+    EXPECT_TRUE(chart->title().contains("element6 Plane")) << chart->title().toStdString();
     ASSERT_EQ(chart->series().size(), 1);
     auto* discharge = static_cast<QLineSeries*>(chart->series()[0]);
     EXPECT_EQ(discharge->name(), "Water Discharge (m^3/min)");
