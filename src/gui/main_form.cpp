@@ -23,7 +23,7 @@ namespace orvante::gui {
 namespace {
 
 constexpr int WindowWidth = 680;
-constexpr int WindowHeight = 640;
+constexpr int WindowHeight = 676;
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                  int pointSize = 10, const char* color = "white", bool bold = false) {
@@ -95,7 +95,7 @@ void TForm1::BuildControls() {
   // The end-of-run summary: balance lines aligned as the command line prints them.
   auto* memo = new QPlainTextEdit(this);
   memo->setObjectName("Memo1");
-  memo->setGeometry(20, 446, 640, 140);
+  memo->setGeometry(20, 446, 640, 176);
   memo->setReadOnly(true);
   memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   memo->setPlaceholderText("The summary of the run appears here when it ends.");
@@ -114,7 +114,7 @@ void TForm1::BuildControls() {
   cancel->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
   for (QPushButton* button : {run, results, report, cancel}) button->setEnabled(false);
 
-  const QRect bottom(20, 596, 150, 32);
+  const QRect bottom(20, 632, 150, 32);
   QPushButton* setup =
       AddButton(this, "Button2", "GENERAL SETUP", bottom, "CHANGES GENERAL  SIMULATION SETUP");
   QPushButton* help = AddButton(this, "Button6", "HELP", bottom.translated(165, 0),

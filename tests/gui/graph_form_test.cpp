@@ -10,7 +10,12 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
+#include "gui/catchment_diagram_view.h"
 #include "gui_fixture.h"
 
 namespace orvante::gui::testing {
@@ -167,6 +172,101 @@ TEST_F(GraphFormTest, KeepsOneElementTickedAndCreatesAPngGraph) {
       << script;
   EXPECT_NE(script.find("using 1:4 axes x1y2"), std::string::npos) << script;
   EXPECT_EQ(ReadFile(Output() / "orvante2008image.png").substr(0, 4), "\x89PNG");
+}
+
+// The example catchment with its elements numbered 10, 20, ... 70 (numbers and references).
+std::filesystem::path NumberedByTens(const std::filesystem::path& dir) {
+  std::ifstream in(Examples / "catchment.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // InputElementNo, UpperPlane, UpperChannel1, RightPlane, UpperChannel2, LeftPlane.
+  const int numbered[] = {2, 5, 38, 39, 40, 41};
+  for (std::size_t r = 3; r < lines.size(); ++r) {
+    std::istringstream row(lines[r]);
+    std::vector<std::string> cells{std::istream_iterator<std::string>(row), {}};
+    for (const int column : numbered) {
+      if (cells[column - 1] != "0") cells[column - 1] += "0";
+    }
+    lines[r].clear();
+    for (const std::string& cell : cells) lines[r] += cell + " ";
+  }
+  const std::filesystem::path file = dir / "numbered-by-tens.txt";
+  std::ofstream out(file);
+  for (const std::string& line : lines) out << line << "\n";
+  return file;
+}
+
+// A catchment numbered 10 ... 70: every element's chart is drawn from its own hydrograph, and
+// CREATE GRAPH writes a PNG of every element's hydrograph file, element-<number>-hydsed.xls.
+TEST_F(GraphFormTest, ACatchmentNumberedByTensDrawsEveryElement) {
+  StartForm();
+  LoadFiles(NumberedByTens(Dir.path()), Examples / "rainfall.txt");
+  ASSERT_TRUE(RunAndWait());
+  Messages.clear();
+  std::vector<std::string> titles;
+  std::vector<std::string> scripts;
+  std::vector<std::size_t> imageSizes;
+  OnDialog = [&](QDialog& dialog) {
+    auto* list = Control<QListWidget>(&dialog, "CheckListBox1");
+    ASSERT_EQ(list->count(), 7);
+    for (int i = 0; i < list->count(); ++i) {
+      list->item(i)->setCheckState(Qt::Checked);
+      QChart* chart = Chart(&dialog);
+      titles.push_back(chart->title().toStdString());
+      ASSERT_EQ(chart->series().size(), 1);
+      EXPECT_GT(static_cast<QLineSeries*>(chart->series()[0])->count(), 100) << titles.back();
+      Click(&dialog, "BitBtn1");  // CREATE GRAPH, PNG image
+      scripts.push_back(ReadFile(Output() / "output.gnuplot"));
+      imageSizes.push_back(ReadFile(Output() / "orvante2008image.png").size());
+    }
+  };
+
+  Click(Form.get(), "BitBtn2");
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  ASSERT_EQ(titles.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    const std::string file = "element-" + std::to_string(10 * (i + 1)) + "-hydsed.xls";
+    EXPECT_NE(titles[i].find("element" + std::to_string(10 * (i + 1))), std::string::npos)
+        << titles[i];
+    EXPECT_NE(scripts[i].find("plot \"" + file + "\" using 1:5"), std::string::npos) << file;
+    EXPECT_GT(imageSizes[i], 1000u) << file;
+  }
+  EXPECT_EQ(Messages.size(), 7u);  // one "binary image file" message per graph
+}
+
+// The results table and the catchment diagram: one row and one box per element; a click on a
+// row or a box ticks that element and draws its chart.
+TEST_F(GraphFormTest, ResultsTableAndDiagramPickTheElement) {
+  StartForm();
+  LoadFiles(Examples / "catchment.txt", Examples / "rainfall.txt");
+  ASSERT_TRUE(RunAndWait());
+  OnDialog = [&](QDialog& dialog) {
+    auto* table = Control<QTableWidget>(&dialog, "ResultsTable");
+    ASSERT_EQ(table->rowCount(), 7);
+    ASSERT_EQ(table->columnCount(), 8);
+    EXPECT_EQ(table->item(3, 0)->text(), "4");
+    EXPECT_EQ(table->item(3, 1)->text(), "Channel");
+    EXPECT_EQ(table->item(0, 2)->text(), "1800");  // plane 1: 60 m x 30 m
+    EXPECT_EQ(table->currentRow(), 6);             // the ticked outlet
+    auto* list = Control<QListWidget>(&dialog, "CheckListBox1");
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(2, 3)).center());
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, true, false, false, false, false}));
+    EXPECT_TRUE(Chart(&dialog)->title().contains("element3 Plane"));
+
+    auto* diagram = dialog.findChild<TCatchmentDiagramView*>("CatchmentDiagram");
+    ASSERT_NE(diagram, nullptr);
+    QTest::mouseClick(diagram, Qt::LeftButton, {}, diagram->NodeRect(3).center().toPoint());
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, false, true, false, false, false}));
+    EXPECT_TRUE(Chart(&dialog)->title().contains("element4 Channel"));
+    EXPECT_EQ(table->currentRow(), 3);
+  };
+
+  Click(Form.get(), "BitBtn2");
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 }  // namespace

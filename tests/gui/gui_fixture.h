@@ -28,8 +28,6 @@ using orvante::testing::TempDir;
 
 inline const std::filesystem::path Examples =
     std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
-inline const std::filesystem::path Spreadsheets =
-    std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
 
 // The named child of `parent`; fails the test when there is none.
 template <typename T>

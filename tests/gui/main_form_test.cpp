@@ -103,8 +103,9 @@ TEST_F(MainFormTest, MissingOutputFolderIsReportedAndTheWindowCloses) {
 
 TEST_F(MainFormTest, LoadingBothExampleSpreadsheetsEnablesRun) {
   StartForm();
-  const std::filesystem::path catchment = Spreadsheets / "example-catchment.xls";
-  const std::filesystem::path rainfall = Spreadsheets / "example-rainfall.xls";
+  // The example spreadsheets that ship in examples/.
+  const std::filesystem::path catchment = Examples / "catchment.xls";
+  const std::filesystem::path rainfall = Examples / "rainfall.ods";
   Replies = {catchment, rainfall};
   OnDialog = [&](QDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "ORVANTE2010 Loading Data Files for Simulation");
