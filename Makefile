@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots
+.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots package
 
 deps:
 	@scripts/install-deps.sh
@@ -30,11 +30,16 @@ sanitize: deps
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
 
+# The Debian package of the command-line program: $(BUILD)/orvante_<version>_amd64.deb
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante-package-contents -- --no-print-directory -s
+	@cd $(BUILD) && cpack
+
 # A ready installation folder for the desktop program: make install-layout DIR=/path/to/folder
 install-layout: configure
 	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
 	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
-	@cmake --install $(BUILD) --prefix "$(DIR)"
+	@cmake --install $(BUILD) --component desktop --prefix "$(DIR)"
 
 # The desktop program: a ready installation folder with orvante-gui, started in it.
 GUI_DIR ?= $(BUILD)/installation

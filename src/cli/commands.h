@@ -4,11 +4,49 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
 
 namespace orvante::cli {
 
 void AddInspectCommand(CLI::App& app, int& status);
 void AddRunCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
+
+// The end of `orvante --help`: exit statuses and where the input formats are described.
+inline constexpr const char* HelpFooter =
+    "Exit status: 0 success; 1 a run that ended with an anomaly, or an output of a run that "
+    "could not be written (the reason is on standard error); 2 unusable arguments or input "
+    "that cannot be read.\n"
+    "Input files: the catchment file (header and one row of 47 columns per element) and the "
+    "rainfall file (time and cumulative depth) are described in examples/README.md, installed "
+    "as /usr/share/orvante/examples/README.md; spreadsheets (.xls, .xlsx, .ods, .csv) are "
+    "converted on the way in.";
+
+// True when the user gave --quiet: a command then prints on standard output only what it was
+// asked for (no outcome lines, no progress bar); errors still go to standard error.
+inline bool Quiet(const CLI::App& command) {
+  const CLI::App* root = &command;
+  while (root->get_parent() != nullptr) root = root->get_parent();
+  return root->count("--quiet") > 0;
+}
+
+// The message for a command line whose first word that is not an option names no subcommand
+// of app ("Unknown subcommand rnu; the subcommands are inspect, run, plot"); none otherwise.
+inline std::optional<std::string> UnknownSubcommand(const CLI::App& app, int argc,
+                                                    const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.starts_with("-")) continue;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+      if (command->check_name(word)) return std::nullopt;
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return "Unknown subcommand " + word + "; the subcommands are " + names +
+           " (orvante --help lists them)";
+  }
+  return std::nullopt;
+}
 
 }  // namespace orvante::cli

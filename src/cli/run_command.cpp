@@ -5,8 +5,10 @@
 // that could not be written, 2 for unusable input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
+#include "reports/scriptable_outputs.h"
 #include "sim/run_session.h"
 
 namespace orvante::cli {
@@ -41,10 +44,42 @@ void PrintWaterBalance(const TWaterBalance& wb) {
             << "  balance error " << FormatFixed(wb.BalanceError, 15, 3) << " %\n";
 }
 
+// The sediment the 0.3 m^3/m^3 concentration cap removed, per element that lost any, with a
+// warning where it exceeds 1 % of the element's sediment yield.
+void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
+  if (simulation.Catchment.TCatchmentRec.SedimentLevel < 1) return;
+  constexpr double warningShare = 0.01;
+  double total = 0.0;
+  std::string lines;
+  std::ostringstream warnings;
+  for (int i = 0; i < simulation.Catchment.TCatchmentRec.ElementCount; ++i) {
+    const TElementSummary& s = simulation.ElementSummaries[i];
+    const double removed = s.CapRemovedSediment;
+    if (!(removed > 0.0)) continue;
+    const int number = simulation.Catchment.Arr_elements[i].ElementNo;
+    total += removed;
+    std::string label = "  element " + FormatInteger(number);
+    label.resize(std::max<std::size_t>(label.size() + 1, 16), ' ');
+    lines += label + FormatFixed(removed, 15, 3) + "\n";
+    if (removed > warningShare * s.SedimentYield) {
+      warnings << "warning: the concentration cap removed " << FormatFixed(removed, 15, 3)
+               << " kg of sediment in element " << number << ", "
+               << (s.SedimentYield > 0.0
+                       ? FormatFixed(100.0 * removed / s.SedimentYield, 15, 1) + " %"
+                       : std::string("more than all"))
+               << " of its sediment yield of " << FormatFixed(s.SedimentYield, 15, 3) << " kg\n";
+    }
+  }
+  std::cout << "Sediment removed by the concentration cap (kg):\n"
+            << lines << "  total         " << FormatFixed(total, 15, 3) << "\n"
+            << warnings.str();
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
+  auto* command =
+      app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
   command
       ->add_option("CATCHMENT", catchmentPath,
@@ -56,7 +91,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
-  command->callback([&status] {
+  command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
       status = 2;
@@ -64,7 +99,7 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     const int elementCount = inputs.Catchment->TCatchmentRec.ElementCount;
     std::function<void(int, int)> progress;
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDERR_FILENO) && !Quiet(*command)) {
       progress = [elementCount](int percent, int index) {
         ShowProgressBar(percent, index, elementCount);
       };
@@ -77,17 +112,30 @@ void AddRunCommand(CLI::App& app, int& status) {
       status = 2;
       return;
     }
+    // summary.json and hydrographs.csv after every run, normal or not.
+    const TRunDescription description{
+        .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
+        .Options = {{"output_directory", outputDir}}};
+    auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
+    const bool quiet = Quiet(*command);
     if (outcome.Normal) {
-      std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
-      PrintWaterBalance(outcome.Simulation->WaterBalance);
-      const auto failures = WriteRunReports(*outcome.Simulation);
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
+                  << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
+        PrintWaterBalance(outcome.Simulation->WaterBalance);
+        PrintCapRemovedSediment(*outcome.Simulation);
+      }
+      const auto reportFailures = WriteRunReports(*outcome.Simulation);
+      failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
       for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = failures.empty() ? 0 : 1;
     } else {
-      std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-                << "Log: " << outcome.LogPath.string() << "\n";
+      if (!quiet) {
+        std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
+                  << "Log: " << outcome.LogPath.string() << "\n";
+      }
       for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
       status = 1;
     }
   });

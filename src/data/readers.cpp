@@ -147,7 +147,9 @@ std::int32_t DerivedNodeCount(double length) {
     const long double x = length;
     return 150.0L - 526.0L / (1.0L + std::exp((x + 7.0L) / 7.0L));
   });
-  return Trunc(static_cast<double>(nodes));
+  // Truncated in extended precision: rounding to double first would turn the values just below
+  // 150 of elements from about 260 m to 313 m long into 150.
+  return Trunc(static_cast<double>(std::trunc(nodes)));
 }
 
 void ReadCatchment(TCatchment& catchment, std::string_view path) {

@@ -27,7 +27,8 @@ void ReadRainfall(TEvent& event, std::string_view path);
 // LengthWeight = 1 - 5.068 / (1 + exp((Length + 355.08) / 142.821)), the time weight of the
 // solvers, and NodeCount = trunc(150 - 526 / (1 + exp((Length + 7) / 7))), from 8 nodes at 0 m
 // to 150 for long elements. Both are evaluated in extended precision under the floating-point
-// checks: an overflow raises EOverflow.
+// checks (an overflow raises EOverflow); the node count is truncated in extended precision, so
+// elements up to about 313.4 m long get 149 nodes and longer ones 150.
 double DerivedLengthWeight(double length);
 std::int32_t DerivedNodeCount(double length);
 

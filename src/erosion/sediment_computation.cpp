@@ -28,6 +28,9 @@ namespace msg = orvante2007messages;
 
 namespace {
 
+// [m^3/m^3] The concentration the continuity holds every computed node at or below.
+constexpr double MaxConcentration = 0.3;
+
 // Ratio of the near-bed to the depth-mean concentration for settling velocity vs [m/s] in
 // flow of area (depth) a2 on slope s: Z = vs / (0.41 u* (1 + (vs / u*)^2)) with
 // u* = sqrt(a2 g s), F = 9^Z sin(pi Z) / (pi Z).
@@ -38,6 +41,14 @@ double NearBedFactor(double vs, double a2, double s) {
 }
 
 }  // namespace
+
+double TSimulationOrvante2007::PathToElementFactor(int Kind) const {
+  const TElement& el = CurrentElement;
+  if (Kind == 2) return 1.0;  // one channel section
+  // The routed interrill strip is a sheet of unit width on both sides of every rill.
+  if (Kind == 0 && InterrillPass >= 1) return 2.0 * el.Length / Plane1.SlopeRatio * el.RillCount;
+  return el.RillCount;  // the rills side by side, or the sheet of a plane without rills
+}
 
 void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                                                  const TNodeArray<double>& A1, double Conc,
@@ -137,6 +148,7 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   }
 
   // 8. Node loop, from the top down.
+  double capRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
   double A2p = 0.0, A1p = 0.0, V2p = 0.0, V1p = 0.0, C1p = 0.0;
   double vs = vs0;
   for (int j = 1; j <= N; ++j) {
@@ -199,7 +211,11 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                            (1.0 - theta) * (A1j * C1 * V1j - A1p * C1p * V1p)) /
                           DXp;
         const double D = 1.0 / dt + theta * V2j / DXp;
-        Erosn.CT[j] = std::clamp((R2 + R1 + R3) / (D * A2 + theta * cgW), 0.0, 0.3);
+        const double storeAndLoss = D * A2 + theta * cgW;  // [m^2/s] per unit concentration
+        const double C = (R2 + R1 + R3) / storeAndLoss;
+        Erosn.CT[j] = std::clamp(C, 0.0, MaxConcentration);
+        // The cap takes (C - 0.3) times what the node stores, passes on and deposits.
+        if (C > MaxConcentration) capRemoved += (C - MaxConcentration) * storeAndLoss * dt * DXp;
       }
       E[j] = e - cgW * Erosn.CT[j];
     }
@@ -247,6 +263,9 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   if (AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
     E[1] = vs * W[1] * (Erosn.cmx[1] - Erosn.CT[1]) + Erosn.SEDIN[1];
   }
+
+  CurrentSummary.CapRemovedSediment +=
+      capRemoved * PathToElementFactor(Kind) * el.SpecificGravity * 1000.0;
 
   // 10. Save the step.
   for (int j = 1; j <= N; ++j) {

@@ -15,12 +15,36 @@ void ThrowReportError(const std::filesystem::path& FileName, const std::string& 
 }
 
 void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view Content) {
+  bool given = false;
+  WriteFileReplacing(FileName, [&](std::string& part) {
+    if (given) return false;
+    part.assign(Content);
+    given = true;
+    return true;
+  });
+}
+
+void WriteFileReplacing(const std::filesystem::path& FileName,
+                        const std::function<bool(std::string& part)>& NextPart) {
   std::filesystem::path scratch = FileName;
   scratch += ".part";
   std::string cause;
+  auto discardScratch = [&scratch] {
+    std::error_code ignored;
+    std::filesystem::remove(scratch, ignored);
+  };
   if (std::FILE* file = std::fopen(scratch.c_str(), "wb")) {
-    const bool written = std::fwrite(Content.data(), 1, Content.size(), file) == Content.size() &&
-                         std::fflush(file) == 0;
+    bool written = true;
+    try {
+      for (std::string part; written && NextPart(part); part.clear()) {
+        written = std::fwrite(part.data(), 1, part.size(), file) == part.size();
+      }
+    } catch (...) {
+      std::fclose(file);
+      discardScratch();
+      throw;
+    }
+    written = written && std::fflush(file) == 0;
     if (!written) cause = std::generic_category().message(errno);
     if (std::fclose(file) != 0 && cause.empty()) cause = std::generic_category().message(errno);
   } else {
@@ -32,24 +56,24 @@ void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view 
     if (renameError) cause = renameError.message();
   }
   if (!cause.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(scratch, ignored);
+    discardScratch();
     ThrowReportError(FileName, cause);
+  }
+}
+
+void AttemptWrite(std::vector<std::string>& failures, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const std::exception& error) {
+    failures.emplace_back(error.what());
   }
 }
 
 std::vector<std::string> WriteRunReports(const TSimulationOrvante2007& simulation) {
   std::vector<std::string> failures;
-  auto attempt = [&failures](auto&& write) {
-    try {
-      write();
-    } catch (const std::exception& error) {
-      failures.emplace_back(error.what());
-    }
-  };
-  attempt([&] { simulation.StaticReport(StaticReportFileName); });
-  attempt([&] { simulation.TableReport(TableReportFileName); });
-  attempt([&] { simulation.TableReportCsv(TableCsvFileName); });
+  AttemptWrite(failures, [&] { simulation.StaticReport(StaticReportFileName); });
+  AttemptWrite(failures, [&] { simulation.TableReport(TableReportFileName); });
+  AttemptWrite(failures, [&] { simulation.TableReportCsv(TableCsvFileName); });
   return failures;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,17 @@ inline constexpr const char* TableCsvFileName = "Orvante2010_static_output_table
 // Raises EInOutError "Cannot write <FileName>: <cause>".
 void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view Content);
 
+// The same for content made in parts (a large table): NextPart fills part with the next piece
+// and returns false when there is none left; its exceptions remove the scratch file and pass.
+void WriteFileReplacing(const std::filesystem::path& FileName,
+                        const std::function<bool(std::string& part)>& NextPart);
+
 // The error a report raises when its content cannot be made or written.
 [[noreturn]] void ThrowReportError(const std::filesystem::path& FileName, const std::string& cause);
+
+// Runs write; when it raises, appends the error's message to failures instead, so that one
+// output that cannot be written does not keep the others from being attempted.
+void AttemptWrite(std::vector<std::string>& failures, const std::function<void()>& write);
 
 // Writes the static report, the table report and its CSV twin of a completed run into its
 // output directory. Every report is attempted; the messages of those that failed are returned

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/number_format.h"
+#include "base/units.h"
 #include "reports/report_files.h"
 #include "sim/simulation.h"
 
@@ -255,9 +256,10 @@ void RillDimensions(TReportText& out, const std::string& title, const TElement& 
   for (int j = 1; j <= n; ++j) {
     const double depth = profile.RillDepthNode[j];    // [m]
     const double width = profile.RillBottomWidth[j];  // [m]
-    out.Line("\t   " + G5((j - 1) * dx) + "\t " + G5(1000.0 * depth) + "\t" + G5(1000.0 * width) +
-             "\t" + G5((depth - profile.InitialRillDepth[j]) * 1000.0) + "\t" +
-             G5((width - profile.InitialRillWidth[j]) * 1000.0));
+    out.Line("\t   " + G5((j - 1) * dx) + "\t " + G5(units::MillimetresPerMetre * depth) + "\t" +
+             G5(units::MillimetresPerMetre * width) + "\t" +
+             G5((depth - profile.InitialRillDepth[j]) * units::MillimetresPerMetre) + "\t" +
+             G5((width - profile.InitialRillWidth[j]) * units::MillimetresPerMetre));
   }
   out.Line(rule);
 }

@@ -1,6 +1,6 @@
 // The table report: one row per element, 53 columns, as a SYLK spreadsheet through TFreeExcelS
-// and as UTF-8 CSV with the same header texts. Numbers are written as the shortest text that
-// reads back to the same double; the CSV ends its lines with CR LF.
+// and as UTF-8 CSV whose headers name the units the values are in. Numbers are written as the
+// shortest text that reads back to the same double; the CSV ends its lines with CR LF.
 #include "reports/table_report.h"
 
 #include "base/errors.h"
@@ -94,6 +94,65 @@ const std::array<std::string_view, TableColumnCount>& TableHeaders() {
       "Total Runoff Volume (mm)",
       "Time to peak ssediment discharge (min)",
       "Peak sediment discharge (Kg/min)",
+  };
+  return headers;
+}
+
+const std::array<std::string_view, TableColumnCount>& TableCsvHeaders() {
+  static constexpr std::array<std::string_view, TableColumnCount> headers = {
+      "Element No",
+      "Type",
+      "Width (m)",
+      "Length (m)",
+      "Right-hand side slope",
+      "Left-hand side slope",
+      "Bottom width (m)",
+      "Saturated hydraulic conductivity (mm/h)",
+      "Capillary drive (mm)",
+      "Porosity (fraction)",
+      "Initial moisture content (v/v)",
+      "Saturation moisture content (v/v)",
+      "D50 (µm)",
+      "Specific gravity (Mg/m^3)",
+      "Erodibility (g/J)",
+      "Cohesion (kPa)",
+      "Depth to non erodible layer (m)",
+      "Soil particles detachment exponent (1/mm)",
+      "Rock fragment cover (fraction)",
+      "Rock fragment (v/v)",
+      "Position of rocks",
+      "Number of depressions",
+      "Rill Width (m)",
+      "Rill Depth (m)",
+      "Rill side slope",
+      "Rill Manning n (s/m^(1/3))",
+      "Interrill Manning n (s/m^(1/3))",
+      "Surface roughness (cm/m)",
+      "Recession factor RECS (m)",
+      "Average slope (m/m)",
+      "Interrill slope (m/m)",
+      "Rill geometry",
+      "Canopy cover (fraction)",
+      "Plant height (m)",
+      "Plant basal Area (fraction)",
+      "Plant stem angle (deg)",
+      "Leaves shape",
+      "Maximum interception storage (mm)",
+      "Gross rill erosion (kg)",
+      "Gross rill erosion (t/ha)",
+      "Gross interrill erosion (kg)",
+      "Gross interrill erosion (t/ha)",
+      "Net erosion (deposition) (kg)",
+      "Net erosion (deposition) (t/ha)",
+      "Net rainfall (mm)",
+      "Peak rainfall rate (mm/h)",
+      "Time to runoff (min)",
+      "Duration of runoff (min)",
+      "Time to peak flow rate (min)",
+      "Peak flow rate (mm/h)",
+      "Total Runoff Volume (m^3)",
+      "Time to peak sediment discharge (min)",
+      "Peak sediment discharge (kg/min)",
   };
   return headers;
 }
@@ -198,7 +257,7 @@ void TSimulationOrvante2007::TableReportCsv(const std::string& FileName) const {
     }
     text += "\r\n";
   };
-  appendRow([](int c) { return CsvField(TableHeaders()[c]); });
+  appendRow([](int c) { return CsvField(TableCsvHeaders()[c]); });
   try {
     for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
       const auto cells = TableRow(Catchment.Arr_elements[i], ElementSummaries[i]);

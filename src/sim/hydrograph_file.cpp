@@ -1,11 +1,12 @@
 // The hydrograph and sedigraph file of one element ("element-N-hydsed.xls": tab-separated
 // text with CR LF line ends) and the hydrology summary derived from the same rows.
 // Times are written in minutes whatever the catchment's time unit, as the column header says.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 
+#include "base/units.h"
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -39,14 +40,16 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
 
   for (int j = 1; j <= StepCount; ++j) {
     TStepRow& row = StepTable[j];
-    row.Time = StepTime[j] / 60.0;
+    row.Time = StepTime[j] / units::SecondsPerMinute;
     row.Infiltration = StepInfiltration[j];
     row.Discharge = OutletDischarge[j];
     s.TotalRunoffVolume = s.TotalRunoffVolume + timeStep * row.Discharge;
     // An element without contributing area (a thalweg, a channel without contributors)
     // has no runoff rate.
-    row.Runoff = area > 0.0 ? 3600000.0 * row.Discharge / area : 0.0;
-    row.SedimentDischarge = 60.0 * row.Discharge * 1000.0 * row.Concentration * specificGravity;
+    row.Runoff =
+        area > 0.0 ? units::MillimetresPerHourPerMetrePerSecond * row.Discharge / area : 0.0;
+    row.SedimentDischarge = units::SecondsPerMinute * row.Discharge * units::WaterDensity *
+                            row.Concentration * specificGravity;
 
     if (row.Runoff > 0.0 && s.TimeToRunoff <= 0.0) s.TimeToRunoff = row.Time;
     if (s.TimeToRunoff > 0.0 && s.RunoffDuration <= 0.0 && row.Runoff == 0.0 &&
@@ -62,7 +65,7 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
       s.TimeToPeakSediment = row.Time;
     }
   }
-  s.NetRainfall = 1000.0 * CurrentElement.NetRainDepth;
+  s.NetRainfall = units::MillimetresPerMetre * CurrentElement.NetRainDepth;
   s.PeakRainfallRate = PeakNetRainfallRate();
   if (StepCount >= 1 && s.RunoffDuration <= 0.0 && StepTable[StepCount].Runoff > 0.0) {
     s.RunoffDuration = StepTable[StepCount].Time - s.TimeToRunoff;
@@ -71,8 +74,8 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
   int k = 1;  // rainfall interval of the row
   for (int j = 1; j <= StepCount; ++j) {
     TStepRow& row = StepTable[j];
-    if (Event.RainTime[1][k + 1] / 60.0 < row.Time) k = k + 1;
-    row.Rain = 3600000.0 * Event.CumRain[1][k];
+    if (Event.RainTime[1][k + 1] / units::SecondsPerMinute < row.Time) k = k + 1;
+    row.Rain = units::MillimetresPerHourPerMetrePerSecond * Event.CumRain[1][k];
   }
   // A run without an output directory keeps the rows in memory only.
   if (OutputDirectory.empty()) return;
@@ -83,7 +86,7 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
   AppendLine(text, "#\tHydrograph for element: " + FormatInteger(CurrentElement.ElementNo));
   AppendLine(text, "#\t" + std::string(32, '-'));
   AppendLine(text, "#\tContributing area: " + FormatGeneral(area, 9) + " m^2   " +
-                       FormatGeneral(area / 10000.0, 9) + " ha");
+                       FormatGeneral(area / units::SquareMetresPerHectare, 9) + " ha");
   AppendLine(text, "#");
   AppendLine(text, HydrographHeader);
   for (int j = 1; j <= StepCount; ++j) {
@@ -91,7 +94,7 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
     AppendLine(text, FormatFixed(row.Time, 15, 2) + "\t" + FormatFixed(row.Rain, 9, 8) + "\t" +
                          FormatFixed(row.Infiltration, 9, 8) + "\t" +
                          FormatFixed(row.Runoff, 9, 8) + "\t" +
-                         FormatFixed(60.0 * row.Discharge, 9, 8) + "\t" +
+                         FormatFixed(units::SecondsPerMinute * row.Discharge, 9, 8) + "\t" +
                          FormatFixed(row.Concentration, 9, 8) + "\t" +
                          FormatFixed(row.SedimentDischarge, 9, 8));
   }
@@ -117,7 +120,7 @@ double TSimulationOrvante2007::PeakNetRainfallRate() const {
   double peak = 0.0;
   for (int j = 1; j < Event.PairCount; ++j) {
     if (!(Event.RainTime[g][j] < Catchment.TCatchmentRec.SimulationTime)) break;
-    peak = std::max(peak, 3600000.0 * Event.RainRateSeries[0][j]);
+    peak = std::max(peak, units::MillimetresPerHourPerMetrePerSecond * Event.RainRateSeries[0][j]);
   }
   return peak;
 }

@@ -3,6 +3,7 @@
 // conductivities from mm/h to m/s, and the kinematic viscosity of water (m^2/s).
 #include <cmath>
 
+#include "base/units.h"
 #include "sim/simulation.h"
 #include "sim/unit_conversion.h"
 
@@ -13,7 +14,8 @@ namespace msg = orvante2007messages;
 // Kinematic viscosity of water at the air temperature [deg C], m^2/s
 // (about 1.0016e-6 at 20 deg C).
 double WaterViscosityAt(double airTemperature) {
-  return 1e-6 * (1.41112 * std::exp(-airTemperature / 24.54362) + 0.37695);
+  return units::SquareMetresPerSquareMillimetre *
+         (1.41112 * std::exp(-airTemperature / 24.54362) + 0.37695);
 }
 
 double SedimentLadenViscosity(double nu0, double c) {
@@ -23,10 +25,14 @@ double SedimentLadenViscosity(double nu0, double c) {
 // Seconds per time unit: 1 seconds, 2 minutes, 3 hours; 0 for a code out of range.
 double TimeUnitFactor(std::int32_t timeUnits) {
   switch (timeUnits) {
-    case 1: return 1.0;
-    case 2: return 60.0;
-    case 3: return 3600.0;
-    default: return 0.0;
+    case 1:
+      return 1.0;
+    case 2:
+      return units::SecondsPerMinute;
+    case 3:
+      return units::SecondsPerHour;
+    default:
+      return 0.0;
   }
 }
 
@@ -56,11 +62,15 @@ void TSimulationOrvante2007::InitialiseData() {
       Event.CumRainCopy[g][j] = Event.CumRain[g][j];
     }
   }
-  // A run never goes beyond the last time of the rainfall curve.
+  // A run never goes beyond the last time of the rainfall curve: it ends this much before it
+  // [time units].
+  constexpr double endMarginBeforeLastRainTime = 0.001;
   for (int g = 1; g <= Event.GaugeCount; ++g) {
     CurrentGauge = g;
     const double lastRainTime = Event.RainTime[g][Event.PairCount];
-    if (!(lastRainTime > header.SimulationTime)) header.SimulationTime = lastRainTime - 0.001;
+    if (!(lastRainTime > header.SimulationTime)) {
+      header.SimulationTime = lastRainTime - endMarginBeforeLastRainTime;
+    }
   }
   Event.PairCount = Event.SeriesCount;
   WaterViscosity = WaterViscosityAt(header.AirTemperature);
@@ -94,15 +104,16 @@ void TSimulationOrvante2007::ConvertUnits(int direction) {
         Event.RainTime[g][j + 1] = F * Event.RainTime[g][j + 1];
         // Mean intensity of the interval j .. j+1 in m/s (depth in mm, time in s); row j + 1
         // still holds its cumulative depth because rows are converted in increasing order.
-        Event.CumRain[g][j] = (Event.CumRain[g][j + 1] - Event.CumRain[g][j]) /
-                              ((Event.RainTime[g][j + 1] - Event.RainTime[g][j]) * 1000.0);
+        Event.CumRain[g][j] =
+            (Event.CumRain[g][j + 1] - Event.CumRain[g][j]) /
+            ((Event.RainTime[g][j + 1] - Event.RainTime[g][j]) * units::MillimetresPerMetre);
         if (Event.CumRain[g][j] > Event.MaxIntensity) Event.MaxIntensity = Event.CumRain[g][j];
       }
       Event.CumRain[g][Event.PairCount] = 0.0;  // no interval follows the last point
     }
     for (int e = 0; e < header.ElementCount; ++e) {
       Catchment.Arr_elements[e].SatConductivitySI =
-          Catchment.Arr_elements[e].SatConductivity / 3600000.0;
+          Catchment.Arr_elements[e].SatConductivity / units::MillimetresPerHourPerMetrePerSecond;
     }
     header.SimulationTime = F * header.SimulationTime;
     header.TimeStep = F * header.TimeStep;

@@ -5,9 +5,17 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/units.h"
 #include "sim/simulation.h"
 
 namespace orvante {
+
+namespace {
+// An element wider than this [m] is a plane in the water balance (a channel's width is 0).
+constexpr double PlaneWidthThreshold = 0.001;
+// The slope [m/m] a channel gets when its row gives none.
+constexpr double DefaultChannelSlope = 0.01;
+}  // namespace
 
 namespace msg = orvante2007messages;
 
@@ -30,7 +38,8 @@ void TSimulationOrvante2007::Run() {
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const int elementCount = header.ElementCount;
   for (int i = 0; i < elementCount; ++i) {
-    const int percent = Trunc(static_cast<double>(i + 1) / elementCount * 100.0);
+    const int percent =
+        Trunc(static_cast<double>(i + 1) / elementCount * units::PercentPerFraction);
     if (ShowProgress) ShowProgress(percent, i);
     if (StopFlag || PollStopRequest()) return;
 
@@ -38,7 +47,7 @@ void TSimulationOrvante2007::Run() {
     PrepareElement();
     CurrentIndex = i;
     OnElementStart();
-    CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / 1000.0;
+    CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / units::MillimetresPerMetre;
     CurrentElement.ContributingArea = 0.0;
     CurrentElement.NetRainDepth = 0.0;
     CurrentElement.TotalInterception = 0.0;
@@ -62,8 +71,8 @@ void TSimulationOrvante2007::Run() {
     }
     if (StopFlag) return;
 
-    TotalVolume = TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth *
-                                    CurrentElement.Length;
+    TotalVolume =
+        TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
     Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
             1003, msg::simulationterminatedmessage,
             [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
@@ -82,7 +91,9 @@ void TSimulationOrvante2007::Run() {
   for (int j = 1; j <= StepCount; ++j) {
     WaterBalance.OutletVolume = WaterBalance.OutletVolume + timeStep * OutletDischarge[j];
     // A catchment without area has no runoff rate (instead of a division by zero).
-    OutletRunoffRate[j] = TotalArea > 0.0 ? 3600000.0 * StepTable[j].Discharge / TotalArea : 0.0;
+    OutletRunoffRate[j] = TotalArea > 0.0 ? units::MillimetresPerHourPerMetrePerSecond *
+                                                StepTable[j].Discharge / TotalArea
+                                          : 0.0;
   }
   Guarded("ConvertUnits(2)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(2); });
   if (StopFlag) return;
@@ -122,16 +133,16 @@ void TSimulationOrvante2007::CloseWaterBalance() {
   TWaterBalance& wb = WaterBalance;
   // With no element area (or no rain) there is nothing to balance: the terms stay 0.
   const bool hasArea = TotalArea > 0.0;
-  wb.TotalRainfallDepth = hasArea ? TotalVolume / TotalArea * 1000.0 : 0.0;
+  wb.TotalRainfallDepth = hasArea ? TotalVolume / TotalArea * units::MillimetresPerMetre : 0.0;
   wb.RunoffDepth = hasArea ? wb.OutletVolume / TotalArea : 0.0;
-  wb.BasinRunoff = 1000.0 * wb.RunoffDepth;
+  wb.BasinRunoff = units::MillimetresPerMetre * wb.RunoffDepth;
 
   OnBalanceStart();
   wb.PlaneStorage = wb.PlaneInfiltrationTotal = 0.0;
   wb.ChannelStorage = wb.ChannelInfiltrationTotal = wb.PondStorage = 0.0;
   for (int e = 0; e < Catchment.TCatchmentRec.ElementCount; ++e) {
     const TElement& element = Catchment.Arr_elements[e];
-    if (element.Width > 0.001) {
+    if (element.Width > PlaneWidthThreshold) {
       wb.PlaneStorage += element.RemainingStorage;
       wb.PlaneInfiltrationTotal += element.InfiltrationVolume;
     } else if (element.PondFlag == 0) {
@@ -143,12 +154,13 @@ void TSimulationOrvante2007::CloseWaterBalance() {
   }
   for (double* term : {&wb.PlaneStorage, &wb.PlaneInfiltrationTotal, &wb.ChannelStorage,
                        &wb.ChannelInfiltrationTotal, &wb.PondStorage}) {
-    *term = hasArea ? *term / TotalArea * 1000.0 : 0.0;
+    *term = hasArea ? *term / TotalArea * units::MillimetresPerMetre : 0.0;
   }
   wb.BalanceTotal = wb.PlaneStorage + wb.BasinRunoff + wb.ChannelStorage + wb.PondStorage +
                     wb.PlaneInfiltrationTotal + wb.ChannelInfiltrationTotal;
   wb.BalanceError = wb.TotalRainfallDepth != 0.0
-                        ? (wb.TotalRainfallDepth - wb.BalanceTotal) / wb.TotalRainfallDepth * 100.0
+                        ? (wb.TotalRainfallDepth - wb.BalanceTotal) / wb.TotalRainfallDepth *
+                              units::PercentPerFraction
                         : 0.0;
 }
 
@@ -160,10 +172,11 @@ void TSimulationOrvante2007::PrepareElement() {
        {&e.UpperPlane, &e.RightPlane, &e.LeftPlane, &e.UpperChannel1, &e.UpperChannel2}) {
     if (*contributor <= 0) *contributor = 0;
   }
-  if (e.SpecificGravity <= 0.0) e.SpecificGravity = 2.65;
+  if (e.SpecificGravity <= 0.0) e.SpecificGravity = units::QuartzSpecificGravity;
   if (e.RockCover <= 0.0) e.RockCover = 0.0;
   e.RockEmbeddedSign = e.RockEmbeddedCode >= 1 ? 1 : -1;
-  if (e.ElementKind == TElementKind::Channel && e.RillSlope <= 0.0) e.RillSlope = 0.01;
+  if (e.ElementKind == TElementKind::Channel && e.RillSlope <= 0.0)
+    e.RillSlope = DefaultChannelSlope;
   // A channel has no width: a value in its row's Width column is ignored, so that the solver
   // routes it as a channel and no rain is counted on it.
   if (e.ElementKind == TElementKind::Channel) e.Width = 0.0;

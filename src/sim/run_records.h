@@ -47,6 +47,8 @@ struct TElementSummary {
   // Sediment leaving the element and whether the plane had rills in the run.
   double SedimentYield = 0.0;  // [kg]
   bool RillsInRun = false;
+  // Sediment the 0.3 m^3/m^3 concentration cap of the sediment continuity removed [kg].
+  double CapRemovedSediment = 0.0;
   // Water balance of a channel [m^3] (its error in per cent).
   double UpperInflowVolume = 0.0;          // through the channel head
   double LateralInflowVolume = 0.0;        // from the side planes

@@ -303,6 +303,10 @@ class TSimulationOrvante2007 {
   // spacing [m]; N nodes; Kind 0 sheet, 1 rill, 2 channel flow.
   void SedimentComputation(const TNodeArray<double>& AH, const TNodeArray<double>& A1,
                            double Conc, double QLat, double DXp, double& CLat, int N, int Kind);
+  // Factor from a volume per flow path of kind Kind (the areas SedimentComputation sees) to
+  // the volume of the whole element: 1 for a channel, RillCount for rills or the sheet of a
+  // plane without rills, 2 Length / SlopeRatio RillCount for the routed interrill strip.
+  double PathToElementFactor(int Kind) const;
   // Kept between calls, elements and steps of a run: the previous kind-1 lateral inflow and
   // its concentration, and the detachment efficiency of the last node that computed one.
   double QLatOld = 0.0;

@@ -49,6 +49,8 @@ TEST_F(CliOutputTest, SpreadsheetsRunLikeTheirText) {
     EXPECT_EQ(run.Status, text.Status) << run.Err;
     for (const auto& entry : fs::directory_iterator(Dir / "text")) {
       const fs::path name = entry.path().filename();
+      // The summary names the input files and their fingerprints, which differ by design.
+      if (name == "summary.json") continue;
       EXPECT_EQ(Slurp(output / name), Slurp(entry.path())) << name;
     }
   }

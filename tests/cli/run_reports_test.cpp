@@ -47,8 +47,8 @@ TEST_F(RunReports, NormalRunWritesTheReports) {
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.xls").starts_with("ID;PWXL;N;E\r\n"));
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.csv")
                   .starts_with("Element No,Type,Width (m),"));
-  // Nothing but the outputs: no scratch files left.
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 6);
+  // Nothing but the outputs (with summary.json and hydrographs.csv): no scratch files left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 8);
 }
 
 TEST_F(RunReports, ReportThatCannotBeWrittenGivesStatusOne) {

@@ -39,6 +39,25 @@ TEST(RunCommand, ThePlaneExampleRunsNormally) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "element-1-hydsed.xls"));
 }
 
+TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerCent) {
+  TempDir dir;
+  const auto run = RunCli({"run", Example("planes-only/catchment.txt"), Example("rainfall.txt"),
+                           "--output", (dir / "out").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // The rills of planes 2 and 3 run at the cap; plane 1 (sheet flow) never reaches it.
+  EXPECT_NE(run.Out.find("Sediment removed by the concentration cap (kg):\n  element 2     1"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  element 3     1"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("  element 1 "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("warning: the concentration cap removed "), std::string::npos);
+  EXPECT_NE(run.Out.find(" kg of sediment in element 2, "), std::string::npos) << run.Out;
+  // The described log says nothing of it.
+  for (const auto& line : ReadLines(dir / "out" / "logfile.txt")) {
+    EXPECT_EQ(line.find("concentration cap"), std::string::npos) << line;
+  }
+}
+
 TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {
   TempDir dir;
   const auto catchment = CatchmentWithHeader(dir, "0 40 120 18 0.25 0 4 2 0 0");

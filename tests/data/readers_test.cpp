@@ -252,17 +252,28 @@ TEST(CatchmentReader, IntegerColumnsRoundHalfToEven) {
   }
 }
 
-// Hand computation: Length 0: 150 - 526 / (1 + e) = 8.537 -> 8; 1 - 5.068 / (1 + e^2.48619)
-// = 1 - 5.068 / 13.0154 = 0.61062. Length 10: 150 - 526 / (1 + e^(17/7)) = 107.38 -> 107;
-// 1 - 5.068 / (1 + e^2.55621) = 1 - 5.068 / 13.8868 = 0.63505. Length 1000: the node term
-// vanishes -> 150; 1 - 5.068 / (1 + e^9.48796) = 1 - 5.068 / 13200.8 = 0.99962. Tolerance 1e-5.
+// Hand computation (LengthWeight of the other lengths the same way): Length 0: 150 - 526 / (1 + e)
+// = 8.537 -> 8; 1 - 5.068 / (1 + e^2.48619) = 1 - 5.068 / 13.0154 = 0.61062. Length 10: 150 - 526 /
+// (1 + e^(17/7)) = 107.38 -> 107; 1 - 5.068 / (1 + e^2.55621) = 1 - 5.068 / 13.8868 = 0.63505.
+// Length 1000: the node term vanishes -> 150; 1 - 5.068 / (1 + e^9.48796) = 1 - 5.068 / 13200.8 =
+// 0.99962. Tolerance 1e-5.
+//
+// Long elements: the node count is truncated in extended precision (64-bit significand), where
+// the numbers just below 150 are 2^-56 apart, so the computed value is 150 only when the node
+// term d = 526 / (1 + e^((L + 7) / 7)) is below 2^-57 = 6.94e-18. Evaluated with python3's
+// decimal module at 60 digits: L = 259: d = 1.65e-14; 261: 1.24e-14; 300: 4.72e-17;
+// 313: 7.37e-18; 314: 6.39e-18; 320: 2.71e-18; the crossing lies at L = 313.4228 m. So 149
+// nodes up to 313 m and 150 from 314 m (rounded to double first, with numbers 2^-45 apart
+// below 150, the crossing would lie at 260.05 m).
 TEST(CatchmentReader, DerivedValuesFromLength) {
   struct Case {
     double Length;
     int NodeCount;
     double LengthWeight;
   };
-  const std::vector<Case> cases{{0, 8, 0.61062}, {10, 107, 0.63505}, {1000, 150, 0.99962}};
+  const std::vector<Case> cases{{0, 8, 0.61062},     {10, 107, 0.63505},  {259, 149, 0.93213},
+                                {261, 149, 0.93306}, {300, 149, 0.94890}, {313, 149, 0.95330},
+                                {314, 150, 0.95362}, {320, 150, 0.95552}, {1000, 150, 0.99962}};
   TTempDir dir;
   std::vector<std::string> rows;
   for (const auto& c : cases) rows.push_back(Row(1, 1, {{4, std::to_string(c.Length)}}));

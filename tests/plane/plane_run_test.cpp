@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "data/readers.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -16,11 +17,11 @@ using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
 using testing::MakeSheetPlane;
-using testing::WholeRunTest;
 using testing::ReadFile;
 using testing::ReadLines;
 using testing::RecordingSimulation;
 using testing::TempDir;
+using testing::WholeRunTest;
 
 // A sheet-flow plane of 40 nodes.
 TElement SheetPlane(int number, double length, double width) {
@@ -38,7 +39,7 @@ TEST_F(PlaneRun, SheetFlowReachesRainExcessTimesArea) {
   RecordingSimulation& s = Run(*catchment, *event);
   ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
   const int last = s.StepCount;
-  const double rain = 60.0 / 3600000.0;                            // [m/s]
+  const double rain = 60.0 / 3600000.0;                              // [m/s]
   const double infiltration = s.StepInfiltration[last] / 3600000.0;  // the law's rate [m/s]
   ASSERT_GT(infiltration, 0.0);
   const double excess = (rain - infiltration) * 50.0 * 10.0;  // [m^3/s]
@@ -92,6 +93,17 @@ TEST_F(PlaneRun, APlaneWithoutRainStaysDry) {
   for (int k = 1; k <= s.StepCount; ++k) EXPECT_EQ(s.OutletDischarge[k], 0.0);
   EXPECT_EQ(s.WaterBalance.BalanceError, 0.0);
   EXPECT_EQ(s.Catchment.Arr_elements[0].RemainingStorage, 0.0);
+}
+
+TEST_F(PlaneRun, APlane300MetresLongGets149Nodes) {
+  // The reader's node count of a 300 m element (see the reader's boundary-length test).
+  TElement e = SheetPlane(1, 300, 5);
+  e.NodeCount = DerivedNodeCount(300.0);
+  auto catchment = MakeCatchment(2, 0.5, {e});
+  auto event = MakeEvent({{0, 0}, {30, 0}});
+  RecordingSimulation& s = Run(*catchment, *event);
+  ASSERT_TRUE(s.CompletedFlag);
+  EXPECT_TRUE(LogHas("\tDownslope flow distance divided into 149 nodes 2.03 m apart."));
 }
 
 TEST_F(PlaneRun, StepsStopAtRainfallBreakpointsAndAtTheSimulatedTime) {

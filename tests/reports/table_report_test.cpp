@@ -109,6 +109,12 @@ Sheet ReadCsv(const fs::path& name) {
   return sheet;
 }
 
+// The cells of a sheet below its header row.
+Sheet Body(Sheet sheet) {
+  std::erase_if(sheet, [](const auto& cell) { return cell.first.first == 1; });
+  return sheet;
+}
+
 TEST_F(ReportTest, TableReportCellsOfATwoPlaneRun) {
   RecordingSimulation& s = RunTwoPlanes();
   s.TableReport(TableReportFileName);
@@ -166,12 +172,40 @@ TEST_F(ReportTest, CsvTableHoldsTheSameCells) {
   const auto rows = ParseCsv(text);
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& row : rows) EXPECT_EQ(row.size(), 53u);
-  EXPECT_TRUE(text.starts_with("Element No,Type,Width (m),Length (m),Right-Hand side slope,"));
+  EXPECT_TRUE(text.starts_with("Element No,Type,Width (m),Length (m),Right-hand side slope,"));
   EXPECT_TRUE(text.find("\r\n2,Plane,10,20,0,0,0,10,100,0.45,0.2,0.4,50,2.65,1.2,1.5,0.5,2,") !=
               std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 3);
-  EXPECT_EQ(ReadCsv(dir / TableCsvFileName), ReadSylk(dir / TableReportFileName));
+  EXPECT_EQ(Body(ReadCsv(dir / TableCsvFileName)), Body(ReadSylk(dir / TableReportFileName)));
+  for (int col = 1; col <= 53; ++col) {
+    EXPECT_EQ(rows[0][col - 1], TableCsvHeaders()[col - 1]) << col;
+  }
+}
+
+// The CSV's headers name the units its values are in (the spreadsheet keeps its texts): the
+// rilled plane holds a porosity of 0.45 (a fraction), a D50 of 50 micrometres, and a runoff
+// volume that is the sum of its discharges [m^3/s] times the step [s].
+TEST_F(ReportTest, CsvHeadersNameTheUnitsOfTheirValues) {
+  RecordingSimulation& s = RunTwoPlanes();
+  s.TableReportCsv(TableCsvFileName);
+  const auto rows = ParseCsv(ReadFile(dir / TableCsvFileName));
+  auto valueUnder = [&rows](std::string_view header) {
+    const auto column = std::find(rows[0].begin(), rows[0].end(), header);
+    EXPECT_NE(column, rows[0].end()) << header;
+    return column == rows[0].end() ? NAN : std::stod(rows[1][column - rows[0].begin()]);
+  };
+  double volume = 0.0;  // [m^3]
+  for (const TStepRow& row : s.ElementResults.front().Rows) {
+    volume += s.Catchment.TCatchmentRec.TimeStep * 60.0 * row.Discharge;
+  }
+  ASSERT_GT(volume, 0.0);
+  EXPECT_NEAR(valueUnder("Total Runoff Volume (m^3)"), volume, 1e-9 * volume);
+  EXPECT_EQ(valueUnder("Porosity (fraction)"), 0.45);
+  EXPECT_EQ(valueUnder("D50 (\u00b5m)"), 50.0);
+  EXPECT_EQ(valueUnder("Recession factor RECS (m)"), 0.01);
+  EXPECT_EQ(TableHeaders()[9], "Porosity (%)");
+  EXPECT_EQ(TableHeaders()[50], "Total Runoff Volume (mm)");
 }
 
 TEST_F(ReportTest, RowsFollowTheElementOrderWithTheirTypeWords) {
@@ -193,7 +227,7 @@ TEST_F(ReportTest, RowsFollowTheElementOrderWithTheirTypeWords) {
   // A kind without a type word leaves column 2 empty.
   EXPECT_EQ(sheet.count({4, 2}), 0u);
   EXPECT_EQ(sheet.at({4, 3}).Number, 2.0);
-  EXPECT_EQ(ReadCsv(dir / TableCsvFileName), sheet);
+  EXPECT_EQ(Body(ReadCsv(dir / TableCsvFileName)), Body(sheet));
   EXPECT_TRUE(ReadFile(dir / TableCsvFileName).find("\r\n5,,2,10,") != std::string::npos);
 }
 
@@ -207,7 +241,7 @@ TEST_F(ReportTest, CatchmentWithoutElementsGivesTheHeaderRowOnly) {
   EXPECT_EQ(sheet.size(), 53u);
   EXPECT_EQ(sheet.rbegin()->first, std::make_pair(1, 53));
   EXPECT_EQ(ParseCsv(ReadFile(dir / TableCsvFileName)).size(), 1u);
-  EXPECT_EQ(ReadCsv(dir / TableCsvFileName), sheet);
+  EXPECT_EQ(Body(ReadCsv(dir / TableCsvFileName)), Body(sheet));
 }
 
 TEST_F(ReportTest, TableValueThatIsNotANumberWritesNoFile) {

@@ -1,0 +1,201 @@
+// summary.json: what a run was, what it read and what it computed, for scripts. Figures are
+// written as {"value": number, "unit": text} at full double precision; the element figures
+// are those of the run's element summaries, the water balance that of the log, completed by
+// the rainfall before interception.
+#include <nlohmann/json.hpp>
+
+#include "base/sha256.h"
+#include "base/version.h"
+#include "reports/scriptable_outputs.h"
+#include "sim/simulation.h"
+
+namespace orvante {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Figure(double value, const char* unit) {
+  return Json{{"value", value}, {"unit", unit}};
+}
+
+struct TSummaryField {
+  const char* Name;
+  double TElementSummary::*Field;
+  const char* Unit;
+};
+
+// The figures of an element summary, in the record's order.
+constexpr TSummaryField SummaryFields[] = {
+    {"SlopeRatio", &TElementSummary::SlopeRatio, "1"},
+    {"InterrillAlphaRatio", &TElementSummary::InterrillAlphaRatio, "1"},
+    {"InterrillDistance", &TElementSummary::InterrillDistance, "m"},
+    {"GrossRillErosion", &TElementSummary::GrossRillErosion, "kg"},
+    {"GrossInterrillErosion", &TElementSummary::GrossInterrillErosion, "kg"},
+    {"NetErosion", &TElementSummary::NetErosion, "kg"},
+    {"AreaFactor", &TElementSummary::AreaFactor, "t/ha/kg"},
+    {"NetErosionPerArea", &TElementSummary::NetErosionPerArea, "t/ha"},
+    {"TotalRunoffVolume", &TElementSummary::TotalRunoffVolume, "m^3"},
+    {"NetRainfall", &TElementSummary::NetRainfall, "mm"},
+    {"PeakRainfallRate", &TElementSummary::PeakRainfallRate, "mm/h"},
+    {"TimeToRunoff", &TElementSummary::TimeToRunoff, "min"},
+    {"RunoffDuration", &TElementSummary::RunoffDuration, "min"},
+    {"PeakFlowRate", &TElementSummary::PeakFlowRate, "mm/h"},
+    {"TimeToPeakFlow", &TElementSummary::TimeToPeakFlow, "min"},
+    {"PeakSedimentDischarge", &TElementSummary::PeakSedimentDischarge, "kg/min"},
+    {"TimeToPeakSediment", &TElementSummary::TimeToPeakSediment, "min"},
+    {"SedimentYield", &TElementSummary::SedimentYield, "kg"},
+    {"CapRemovedSediment", &TElementSummary::CapRemovedSediment, "kg"},
+    {"UpperInflowVolume", &TElementSummary::UpperInflowVolume, "m^3"},
+    {"LateralInflowVolume", &TElementSummary::LateralInflowVolume, "m^3"},
+    {"TotalInflowVolume", &TElementSummary::TotalInflowVolume, "m^3"},
+    {"ChannelInfiltrationVolume", &TElementSummary::ChannelInfiltrationVolume, "m^3"},
+    {"OutflowVolume", &TElementSummary::OutflowVolume, "m^3"},
+    {"TotalOutflowVolume", &TElementSummary::TotalOutflowVolume, "m^3"},
+    {"StorageVolume", &TElementSummary::StorageVolume, "m^3"},
+    {"BalanceErrorPercent", &TElementSummary::BalanceErrorPercent, "%"},
+};
+
+const char* KindName(TElementKind kind) {
+  switch (kind) {
+    case TElementKind::Plane:
+      return "plane";
+    case TElementKind::Channel:
+      return "channel";
+    case TElementKind::Thalweg:
+      return "thalweg";
+  }
+  return "unknown";
+}
+
+// Depth [mm] of gauge g's cumulative curve at time t (the curve's time unit), linear between
+// breakpoints; the last depth from the last breakpoint on.
+double GaugeDepthAt(const TEvent& event, int g, double t) {
+  const int n = event.PairCount;
+  for (int j = 2; j <= n; ++j) {
+    const double t0 = event.RainTime[g][j - 1];
+    const double t1 = event.RainTime[g][j];
+    if (t0 <= t && t < t1) {
+      const double f = (t - t0) / (t1 - t0);
+      return event.CumRainCopy[g][j - 1] +
+             f * (event.CumRainCopy[g][j] - event.CumRainCopy[g][j - 1]);
+    }
+  }
+  return event.CumRainCopy[g][n];
+}
+
+// Rainfall [mm] on computed element i before interception: for a plane the gauge depth within
+// the simulated period times the gauge factor, as the plane's net rain is computed before
+// removing the canopy catch; channels and thalwegs intercept nothing.
+double GrossRainfall(const TSimulationOrvante2007& simulation, int i) {
+  const TElement& e = simulation.Catchment.Arr_elements[i];
+  if (e.ElementKind != TElementKind::Plane) return 1000.0 * e.NetRainDepth;
+  // The run's event and header share one time unit (seconds during the run, the catchment's
+  // after it), so the interpolation holds either way.
+  return e.RainFactor * GaugeDepthAt(simulation.Event, e.RainGauge,
+                                     simulation.Catchment.TCatchmentRec.SimulationTime);
+}
+
+Json InputsJson(const TRunDescription& description) {
+  Json inputs = Json::array();
+  for (const TRunInputFile& input : description.Inputs) {
+    inputs.push_back({{"role", input.Role},
+                      {"path", input.Path.string()},
+                      {"sha256", Sha256OfFile(input.Path)},
+                      {"modified", input.Modified}});
+  }
+  return inputs;
+}
+
+Json OutcomeJson(const TRunResult& result) {
+  return {{"normal", result.Normal},
+          {"stopped", result.Stopped},
+          {"start_error", result.StartError},
+          {"closing_line", result.LogLines.empty() ? "" : result.LogLines.back()},
+          {"error_lines", result.ErrorLines}};
+}
+
+Json CatchmentJson(const TCatchment& catchment, const TRunResult& result) {
+  const TCatchmentRec& h = catchment.TCatchmentRec;
+  const std::string unit = TimeUnitName(h.TimeUnits);
+  const double area = result.Simulation ? result.Simulation->TotalArea : 0.0;
+  return {{"element_count", h.ElementCount},
+          {"computed_element_count", result.Elements.size()},
+          {"time_unit", unit},
+          {"time_step", Figure(h.TimeStep, unit.c_str())},
+          {"simulation_time", Figure(h.SimulationTime, unit.c_str())},
+          {"element_area", Figure(area, "m^2")}};
+}
+
+// The catchment balance in mm over the element area, and the rainfall before interception
+// weighted by element area as the run weights the rainfall after it.
+Json WaterBalanceJson(const TRunResult& result) {
+  const TWaterBalance& wb = result.WaterBalance;
+  double grossVolume = 0.0;  // [mm m^2]
+  double area = 0.0;         // [m^2]
+  if (const TSimulationOrvante2007* simulation = result.Simulation.get()) {
+    for (std::size_t i = 0; i < result.Elements.size(); ++i) {
+      const TElement& e = simulation->Catchment.Arr_elements[static_cast<int>(i)];
+      grossVolume += e.Length * e.Width * GrossRainfall(*simulation, static_cast<int>(i));
+      area += e.Length * e.Width;
+    }
+  }
+  const double gross = area > 0.0 && result.Normal ? grossVolume / area : 0.0;
+  return {{"RainfallBeforeInterception", Figure(gross, "mm")},
+          {"Interception", Figure(result.Normal ? gross - wb.TotalRainfallDepth : 0.0, "mm")},
+          {"TotalRainfallDepth", Figure(wb.TotalRainfallDepth, "mm")},
+          {"BasinRunoff", Figure(wb.BasinRunoff, "mm")},
+          {"PlaneInfiltrationTotal", Figure(wb.PlaneInfiltrationTotal, "mm")},
+          {"ChannelInfiltrationTotal", Figure(wb.ChannelInfiltrationTotal, "mm")},
+          {"PlaneStorage", Figure(wb.PlaneStorage, "mm")},
+          {"ChannelStorage", Figure(wb.ChannelStorage, "mm")},
+          {"PondStorage", Figure(wb.PondStorage, "mm")},
+          {"BalanceTotal", Figure(wb.BalanceTotal, "mm")},
+          {"BalanceError", Figure(wb.BalanceError, "%")},
+          {"OutletVolume", Figure(wb.OutletVolume, "m^3")}};
+}
+
+Json ElementsJson(const TRunResult& result) {
+  Json elements = Json::array();
+  for (std::size_t i = 0; i < result.Elements.size(); ++i) {
+    const TElementResult& element = result.Elements[i];
+    Json figures = {{"Length", Figure(element.Length, "m")},
+                    {"Width", Figure(element.Width, "m")},
+                    {"ContributingArea", Figure(element.ContributingArea, "m^2")}};
+    if (const TSimulationOrvante2007* simulation = result.Simulation.get()) {
+      const double gross = GrossRainfall(*simulation, static_cast<int>(i));
+      figures["RainfallBeforeInterception"] = Figure(gross, "mm");
+      figures["Interception"] = Figure(gross - element.Summary.NetRainfall, "mm");
+    }
+    for (const TSummaryField& field : SummaryFields) {
+      figures[field.Name] = Figure(element.Summary.*field.Field, field.Unit);
+    }
+    elements.push_back({{"element", element.ElementNo},
+                        {"kind", KindName(element.Kind)},
+                        {"rills_in_run", element.Summary.RillsInRun},
+                        {"figures", std::move(figures)}});
+  }
+  return elements;
+}
+
+}  // namespace
+
+std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
+                        const TRunDescription& description) {
+  Json options = Json::object();
+  for (const auto& [name, value] : description.Options) options[name] = value;
+  const Json summary = {
+      {"format", "orvante-summary"},
+      {"format_version", 1},
+      {"program", {{"name", "orvante"}, {"version", ProgramVersion}, {"commit", ProgramCommit}}},
+      {"inputs", InputsJson(description)},
+      {"options", std::move(options)},
+      {"outcome", OutcomeJson(result)},
+      {"catchment", CatchmentJson(catchment, result)},
+      {"water_balance", WaterBalanceJson(result)},
+      {"elements", ElementsJson(result)},
+  };
+  return summary.dump(2) + "\n";
+}
+
+}  // namespace orvante

@@ -1,0 +1,64 @@
+// Comparison of a run's output files with their expected copies, tolerant in the numbers only.
+// A line is split into numbers and the text between them. The text must be the same (a run of
+// spaces matches any run of spaces, so that a column padded to a fixed width may shift); each
+// number must agree with its expected value within an absolute plus a relative tolerance:
+//   |actual - expected| <= absolute + relative * max(|actual|, |expected|).
+// The tolerances can differ per file and per number position on the line (the n-th number of
+// a line is its column n; in a tab-separated hydrograph row that is the spreadsheet column).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvante::corpus {
+
+struct TTolerance {
+  double Absolute = 0.0;
+  double Relative = 0.0;
+};
+
+// A tolerance for the numbers in column Column (1-based, 0: every column) of the files whose
+// name matches FilePattern (shell wildcards, "*" for every file).
+struct TColumnTolerance {
+  std::string FilePattern = "*";
+  int Column = 0;
+  TTolerance Tolerance;
+};
+
+// The tolerances of a case: the last matching rule wins, so specific rules follow general ones.
+class TToleranceTable {
+ public:
+  void Add(const TColumnTolerance& rule) { rules_.push_back(rule); }
+  // The tolerance for column (1-based) of the file named fileName.
+  TTolerance For(const std::string& fileName, int column) const;
+
+ private:
+  std::vector<TColumnTolerance> rules_;
+};
+
+// One piece of a line: text, or a number with its value.
+struct TToken {
+  bool IsNumber = false;
+  std::string Text;
+  double Value = 0.0;
+};
+
+// Splits a line into numbers and text. A number starts with a digit, a point followed by a
+// digit, or a sign followed by either, and is not glued to a preceding letter, digit,
+// underscore or point ("X1" and "kp1" stay text; in "element-3" the number is 3, unsigned).
+std::vector<TToken> SplitNumbers(std::string_view line);
+
+// Compares one line; returns an empty string when it agrees, otherwise what differs.
+std::string CompareLine(std::string_view expected, std::string_view actual,
+                        const std::string& fileName, const TToleranceTable& tolerances);
+
+// Compares two files line by line (line ends are part of the text, so CR LF must stay CR LF).
+// Returns the differences found, at most maxReports of them, each "file:line: what".
+std::vector<std::string> CompareFiles(const std::filesystem::path& expected,
+                                      const std::filesystem::path& actual,
+                                      const TToleranceTable& tolerances, int maxReports = 10);
+
+}  // namespace orvante::corpus

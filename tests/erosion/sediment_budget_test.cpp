@@ -1,0 +1,87 @@
+// The sediment budget of whole plane runs: what the bed lost and what came in at the top
+// either left at the outlet, stays in suspension on the plane at the end, or was removed by
+// the 0.3 m^3/m^3 concentration cap of the sediment continuity. The cap removal is booked
+// per element (TElementSummary::CapRemovedSediment); without it the budget of these plots,
+// whose rills run at the cap most of the time, would be short by several times their yield.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::MakeCatchment;
+using testing::MakeElement;
+using testing::MakeEvent;
+using testing::ReadFile;
+using testing::RecordingSimulation;
+using testing::WholeRunTest;
+
+// A 60 m x 20 m plane on an erodible soil; rillCount 0 gives a sheet-flow plane.
+TElement ErodiblePlane(double rillCount, double rillWidth, double erodibility) {
+  TElement e = MakeElement(1, TElementKind::Plane, 60, 20);
+  e.NodeCount = 60;
+  e.RillCount = rillCount;
+  e.InputRillWidth = rillWidth;
+  e.RillDepth = 0.05;
+  e.RillSideSlope = 1.0;
+  e.RillSlope = 0.08;
+  e.InterrillSlope = 0.12;
+  e.ManningRill = 0.04;
+  e.ManningInterrill = 0.08;
+  e.SatConductivity = 8.0;
+  e.D50 = 40.0;
+  e.Erodibility = erodibility;
+  e.Cohesion = 2.0;
+  e.NonErodibleDepth = 0.3;
+  e.RecessionFactor = 5.0;
+  return e;
+}
+
+struct BudgetCase {
+  const char* Name;
+  double RillCount;
+  double RillWidth;
+  double Erodibility;  // [g/J]
+  bool CapAtWork;      // the rills of this plot run at the cap
+};
+
+class SedimentBudget : public WholeRunTest<>, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(SedimentBudget, ErodedPlusInflowEqualsYieldPlusSuspendedPlusCapRemoved) {
+  const BudgetCase& c = GetParam();
+  auto catchment = MakeCatchment(50, 0.1, {ErodiblePlane(c.RillCount, c.RillWidth, c.Erodibility)});
+  auto event = MakeEvent({{0, 0}, {10, 5}, {25, 30}, {40, 38}, {51, 40}});
+  RecordingSimulation& s = Run(*catchment, *event);
+  ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
+  const TElementSummary& summary = s.ElementSummaries[0];
+  const double toKg = catchment->Arr_elements[0].SpecificGravity * 1000.0;
+  // Gross erosion masses are positive for a loss of soil; the net erosion is the yield less
+  // the sediment that came in at the top.
+  const double eroded = summary.GrossRillErosion + summary.GrossInterrillErosion;
+  const double inflow = summary.SedimentYield - summary.NetErosion;
+  const double suspended = (s.Erosn.STORR + s.Erosn.STORI) * toKg;
+  const double out = summary.SedimentYield + suspended + summary.CapRemovedSediment;
+  ASSERT_GT(summary.SedimentYield, 0.0);
+  if (c.CapAtWork) {
+    EXPECT_GT(summary.CapRemovedSediment, summary.SedimentYield);
+  }
+  // The scheme weights the exchange of the old and new time levels, the bed sums skip the top
+  // node and the interrill delivery is booked at the new level: the budgets close to 0.13 %
+  // (routed strip), 0.003 % (rills) and 1e-6 % (sheet flow); 0.5 % covers these.
+  EXPECT_NEAR(eroded + inflow, out, 0.005 * out)
+      << "eroded " << eroded << " inflow " << inflow << " yield " << summary.SedimentYield
+      << " suspended " << suspended << " cap " << summary.CapRemovedSediment;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plots, SedimentBudget,
+                         ::testing::Values(BudgetCase{"Rills", 20, 0.15, 0.8, true},
+                                           BudgetCase{"RoutedInterrill", 4, 0.15, 5, false},
+                                           BudgetCase{"SheetFlow", 0, 0, 0.8, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace orvante
