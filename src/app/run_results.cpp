@@ -1,6 +1,7 @@
 // The end-of-run summary and the per-element results rows (see run_results.h).
 #include "app/run_results.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/number_format.h"
@@ -42,6 +43,37 @@ std::string BalanceLine(const char* name, double millimetres, const char* unit =
   std::string line = std::string("  ") + name;
   line.resize(16, ' ');
   return line + FormatFixed(millimetres, 15, 3) + unit;
+}
+
+// The sediment the 0.3 m^3/m^3 concentration cap removed [kg], per element that lost any and in
+// total, with a warning line where it exceeds 1 % of the element's sediment yield; nothing when
+// the run computed no sediment or the cap removed none.
+void AddCapRemovedSediment(const TRunResult& result, std::vector<std::string>& lines) {
+  constexpr double WarningShare = 0.01;
+  if (!result.Simulation || result.Simulation->Catchment.TCatchmentRec.SedimentLevel < 1) return;
+  double total = 0.0;
+  std::vector<std::string> elements;
+  std::vector<std::string> warnings;
+  for (const TElementResult& element : result.Elements) {
+    const double removed = element.Summary.CapRemovedSediment;
+    if (!(removed > 0.0)) continue;
+    total += removed;
+    std::string label = "  element " + FormatInteger(element.ElementNo);
+    label.resize(std::max<std::size_t>(label.size() + 1, 16), ' ');
+    elements.push_back(label + FormatFixed(removed, 15, 3));
+    const double yield = element.Summary.SedimentYield;
+    if (removed > WarningShare * yield) {
+      warnings.push_back("warning: the concentration cap removed " + FormatFixed(removed, 15, 3) +
+                         " kg of sediment in element " + FormatInteger(element.ElementNo) + ", " +
+                         (yield > 0.0 ? FormatFixed(100.0 * removed / yield, 15, 1) + " %"
+                                      : std::string("more than all")) +
+                         " of its sediment yield of " + FormatFixed(yield, 15, 3) + " kg");
+    }
+  }
+  lines.push_back("Sediment removed by the concentration cap (kg):");
+  lines.insert(lines.end(), elements.begin(), elements.end());
+  lines.push_back(BalanceLine("total", total));
+  lines.insert(lines.end(), warnings.begin(), warnings.end());
 }
 
 }  // namespace
@@ -114,6 +146,7 @@ std::vector<std::string> RunSummaryLines(const TRunResult& result,
       BalanceLine("infiltration", wb.PlaneInfiltrationTotal + wb.ChannelInfiltrationTotal));
   lines.push_back(BalanceLine("storage", wb.PlaneStorage + wb.ChannelStorage + wb.PondStorage));
   lines.push_back(BalanceLine("balance error", wb.BalanceError, " %"));
+  AddCapRemovedSediment(result, lines);
   if (!result.Elements.empty()) {
     const TElementResult& outlet = result.Elements.back();
     const std::vector<TElementRow> rows = ElementRows(result);

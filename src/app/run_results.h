@@ -14,8 +14,9 @@
 
 namespace orvante {
 
-// The summary lines of a run: for a normal run the closing text, where the outputs are, the
-// water balance and the outlet's sediment yield; after an anomaly the closing text, where the
+// The summary lines of a run: for a normal run what `orvante run` prints (the closing text,
+// where the outputs are, the water balance, the sediment the concentration cap removed) and
+// the outlet's sediment yield; after an anomaly the closing text, where the
 // log is and its error lines; after a stop request what was kept.
 std::vector<std::string> RunSummaryLines(const TRunResult& result,
                                          const std::filesystem::path& outputDir);
