@@ -207,15 +207,17 @@ void TOrvanteWorkflow::OpenLog() {
 }
 
 TRunTask::TRunTask(const TCatchment& catchment, const TEvent& event,
-                   std::filesystem::path outputDir)
+                   std::filesystem::path outputDir, TRunSettings settings)
     : Catchment(std::make_unique<TCatchment>(catchment)),
       Event(std::make_unique<TEvent>(event)),
-      OutputDir(std::move(outputDir)) {}
+      OutputDir(std::move(outputDir)),
+      Settings(settings) {}
 
 void TRunTask::Compute(const std::function<void(int percent, int index)>& progress) {
   TRunOptions options;
   options.Progress = progress;
   options.StopRequested = &Stop;
+  options.KeepFilledRills = Settings.KeepFilledRills;
   try {
     Result = RunIntoOutputFolder(*Catchment, *Event, OutputDir, std::move(options));
   } catch (const std::exception& error) {
@@ -240,7 +242,8 @@ std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
         " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
     return nullptr;
   }
-  ActiveRun = std::make_shared<TRunTask>(*State.Catchment, *State.Event, OutputDir());
+  ActiveRun =
+      std::make_shared<TRunTask>(*State.Catchment, *State.Event, OutputDir(), State.Settings);
   Phase = TRunPhase::Running;
   View.SetLabel("Memo1", "");
   View.SetProgress(0);
@@ -346,7 +349,7 @@ void TOrvanteWorkflow::ShowHelp() {
 
 void TOrvanteWorkflow::GeneralSetup() {
   if (Running()) return;
-  View.ShowMessage(GeneralSetupText(State.Catchment.get(), State.StartDir));
+  View.ShowSetupWindow(GeneralSetupText(State.Catchment.get(), State.StartDir), State.Settings);
 }
 
 void TOrvanteWorkflow::ShowCredits() {

@@ -55,7 +55,8 @@ TButtonStates ButtonsFor(TRunState state);
 // catchment and event, the output folder and the stop request.
 class TRunTask {
  public:
-  TRunTask(const TCatchment& catchment, const TEvent& event, std::filesystem::path outputDir);
+  TRunTask(const TCatchment& catchment, const TEvent& event, std::filesystem::path outputDir,
+           TRunSettings settings = {});
 
   // Computes the run into the output folder (RunIntoOutputFolder, run_output.h); called once,
   // on any thread. progress receives the percent of elements done and the element's index on
@@ -73,6 +74,7 @@ class TRunTask {
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;
   std::filesystem::path OutputDir;
+  TRunSettings Settings;
   std::atomic<bool> Stop{false};
 };
 
@@ -133,7 +135,8 @@ class TOrvanteWorkflow {
   void GenerateReport(const TReportWriter& writeReports);
   // HELP: the workflow in five steps and where the manual is.
   void ShowHelp();
-  // GENERAL SETUP: the general simulation set-up of the loaded catchment.
+  // GENERAL SETUP: the simulation set-up of the loaded catchment and the run settings, which
+  // the user may change for the coming runs.
   void GeneralSetup();
   // Credits: the model's references and the libraries and programs it uses, with licences.
   void ShowCredits();

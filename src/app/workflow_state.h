@@ -13,6 +13,14 @@
 
 namespace orvante {
 
+// The run settings of GENERAL SETUP (beyond the catchment file's header), kept for the program's
+// lifetime and applied to every run.
+struct TRunSettings {
+  // A rill that deposition fills stays filled (with a warning in the log) and the run goes on;
+  // false: the run ends with "Excess rill fill" (TRunOptions::KeepFilledRills).
+  bool KeepFilledRills = false;
+};
+
 struct TWorkflowState {
   std::filesystem::path StartDir;  // working directory at start-up; installation paths lie under it
   bool CatchmentLoaded = false;    // a catchment file was loaded in the loading window
@@ -24,6 +32,7 @@ struct TWorkflowState {
   std::unique_ptr<TRunResult> LastRun;      // the last finished run; null before the first
   std::filesystem::path CatchmentFileName;  // the picked spreadsheets
   std::filesystem::path RainfallFileName;
+  TRunSettings Settings;
 };
 
 }  // namespace orvante

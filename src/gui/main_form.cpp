@@ -17,6 +17,7 @@
 #include "gui/graph_form.h"
 #include "gui/loading_form.h"
 #include "gui/run_thread.h"
+#include "gui/setup_form.h"
 
 namespace orvante::gui {
 
@@ -202,6 +203,13 @@ void TForm1::ShowGraphWindow(TGraphWindow& window) {
   const TFloatFlagsKept flags;
   TForm3 form(window, this);
   DialogHooks().ExecDialog(form);
+}
+
+void TForm1::ShowSetupWindow(const std::string& text, TRunSettings& settings) {
+  const TFloatFlagsKept flags;
+  TForm4 form(text, settings, this);
+  DialogHooks().ExecDialog(form);
+  if (form.result() == QDialog::Accepted) settings = form.Settings();
 }
 
 void TForm1::SetLabel(std::string_view name, const std::string& text) {

@@ -41,6 +41,7 @@ class TForm1 : public QWidget, public TWorkflowView {
   std::optional<std::filesystem::path> OpenFileDialog(const TOpenDialogRequest& request) override;
   TModalResult ShowLoadingWindow(TLoadingWindow& window) override;
   void ShowGraphWindow(TGraphWindow& window) override;
+  void ShowSetupWindow(const std::string& text, TRunSettings& settings) override;
   void SetLabel(std::string_view name, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetButtonEnabled(std::string_view name, bool enabled) override;

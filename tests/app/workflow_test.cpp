@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "app/file_operations.h"
@@ -368,6 +370,36 @@ TEST_F(WorkflowTest, ALockedOutputFolderRefusesTheRun) {
       << View.Messages[0];
   EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
   EXPECT_TRUE(NoFileMatches(Output(), "*.xls"));
+}
+
+// A plane whose rills deposition fills (plane 2 with a median grain of 150 um): by default the
+// run ends with "Excess rill fill"; with the GENERAL SETUP setting the rill stays filled and
+// the run ends normally.
+TEST_F(WorkflowTest, GeneralSetupKeepsFilledRills) {
+  std::ifstream in(PlanesCatchment);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::istringstream row(lines[4]);
+  std::vector<std::string> cells{std::istream_iterator<std::string>(row), {}};
+  cells[11] = "150";  // D50 of plane 2
+  lines[4].clear();
+  for (const std::string& cell : cells) lines[4] += cell + " ";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  WriteFile(Dir / "fills-a-rill.txt", text);
+  LoadExample(Dir / "fills-a-rill.txt");
+
+  Workflow.StartRun();
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+  EXPECT_NE(View.Label("Memo1").find("Excess rill fill"), std::string::npos) << View.Label("Memo1");
+
+  View.SetupScript = [](TRunSettings& settings) { settings.KeepFilledRills = true; };
+  Workflow.GeneralSetup();
+  ASSERT_EQ(View.SetupTexts.size(), 1u);
+  EXPECT_NE(View.SetupTexts[0].find("Time step: 0.25 minutes"), std::string::npos)
+      << View.SetupTexts[0];
+  Workflow.StartRun();
+  EXPECT_EQ(Workflow.RunState(), TRunState::Completed);
 }
 
 TEST(RunState, EachStateEnablesItsButtons) {

@@ -3,6 +3,7 @@
 // a whole run with its progress, locked buttons and archive, and the reports.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,14 +80,25 @@ TEST_F(MainFormTest, StartsWithItsTextsAndOnlyLoadEnabled) {
 
   // HELP, GENERAL SETUP and Credits each say something useful.
   Click(Form.get(), "Button6");
-  Click(Form.get(), "Button2");
   Click(Form.get(), "Button8");
-  ASSERT_EQ(Messages.size(), 3u);
+  ASSERT_EQ(Messages.size(), 2u);
   EXPECT_NE(Messages[0].find("1. LOAD DATA FILES"), std::string::npos) << Messages[0];
   EXPECT_NE(Messages[0].find((StartDir / "README.md").string()), std::string::npos);
-  EXPECT_NE(Messages[1].find("No catchment is loaded"), std::string::npos) << Messages[1];
-  EXPECT_NE(Messages[2].find("Parlange and Smith (1978)"), std::string::npos) << Messages[2];
-  EXPECT_NE(Messages[2].find("Qt 6"), std::string::npos);
+  EXPECT_NE(Messages[1].find("Parlange and Smith (1978)"), std::string::npos) << Messages[1];
+  EXPECT_NE(Messages[1].find("Qt 6"), std::string::npos);
+  // GENERAL SETUP: the set-up text and the run setting, kept only with OK.
+  for (const bool ok : {false, true}) {
+    OnDialog = [&](QDialog& dialog) {
+      EXPECT_EQ(dialog.objectName(), "Form4");
+      EXPECT_NE(Text(&dialog, "Label1").find("No catchment is loaded"), std::string::npos);
+      auto* keep = Control<QCheckBox>(&dialog, "CheckBox1");
+      EXPECT_FALSE(keep->isChecked());
+      keep->setChecked(true);
+      if (ok) Click(&dialog, "OKButton");
+    };
+    Click(Form.get(), "Button2");
+    EXPECT_EQ(Form->Workflow().State.Settings.KeepFilledRills, ok);
+  }
 }
 
 TEST_F(MainFormTest, MissingOutputFolderIsReportedAndTheWindowCloses) {
