@@ -123,6 +123,11 @@ std::vector<std::string> ConvertSpreadsheet(const std::filesystem::path& startDi
 
 void CheckFilledCells(const std::vector<std::string>& lines, const TFilledCells& cells,
                       const std::filesystem::path& spreadsheet) {
+  // A blank-separated text file (no ";" anywhere) is the readers' business.
+  if (std::none_of(lines.begin(), lines.end(),
+                   [](const std::string& line) { return line.find(';') != std::string::npos; })) {
+    return;
+  }
   const int lineCount = static_cast<int>(lines.size());
   const int last =
       cells.Rows > 0 ? std::min(cells.FirstRow + cells.Rows - 1, lineCount) : lineCount;
@@ -132,7 +137,6 @@ void CheckFilledCells(const std::vector<std::string>& lines, const TFilledCells&
       if (cells.Rows == 0) break;  // the first empty row ends the table
       continue;
     }
-    if (line.find(';') == std::string::npos) continue;
     const std::vector<std::string_view> found = SplitCells(line);
     for (int column = 1; column <= cells.CellCount; ++column) {
       const bool empty = column > static_cast<int>(found.size()) ||
@@ -195,7 +199,8 @@ void TLoadingWindow::LoadCatchment() {
   // The new record replaces the loaded one only once it has been read whole.
   auto catchment = std::make_unique<TCatchment>();
   ReadConverted(*catchment, State.StartDir, fileName, "temp_catch.csv",
-                {CatchmentHeaderCells, CatchmentElementCells}, ReadCatchment);
+                {CatchmentHeaderCells, CatchmentElementCells},
+                [](TCatchment& record, const std::string& path) { ReadCatchment(record, path); });
   State.Catchment = std::move(catchment);
   Edit1 = fileName.string();
   State.CatchmentLoaded = true;
@@ -212,7 +217,8 @@ void TLoadingWindow::LoadRainfall() {
   }
   State.RainfallFileName = fileName;
   auto event = std::make_unique<TEvent>();
-  ReadConverted(*event, State.StartDir, fileName, "temp_rain.csv", {RainfallCells}, ReadRainfall);
+  ReadConverted(*event, State.StartDir, fileName, "temp_rain.csv", {RainfallCells},
+                [](TEvent& record, const std::string& path) { ReadRainfall(record, path); });
   State.Event = std::move(event);
   Edit2 = fileName.string();
   State.RainfallLoaded = true;

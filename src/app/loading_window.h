@@ -88,7 +88,7 @@ inline constexpr TFilledCells RainfallCells{1, 2, 0};
 // Raises EConvertError naming the spreadsheet, the row and the column when a row of `cells`
 // has an empty cell among the cells it needs, or fewer cells: the readers take the values of a
 // row in turn across line ends, so such a row would silently take its values from the next
-// one. `lines` are the converter's lines before cleaning (cells separated by ";"); a line
+// one. `lines` are the converter's lines before cleaning (cells separated by ";"); a text
 // without any ";" (a blank-separated text file) is the readers' business.
 void CheckFilledCells(const std::vector<std::string>& lines, const TFilledCells& cells,
                       const std::filesystem::path& spreadsheet);

@@ -186,15 +186,17 @@ TEST_F(LoadingWindowTest, ReaderMessagesNameTheSpreadsheetAndItsRow) {
 
 TEST(CheckFilledCells, OnlyTheCellsARowNeedsCount) {
   const std::filesystem::path sheet = "sheet.xlsx";
-  const std::vector<std::string> lines = {"title", "1;2;;4", "1;2;3", ";;", "1;;3", "7 8"};
+  const std::vector<std::string> lines = {"title", "1;2;;4", "1;2;3", ";;", "1;;3", "7"};
   // Row 2 has an empty third cell; two cells per row are all that row 2 needs.
   EXPECT_THROW(CheckFilledCells(lines, {2, 3, 1}, sheet), EConvertError);
   EXPECT_NO_THROW(CheckFilledCells(lines, {2, 2, 1}, sheet));
   // Rows 2 and 3 with three cells each: row 2's empty cell; then the empty row 4 ends the table,
   // so row 5 is not looked at.
   EXPECT_NO_THROW(CheckFilledCells(lines, {3, 3, 0}, sheet));
-  // A blank-separated line is the reader's business.
-  EXPECT_NO_THROW(CheckFilledCells(lines, {6, 5, 1}, sheet));
+  // A row of one cell has no ";" but is still a row of the sheet.
+  EXPECT_THROW(CheckFilledCells(lines, {6, 2, 1}, sheet), EConvertError);
+  // A blank-separated text is the reader's business.
+  EXPECT_NO_THROW(CheckFilledCells({"title", "1 2", "3"}, {2, 3, 0}, sheet));
   try {
     CheckFilledCells(lines, {3, 4, 0}, sheet);
     ADD_FAILURE() << "no error";
