@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "ensemble_fixture.h"
 #include "studies/ensemble_journal.h"
-#include "support/sim_fixture.h"
 
 namespace orvante {
 namespace {
@@ -101,15 +101,16 @@ TEST(EnsembleOutputs, RecordsReadBackExactly) {
   EXPECT_FALSE(failedBack.Normal);
   EXPECT_EQ(failedBack.Error, "two parts  and a line");
 
-  for (const std::string& damaged : {std::string("x\tNORMALLY"), EncodeRun(run) + "\textra",
-                                    EncodeRun(run).substr(0, 40), std::string("3\tMAYBE")}) {
+  for (const std::string& damaged :
+       {std::string("x\tNORMALLY"), EncodeRun(run) + "\textra", EncodeRun(run).substr(0, 40),
+        std::string("3\tMAYBE"), std::string("1e300\tANOMALY")}) {
     EXPECT_THROW(DecodeRun(damaged, 2), EOrvanteError) << damaged;
   }
   EXPECT_THROW(DecodeRun(EncodeRun(run), 3), EOrvanteError) << "one value too few";
 }
 
 TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
-  testing::TempDir dir;
+  testing::TEnsembleDir dir;
   const auto path = dir / JournalFileName;
   const std::string identity = JournalIdentity(5, 10, R"({"parameters":[]})", "aa", "bb");
   {
@@ -138,7 +139,7 @@ TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
 }
 
 TEST(EnsembleJournal, FingerprintFollowsTheBytes) {
-  testing::TempDir dir;
+  testing::TEnsembleDir dir;
   std::ofstream(dir / "a.txt", std::ios::binary) << "1 2 3\r\n";
   std::ofstream(dir / "b.txt", std::ios::binary) << "1 2 4\r\n";
   EXPECT_EQ(FileFingerprint(dir / "a.txt").size(), 16u);
