@@ -66,15 +66,15 @@ gui: configure
 	@$(MAKE) --no-print-directory install-layout DIR=$(abspath $(GUI_DIR))
 	cd $(GUI_DIR) && ./orvante-gui
 
-# Pictures of the three windows for the README (docs/), rendered on Qt's offscreen platform
-# from a run of the example planes in a scratch installation folder.
+# Pictures of the windows for the README (docs/), rendered on Qt's offscreen platform from a
+# run of the example catchment in a scratch installation folder.
 SHOT_DIR := $(BUILD)/screenshot-installation
 screenshots: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target orvante-gui orvante-gui-screenshots -- --no-print-directory -s
 	@rm -rf $(SHOT_DIR)
 	@$(MAKE) --no-print-directory install-layout DIR=$(abspath $(SHOT_DIR))
 	cd $(SHOT_DIR) && QT_QPA_PLATFORM=offscreen $(abspath $(BUILD))/orvante-gui-screenshots \
-	  $(CURDIR)/docs $(CURDIR)/$(EXAMPLE)/planes-only/catchment.txt $(CURDIR)/$(EXAMPLE)/rainfall.txt
+	  $(CURDIR)/docs $(CURDIR)/$(EXAMPLE)/catchment.txt $(CURDIR)/$(EXAMPLE)/rainfall.txt
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "base/errors.h"
 
@@ -79,17 +80,10 @@ void ForEachMatchingFile(const std::filesystem::path& directory, std::string_vie
   }
 }
 
-}  // namespace
-
-int RunProgram(const std::filesystem::path& programPath, const std::vector<std::string>& arguments,
-               const TRedirection& redirection) {
-  const TFileDescriptor output(CreateRedirectionFile(redirection.StandardOutput));
-  const TFileDescriptor errors(CreateRedirectionFile(redirection.StandardError));
-
-  TSpawnActions actions;
-  if (output.get() >= 0) posix_spawn_file_actions_adddup2(actions.get(), output.get(), 1);
-  if (errors.get() >= 0) posix_spawn_file_actions_adddup2(actions.get(), errors.get(), 2);
-
+// Starts the program with the file actions already in `actions` (plus the change to its
+// directory); returns its process id.
+pid_t SpawnProgram(const std::filesystem::path& programPath,
+                   const std::vector<std::string>& arguments, TSpawnActions& actions) {
   const bool bareName = !programPath.has_parent_path();
   // The child changes to the program's directory before it starts, so the program file
   // is named by its absolute path.
@@ -112,6 +106,11 @@ int RunProgram(const std::filesystem::path& programPath, const std::vector<std::
   if (started != 0) {
     throw EInOutError("cannot start " + programPath.string() + ": " + std::strerror(started));
   }
+  return pid;
+}
+
+// Waits for the end of process pid; its exit status, or 128 + the signal that ended it.
+int WaitForProgram(pid_t pid, const std::filesystem::path& programPath) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -120,6 +119,61 @@ int RunProgram(const std::filesystem::path& programPath, const std::vector<std::
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int RunProgram(const std::filesystem::path& programPath, const std::vector<std::string>& arguments,
+               const TRedirection& redirection) {
+  const TFileDescriptor output(CreateRedirectionFile(redirection.StandardOutput));
+  const TFileDescriptor errors(CreateRedirectionFile(redirection.StandardError));
+
+  TSpawnActions actions;
+  if (output.get() >= 0) posix_spawn_file_actions_adddup2(actions.get(), output.get(), 1);
+  if (errors.get() >= 0) posix_spawn_file_actions_adddup2(actions.get(), errors.get(), 2);
+  return WaitForProgram(SpawnProgram(programPath, arguments, actions), programPath);
+}
+
+TProgramOutput CaptureProgramOutput(const std::filesystem::path& programPath,
+                                    const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    throw EInOutError("cannot start " + programPath.string() + ": " + std::strerror(errno));
+  }
+  TFileDescriptor readEnd(ends[0]);
+  pid_t pid = 0;
+  {
+    const TFileDescriptor writeEnd(ends[1]);
+    TSpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
+    posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
+    pid = SpawnProgram(programPath, arguments, actions);
+  }  // this process's write end is closed here, so the read below ends with the program
+  TProgramOutput output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(readEnd.get(), buffer, sizeof buffer);
+    if (count > 0) {
+      output.Text.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  output.Status = WaitForProgram(pid, programPath);
+  return output;
+}
+
+void StartDetachedProgram(const std::filesystem::path& programPath,
+                          const std::vector<std::string>& arguments) {
+  TSpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  const pid_t pid = SpawnProgram(programPath, arguments, actions);
+  // The program's end is collected by a thread of its own, which then ends too.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 void DeleteMatchingFiles(const std::filesystem::path& directory, std::string_view mask) {

@@ -32,6 +32,25 @@ struct TRedirection {
 int RunProgram(const std::filesystem::path& programPath, const std::vector<std::string>& arguments,
                const TRedirection& redirection = {});
 
+// What a finished program wrote to its standard output and standard error (in the order it
+// wrote them, as one text) and its exit status (128 + the signal number after a signal).
+struct TProgramOutput {
+  int Status = 0;
+  std::string Text;
+};
+
+// Runs the program as RunProgram does, with its standard output and error read through a pipe
+// instead of going to files. Raises EInOutError when it cannot be started.
+TProgramOutput CaptureProgramOutput(const std::filesystem::path& programPath,
+                                    const std::vector<std::string>& arguments);
+
+// Starts the program as RunProgram does (in its own directory when the path has one) and
+// returns at once, without waiting for its end; its standard input is /dev/null, its output
+// goes where the calling program's goes, and its exit is collected in the background so it
+// leaves no zombie. Raises EInOutError when it cannot be started.
+void StartDetachedProgram(const std::filesystem::path& programPath,
+                          const std::vector<std::string>& arguments);
+
 // Deletes every regular file of `directory` whose name matches `mask`. A directory that
 // does not exist holds no file. Raises EInOutError naming a file that cannot be deleted.
 void DeleteMatchingFiles(const std::filesystem::path& directory, std::string_view mask);

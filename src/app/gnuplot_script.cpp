@@ -4,12 +4,16 @@
 // concentration (m^3/m^3), 7 sediment discharge (kg/min).
 #include "app/gnuplot_script.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "data/text_tokens.h"
 
 namespace orvante {
 
@@ -34,11 +38,15 @@ constexpr std::array<const char*, 5> OutputFiles = {
     "", "\"orvante2008image.ps\"", "\"orvante2008image.png\"", "\"orvante2008image.jpeg\"",
     "\"orvante2008image.gif\""};
 
-#ifdef _WIN32
-constexpr const char* WindowTerminal = "set terminal windows font 'arial' 12";
-#else
-constexpr const char* WindowTerminal = "set terminal qt font 'arial,12'";
-#endif
+// gnuplot's interactive screen terminals, in the order of preference.
+constexpr std::array<const char*, 5> ScreenTerminals = {"qt", "wxt", "x11", "windows", "aqua"};
+
+// The image file name of an output type without its double quotes ("" for none).
+std::string ImageFileName(int outputType) {
+  if (outputType <= 0 || outputType >= static_cast<int>(OutputFiles.size())) return {};
+  const std::string quoted = OutputFiles[outputType];
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 // A text as the inside of a gnuplot double-quoted string: backslashes doubled, double
 // quotes escaped.
@@ -71,7 +79,11 @@ std::string gnuplot::ScriptText() const {
   script += "cd  \"" + GnuplotQuoted(ScriptDir.string()) + "\" " + eol;
   switch (Options.OutputType) {
     case 0:
-      script += fontPath + WindowTerminal + eol;
+#ifdef _WIN32
+      script += fontPath + "set terminal windows font 'arial' 12" + eol;
+#else
+      script += fontPath + "set terminal " + WindowTerminal + " font 'arial,12'" + eol;
+#endif
       break;
     case 1:
       script += "set terminal postscript" + eol + output;
@@ -89,8 +101,8 @@ std::string gnuplot::ScriptText() const {
       break;
   }
   script += "set autoscale xy" + eol;
-  script += "set title " + Options.Title + eol;
-  script += "set label " + Options.Label + eol;
+  script += "set title " + Options.Title + " noenhanced" + eol;
+  script += "set label " + Options.Label + "noenhanced" + eol;
   script += "set xlabel " + Options.XLabel + eol;
   script += "set ylabel " + Options.YLabel + eol;
   const std::string firstPlot = "plot " + dataFile + " using " + std::to_string(Options.XColumn) +
@@ -151,20 +163,74 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
   return options;
 }
 
+double HydrographColumn(const TStepRow& row, int column) {
+  constexpr double SecondsPerMinute = 60.0;
+  switch (column) {
+    case 1:
+      return row.Time;
+    case 2:
+      return row.Rain;
+    case 3:
+      return row.Infiltration;
+    case 4:
+      return row.Runoff;
+    case 5:
+      return row.Discharge * SecondsPerMinute;
+    case 6:
+      return row.Concentration;
+    case 7:
+      return row.SedimentDischarge;
+    default:
+      return 0.0;
+  }
+}
+
+std::string PlotterWindowTerminal(const std::filesystem::path& plotterPath) {
+  TProgramOutput answer;
+  try {
+    answer = CaptureProgramOutput(plotterPath, {"-e", "print GPVAL_TERMINALS"});
+  } catch (const EInOutError&) {
+    return {};
+  }
+  if (answer.Status != 0) return {};
+  std::vector<std::string> names;
+  std::istringstream words(answer.Text);
+  for (std::string word; words >> word;) names.push_back(word);
+  for (const char* terminal : ScreenTerminals) {
+    if (std::find(names.begin(), names.end(), terminal) != names.end()) return terminal;
+  }
+  return {};
+}
+
 std::string CreateGraph(const std::filesystem::path& startDir,
                         const std::filesystem::path& catchmentFileName,
                         const std::filesystem::path& rainfallFileName, int element, int firstSeries,
-                        int outputType, int secondSeries) {
+                        int outputType, int secondSeries, const std::string& windowTerminal) {
   gnuplot plot(startDir / "gnuplot" / "bin", "element-" + std::to_string(element) + "-hydsed.xls",
                PlotterProgramName);
+  plot.WindowTerminal = windowTerminal;
   plot.SetOptions(MakeGraphOptions(catchmentFileName, rainfallFileName, element, firstSeries,
                                    outputType, secondSeries));
-  plot.WriteScript(startDir / "output", "output.gnuplot");
-  plot.Run();
-  if (outputType > 0) {
-    return "binary image file" + plot.Options.OutputFile + "\r\ngenerated in ..\\OUTPUT directory";
+  const std::filesystem::path outputDir = startDir / "output";
+  plot.WriteScript(outputDir, "output.gnuplot");
+  const std::filesystem::path plotter = plot.PlotterDir / plot.PlotterExe;
+  const std::filesystem::path script = plot.ScriptDir / plot.ScriptName;
+  if (outputType == 0) {
+    StartDetachedProgram(plotter, {script.string()});
+    return "";
   }
-  return "";
+  // An image of an earlier graph must not pass for this one.
+  const std::filesystem::path image = outputDir / ImageFileName(outputType);
+  std::error_code ec;
+  if (!image.filename().empty()) std::filesystem::remove(image, ec);
+  const TProgramOutput plotted = CaptureProgramOutput(plotter, {script.string()});
+  if (image.filename().empty() || !std::filesystem::is_regular_file(image, ec) ||
+      std::filesystem::file_size(image, ec) == 0 || ec) {
+    std::string why(TrimBlanks(plotted.Text));
+    if (why.empty()) why = "exit status " + std::to_string(plotted.Status);
+    throw EInOutError("gnuplot did not write the image " + image.string() + " (" + why + ")");
+  }
+  return "binary image file" + plot.Options.OutputFile + "\r\ngenerated in ..\\OUTPUT directory";
 }
 
 }  // namespace orvante

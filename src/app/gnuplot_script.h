@@ -3,15 +3,23 @@
 // the writer of the gnuplot command script (gnuplot 4.2 syntax, CR LF line ends) and the
 // graph operation of the graph window.
 //
-// The window output uses gnuplot's "windows" terminal on Windows and its interactive "qt"
-// terminal elsewhere (Debian's gnuplot-qt), where the 4.2 font syntax "'arial' 12" is
-// written "'arial,12'"; the script then waits for a click or a key ("pause mouse any").
+// The window output uses gnuplot's "windows" terminal on Windows and an interactive terminal
+// elsewhere ("qt" of Debian's gnuplot-qt by default, or the one the installed plotter has),
+// where the 4.2 font syntax "'arial' 12" is written "'arial,12'"; the script then waits for a
+// click or a key ("pause mouse any"), so the plotter is started without waiting for it.
 // Paths and file names inside the script's double-quoted strings have every backslash
-// doubled and every double quote escaped, as gnuplot reads such strings.
+// doubled and every double quote escaped, as gnuplot reads such strings; the title and the
+// label, which show file names, are drawn "noenhanced" so that "_" and "^" in a name stay
+// characters instead of turning the next one into a subscript or superscript.
+//
+// Hydrograph files and graph titles carry the element number (ElementNo of the catchment
+// file), whatever the element's position in the file.
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+#include "sim/run_records.h"
 
 namespace orvante {
 
@@ -21,6 +29,14 @@ inline constexpr const char* PlotterProgramName = "pgnuplot.exe";
 #else
 inline constexpr const char* PlotterProgramName = "pgnuplot";
 #endif
+
+// The interactive terminal of the window output unless the plotter names another.
+inline constexpr const char* DefaultWindowTerminal = "qt";
+
+// The first of gnuplot's interactive screen terminals (qt, wxt, x11, windows, aqua) that
+// the plotter at plotterPath has, asked through its GPVAL_TERMINALS; empty when it has none
+// or cannot be started (gnuplot-nox has none: it writes image files only).
+std::string PlotterWindowTerminal(const std::filesystem::path& plotterPath);
 
 // The options of one graph. The texts are stored as the script uses them: labels, title
 // and output file with their double quotes, the label with its position after it.
@@ -54,6 +70,9 @@ class gnuplot {
   // the plotter's exit status.
   int Run() const;
 
+  // Terminal of the window output (not used on Windows).
+  std::string WindowTerminal = DefaultWindowTerminal;
+
   std::string DataFile;
   std::string ScriptName;
   std::filesystem::path ScriptDir;
@@ -71,12 +90,23 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
                                  const std::filesystem::path& rainfallFileName, int element,
                                  int firstSeries, int outputType, int secondSeries);
 
-// Writes startDir/output/output.gnuplot for the graph and runs the plotter
-// startDir/gnuplot/bin/PlotterProgramName on it. Returns the message that names the image
-// file for an image output, and an empty text for the window output.
+// The value of a hydrograph file's data column (1 time in min, 2 rainfall, 3 infiltration
+// and 4 runoff rate in mm/h, 5 water discharge in m^3/min, 6 sediment concentration in
+// m^3/m^3, 7 sediment discharge in kg/min) for one row of the run's hydrograph in memory;
+// 0 for another column.
+double HydrographColumn(const TStepRow& row, int column);
+
+// Writes startDir/output/output.gnuplot for the graph of element number `element` (its
+// hydrograph file element-<element>-hydsed.xls) and runs the plotter
+// startDir/gnuplot/bin/PlotterProgramName on it. An image output replaces the image file:
+// the plotter is waited for, and the message that names the image is returned once the
+// image is there; an image the plotter did not write raises EInOutError with the plotter's
+// own message. The window output starts the plotter with `windowTerminal` and returns an
+// empty text at once, while the plotter's window stays open.
 std::string CreateGraph(const std::filesystem::path& startDir,
                         const std::filesystem::path& catchmentFileName,
                         const std::filesystem::path& rainfallFileName, int element, int firstSeries,
-                        int outputType, int secondSeries);
+                        int outputType, int secondSeries,
+                        const std::string& windowTerminal = DefaultWindowTerminal);
 
 }  // namespace orvante

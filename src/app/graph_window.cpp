@@ -1,22 +1,37 @@
 // The graph window's logic: element list, one ticked element, and CREATE GRAPH.
 #include "app/graph_window.h"
 
+#include <utility>
+
 #include "app/gnuplot_script.h"
 
 namespace orvante {
 
-TGraphWindow::TGraphWindow(const TWorkflowState& state, TWorkflowView& view)
-    : State(state), View(view) {
-  if (State.Simulation) {
-    const TCatchment& catchment = State.Simulation->Catchment;
-    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
-      const bool plane = catchment.Arr_elements[i].ElementKind == TElementKind::Plane;
-      Items.push_back("element" + std::to_string(i + 1) + (plane ? " Plane" : " Channel"));
+TGraphWindow::TGraphWindow(const TWorkflowState& state, TWorkflowView& view,
+                           std::string windowTerminal)
+    : WindowTerminal(std::move(windowTerminal)), State(state), View(view) {
+  if (State.LastRun) {
+    for (const TElementResult& element : State.LastRun->Elements) {
+      const bool plane = element.Kind == TElementKind::Plane;
+      Items.push_back("element" + std::to_string(element.ElementNo) +
+                      (plane ? " Plane" : " Channel"));
+      ElementNumbers.push_back(element.ElementNo);
     }
+    Results = ElementRows(*State.LastRun);
+    if (State.LastRun->Simulation) Diagram = LayOutCatchment(State.LastRun->Simulation->Catchment);
   }
   Checked.assign(Items.size(), false);
   if (!Checked.empty()) Checked.back() = true;
+  if (!WindowOutputOffered()) RadioGroup1 = PngOutput;
   View.Refresh();
+}
+
+const std::vector<TStepRow>& TGraphWindow::StepRows(int index) const {
+  static const std::vector<TStepRow> none;
+  if (!State.LastRun || index < 0 || index >= static_cast<int>(State.LastRun->Elements.size())) {
+    return none;
+  }
+  return State.LastRun->Elements[index].Rows;
 }
 
 void TGraphWindow::CheckListBox1ItemClick(int index) {
@@ -31,9 +46,15 @@ void TGraphWindow::CreateGraphClicked() {
   std::size_t ticked = 0;
   while (ticked < Checked.size() && !Checked[ticked]) ++ticked;
   if (ticked == Checked.size()) return;  // no element to plot
+  if (RadioGroup1 == WindowOutput && !WindowOutputOffered()) {
+    View.ShowMessage(
+        "Window output needs gnuplot with a screen terminal (qt, wxt or x11)\r\n"
+        "Choose an image output, or install gnuplot-qt");
+    return;
+  }
   const std::string message =
       CreateGraph(State.StartDir, State.CatchmentFileName, State.RainfallFileName,
-                  static_cast<int>(ticked) + 1, RadioGroup2, RadioGroup1, RadioGroup3);
+                  ElementNumbers[ticked], RadioGroup2, RadioGroup1, RadioGroup3, WindowTerminal);
   if (!message.empty()) View.ShowMessage(message);
 }
 

@@ -3,12 +3,14 @@
 // text for the readers, and the two readers.
 #include "app/loading_window.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <system_error>
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "data/element_columns.h"
 #include "data/readers.h"
 #include "data/text_tokens.h"
 
@@ -49,6 +51,39 @@ std::string ConverterMessage(const std::filesystem::path& errorsPath, int status
   return text.substr(first, last - first + 1);
 }
 
+// The file dialog's filter: the spreadsheets the converter reads and .csv first, then any file.
+std::string SpreadsheetFilter(const std::string& caption) {
+  const std::string masks = "*.xls;*.xlsx;*.ods;*.csv";
+  return caption + " (" + masks + ")|" + masks + "|anyfile |*.*";
+}
+
+// The ";"-separated cells of a converter line.
+std::vector<std::string_view> SplitCells(std::string_view line) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    const std::size_t end = line.find(';');
+    cells.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) return cells;
+    line.remove_prefix(end + 1);
+  }
+}
+
+// A reader's message about the converted text `converted` made to name the spreadsheet:
+// "converted:12: text" reads "spreadsheet: row 12: text", and any other mention of the
+// converted text names the spreadsheet.
+std::string NameSpreadsheet(std::string message, const std::string& converted,
+                            const std::string& spreadsheet) {
+  const auto replaceAll = [&message](const std::string& from, const std::string& to) {
+    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at)) {
+      message.replace(at, from.size(), to);
+      at += to.size();
+    }
+  };
+  replaceAll(converted + ":", spreadsheet + ": row ");
+  replaceAll(converted, spreadsheet);
+  return message;
+}
+
 }  // namespace
 
 std::vector<std::string> CleanConvertedLines(const std::vector<std::string>& lines) {
@@ -61,8 +96,9 @@ std::vector<std::string> CleanConvertedLines(const std::vector<std::string>& lin
   return cleaned;
 }
 
-void ConvertSpreadsheet(const std::filesystem::path& startDir,
-                        const std::filesystem::path& sourcePath, const std::string& targetName) {
+std::vector<std::string> ConvertSpreadsheet(const std::filesystem::path& startDir,
+                                            const std::filesystem::path& sourcePath,
+                                            const std::string& targetName) {
   const std::filesystem::path target = startDir / targetName;
   const std::filesystem::path scratch = startDir / "file_out.tmp";
   const std::filesystem::path errors = startDir / "xls2csv_errors.tmp";
@@ -78,10 +114,65 @@ void ConvertSpreadsheet(const std::filesystem::path& startDir,
   if (status != 0) throw EInOutError(message);
 
   // The cleaned text goes through the scratch file and back into the target.
-  WriteLines(scratch, CleanConvertedLines(ReadLines(target)));
+  std::vector<std::string> converted = ReadLines(target);
+  WriteLines(scratch, CleanConvertedLines(converted));
   WriteLines(target, ReadLines(scratch));
   std::filesystem::remove(scratch, ignored);
+  return converted;
 }
+
+void CheckFilledCells(const std::vector<std::string>& lines, const TFilledCells& cells,
+                      const std::filesystem::path& spreadsheet) {
+  // A blank-separated text file (no ";" anywhere) is the readers' business.
+  if (std::none_of(lines.begin(), lines.end(),
+                   [](const std::string& line) { return line.find(';') != std::string::npos; })) {
+    return;
+  }
+  const int lineCount = static_cast<int>(lines.size());
+  const int last =
+      cells.Rows > 0 ? std::min(cells.FirstRow + cells.Rows - 1, lineCount) : lineCount;
+  for (int row = cells.FirstRow; row <= last; ++row) {
+    const std::string& line = lines[row - 1];
+    if (TrimBlanks(CleanConvertedLines({line}).front()).empty()) {
+      if (cells.Rows == 0) break;  // the first empty row ends the table
+      continue;
+    }
+    const std::vector<std::string_view> found = SplitCells(line);
+    for (int column = 1; column <= cells.CellCount; ++column) {
+      const bool empty = column > static_cast<int>(found.size()) ||
+                         TrimBlanks(ReplaceChar(found[column - 1], '"', ' ')).empty();
+      if (!empty) continue;
+      std::string what = "column " + std::to_string(column);
+      if (cells.CellCount == ElementColumnCount && *ElementColumns()[column - 1].Field != 0) {
+        what += std::string(" (") + ElementColumns()[column - 1].Field + ")";
+      }
+      throw EConvertError(spreadsheet.string() + ": row " + std::to_string(row) + ", " + what +
+                          ": the cell is empty; each of the first " +
+                          std::to_string(cells.CellCount) +
+                          " cells of this row must hold a number");
+    }
+  }
+}
+
+namespace {
+
+// Reads the converted text at startDir/targetName with reader after checking its rows; a
+// reader's message names the spreadsheet and its row instead of the converted text.
+template <class Record, class Reader>
+void ReadConverted(Record& record, const std::filesystem::path& startDir,
+                   const std::filesystem::path& spreadsheet, const std::string& targetName,
+                   std::initializer_list<TFilledCells> cells, Reader reader) {
+  const std::vector<std::string> lines = ConvertSpreadsheet(startDir, spreadsheet, targetName);
+  for (const TFilledCells& part : cells) CheckFilledCells(lines, part, spreadsheet);
+  const std::string converted = (startDir / targetName).string();
+  try {
+    reader(record, converted);
+  } catch (const EOrvanteError& error) {
+    throw EConvertError(NameSpreadsheet(error.what(), converted, spreadsheet.string()));
+  }
+}
+
+}  // namespace
 
 bool TLoadingWindow::myOpen_dialog(const std::string& title, const std::string& filter,
                                    std::filesystem::path& fileName, int filterIndex,
@@ -99,16 +190,17 @@ bool TLoadingWindow::myOpen_dialog(const std::string& title, const std::string& 
 
 void TLoadingWindow::LoadCatchment() {
   std::filesystem::path fileName = State.CatchmentFileName;
-  if (!myOpen_dialog("Catchment/Simulation data structire loading",
-                     "catchment (*.xls)|*.xls|anyfile |*.*", fileName, 1, "xls")) {
+  if (!myOpen_dialog("Catchment/Simulation data structire loading", SpreadsheetFilter("catchment"),
+                     fileName, 1, "xls")) {
     State.CatchmentLoaded = false;
     return;
   }
   State.CatchmentFileName = fileName;
   // The new record replaces the loaded one only once it has been read whole.
   auto catchment = std::make_unique<TCatchment>();
-  ConvertSpreadsheet(State.StartDir, fileName, "temp_catch.csv");
-  ReadCatchment(*catchment, (State.StartDir / "temp_catch.csv").string());
+  ReadConverted(*catchment, State.StartDir, fileName, "temp_catch.csv",
+                {CatchmentHeaderCells, CatchmentElementCells},
+                [](TCatchment& record, const std::string& path) { ReadCatchment(record, path); });
   State.Catchment = std::move(catchment);
   Edit1 = fileName.string();
   State.CatchmentLoaded = true;
@@ -118,15 +210,15 @@ void TLoadingWindow::LoadCatchment() {
 
 void TLoadingWindow::LoadRainfall() {
   std::filesystem::path fileName = State.RainfallFileName;
-  if (!myOpen_dialog("Rainfall event data loading", "rainfall (*.XLS)|*.xls|anyfile |*.*", fileName,
-                     1, "xls")) {
+  if (!myOpen_dialog("Rainfall event data loading", SpreadsheetFilter("rainfall"), fileName, 1,
+                     "xls")) {
     State.RainfallLoaded = false;
     return;
   }
   State.RainfallFileName = fileName;
   auto event = std::make_unique<TEvent>();
-  ConvertSpreadsheet(State.StartDir, fileName, "temp_rain.csv");
-  ReadRainfall(*event, (State.StartDir / "temp_rain.csv").string());
+  ReadConverted(*event, State.StartDir, fileName, "temp_rain.csv", {RainfallCells},
+                [](TEvent& record, const std::string& path) { ReadRainfall(record, path); });
   State.Event = std::move(event);
   Edit2 = fileName.string();
   State.RainfallLoaded = true;

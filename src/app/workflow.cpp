@@ -8,9 +8,11 @@
 #include "app/gnuplot_script.h"
 #include "app/graph_window.h"
 #include "app/loading_window.h"
+#include "app/run_output.h"
+#include "app/run_results.h"
+#include "app/workflow_texts.h"
 #include "data/text_tokens.h"
 #include "sim/log_file.h"
-#include "sim/run_session.h"
 
 namespace orvante {
 
@@ -110,7 +112,7 @@ void TOrvanteWorkflow::ResetDisplay() {
 }
 
 void TOrvanteWorkflow::ResetWorkflow() {
-  if (State.SimulationDone) State.Simulation.reset();
+  if (State.SimulationDone) State.LastRun.reset();
   State.SimulationDone = false;
   State.DataFilesLoaded = false;
   if (State.CatchmentLoaded) State.Catchment.reset();
@@ -119,10 +121,44 @@ void TOrvanteWorkflow::ResetWorkflow() {
   State.RainfallLoaded = false;
 }
 
-void TOrvanteWorkflow::EnableButtons(bool report, bool results, bool run) {
-  View.SetButtonEnabled("BitBtn1", report);
-  View.SetButtonEnabled("BitBtn2", results);
-  View.SetButtonEnabled("BitBtn3", run);
+TButtonStates ButtonsFor(TRunState state) {
+  TButtonStates buttons;
+  switch (state) {
+    case TRunState::NoData:
+      buttons.Load = buttons.Setup = buttons.Exit = true;
+      break;
+    case TRunState::Ready:
+      buttons.Load = buttons.Run = buttons.Setup = buttons.Exit = true;
+      break;
+    case TRunState::Running:
+      buttons.Cancel = true;
+      break;
+    case TRunState::Stopping:
+      break;
+    case TRunState::Completed:
+      buttons.Load = buttons.Run = buttons.Results = buttons.Report = true;
+      buttons.Setup = buttons.Exit = true;
+      break;
+  }
+  return buttons;
+}
+
+TRunState TOrvanteWorkflow::RunState() const {
+  if (Phase == TRunPhase::Running) return TRunState::Running;
+  if (Phase == TRunPhase::Stopping) return TRunState::Stopping;
+  if (!State.DataFilesLoaded) return TRunState::NoData;
+  return State.SimulationDone ? TRunState::Completed : TRunState::Ready;
+}
+
+void TOrvanteWorkflow::ShowButtons() {
+  const TButtonStates buttons = ButtonsFor(RunState());
+  View.SetButtonEnabled("BitBtn4", buttons.Load);
+  View.SetButtonEnabled("BitBtn3", buttons.Run);
+  View.SetButtonEnabled("BitBtn2", buttons.Results);
+  View.SetButtonEnabled("BitBtn1", buttons.Report);
+  View.SetButtonEnabled("BitBtn5", buttons.Cancel);
+  View.SetButtonEnabled("Button2", buttons.Setup);
+  View.SetButtonEnabled("Button7", buttons.Exit);
 }
 
 void TOrvanteWorkflow::UpdateStatus() {
@@ -130,19 +166,18 @@ void TOrvanteWorkflow::UpdateStatus() {
     View.SetLabel("Label6", "CATCHMENT FILE: not loaded !");
     View.SetLabel("Label7", "RAINFALL  FILE: not loaded !");
     View.SetLabel("Label8", "SIMULATION: not performed !");
-    EnableButtons(false, false, false);
   } else {
     View.SetLabel("Label6", "CATCHMENT FILE: loaded !");
     View.SetLabel("Label7", "RAINFALL  FILE: loaded !");
     View.SetLabel("Label8",
                   State.SimulationDone ? "SIMULATION: completed" : "SIMULATION: not performed");
-    EnableButtons(State.SimulationDone, State.SimulationDone, true);
   }
+  ShowButtons();
   View.Refresh();
 }
 
 void TOrvanteWorkflow::LoadDataFiles() {
-  if (RunUnderWay) return;
+  if (Running()) return;
   UpdateStatus();
   TLoadingWindow window(State, View);
   const TModalResult result = View.ShowLoadingWindow(window);
@@ -164,54 +199,106 @@ void TOrvanteWorkflow::LoadDataFiles() {
 }
 
 void TOrvanteWorkflow::CleanOutput() {
-  const std::filesystem::path output = OutputDir();
-  if (NoFileMatches(output, "*.XLS")) return;
-  for (const char* mask : {"*.XLS", "*.txt", "*.gnuplot"}) DeleteMatchingFiles(output, mask);
+  CleanRunOutputs(OutputDir());
 }
 
 void TOrvanteWorkflow::OpenLog() {
   TLogFile(OutputDir() / "logfile.txt").Close();
 }
 
-void TOrvanteWorkflow::StartRun() {
-  if (RunUnderWay) return;
-  CleanOutput();
+TRunTask::TRunTask(const TCatchment& catchment, const TEvent& event,
+                   std::filesystem::path outputDir, TRunSettings settings)
+    : Catchment(std::make_unique<TCatchment>(catchment)),
+      Event(std::make_unique<TEvent>(event)),
+      OutputDir(std::move(outputDir)),
+      Settings(settings) {}
+
+void TRunTask::Compute(const std::function<void(int percent, int index)>& progress) {
+  TRunOptions options;
+  options.Progress = progress;
+  options.StopRequested = &Stop;
+  options.KeepFilledRills = Settings.KeepFilledRills;
+  try {
+    Result = RunIntoOutputFolder(*Catchment, *Event, OutputDir, std::move(options));
+  } catch (const std::exception& error) {
+    Failure = error.what();
+  }
+}
+
+int TRunTask::ElementNo(int index) const {
+  if (index < 0 || index >= Catchment->StoredElementCount) return index + 1;
+  return Catchment->Arr_elements[index].ElementNo;
+}
+
+std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
+  if (Running()) return nullptr;
   if (!State.DataFilesLoaded) {
+    // The earlier run's outputs go, and the log holds its header line only.
+    CleanOutput();
     OpenLog();
     State.SimulationDone = false;
     UpdateStatus();
     View.ShowMessage(
         " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
+    return nullptr;
+  }
+  ActiveRun =
+      std::make_shared<TRunTask>(*State.Catchment, *State.Event, OutputDir(), State.Settings);
+  Phase = TRunPhase::Running;
+  View.SetLabel("Memo1", "");
+  View.SetProgress(0);
+  ShowButtons();
+  View.Refresh();
+  return ActiveRun;
+}
+
+void TOrvanteWorkflow::CancelRun() {
+  if (Phase != TRunPhase::Running || !ActiveRun) return;
+  ActiveRun->RequestStop();
+  Phase = TRunPhase::Stopping;
+  View.SetLabel("Label5", "ORVANTE2010 stopping ...");
+  ShowButtons();
+  View.Refresh();
+}
+
+void TOrvanteWorkflow::FinishRun(TRunTask& task) {
+  Phase = TRunPhase::Idle;
+  ActiveRun.reset();
+  ResetDisplay();
+  if (!task.Failure.empty()) {
+    UpdateStatus();
+    View.ShowMessage("ORVANTE 2010: the simulation could not run\r\n" + task.Failure);
     return;
   }
-  // No button may start anything while the run is under way; UpdateStatus restores them.
-  RunUnderWay = true;
-  EnableButtons(false, false, false);
-  View.SetButtonEnabled("BitBtn4", false);
-  State.Simulation.reset();
-  TRunResult outcome;
-  try {
-    outcome = ExecuteRun(*State.Catchment, *State.Event, OutputDir(),
-                         [this](int percent, int index) { ShowProgress(percent, index); });
-  } catch (...) {
-    RunUnderWay = false;
-    View.SetButtonEnabled("BitBtn4", true);
+  TRunResult& result = task.Result;
+  const std::vector<std::string> summary = RunSummaryLines(result, OutputDir());
+  std::string memo;
+  for (const std::string& line : summary) memo += (memo.empty() ? "" : "\r\n") + line;
+  if (result.Stopped) {
+    // The earlier outputs are as they were, and so is everything that shows them.
     UpdateStatus();
-    throw;
+    View.SetLabel("Memo1", memo);
+    View.ShowMessage("ORVANTE 2010: simulation cancelled\r\nThe earlier outputs are kept");
+    return;
   }
-  RunUnderWay = false;
-  View.SetButtonEnabled("BitBtn4", true);
-  State.Simulation = std::move(outcome.Simulation);
-  ResetDisplay();
+  State.LastRun = std::make_unique<TRunResult>(std::move(result));
   State.DataFilesLoaded = true;
-  State.SimulationDone = outcome.Normal;
+  State.SimulationDone = State.LastRun->Normal;
   UpdateStatus();
-  if (outcome.Normal) {
+  View.SetLabel("Memo1", memo);
+  if (State.SimulationDone) {
     View.ShowMessage(std::string(NormalClosingLine));
     ArchiveOutputs();
   } else {
     View.ShowMessage(" ORVANTE 2010: simulation terminated with ANOMALY -- see log file !");
   }
+}
+
+void TOrvanteWorkflow::StartRun() {
+  const std::shared_ptr<TRunTask> task = BeginRun();
+  if (!task) return;
+  task->Compute([this](int percent, int index) { ShowProgress(percent, index); });
+  FinishRun(*task);
 }
 
 void TOrvanteWorkflow::ArchiveOutputs() {
@@ -225,23 +312,30 @@ void TOrvanteWorkflow::ArchiveOutputs() {
              {"-j", "-r", archive, output.string(), exclusions}, TRedirection{"/dev/null", {}});
 }
 
+const std::string& TOrvanteWorkflow::PlotterTerminal() {
+  if (!WindowTerminal) {
+    WindowTerminal = PlotterWindowTerminal(State.StartDir / "gnuplot" / "bin" / PlotterProgramName);
+  }
+  return *WindowTerminal;
+}
+
 void TOrvanteWorkflow::ShowResults() {
-  if (RunUnderWay) return;
+  if (Running()) return;
   if (!State.SimulationDone) {
     View.ShowMessage("Graphs can't be generated... run simulation before");
     return;
   }
-  TGraphWindow window(State, View);
+  TGraphWindow window(State, View, PlotterTerminal());
   View.ShowGraphWindow(window);
 }
 
 void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
-  if (RunUnderWay) return;
-  if (!State.Simulation) {
+  if (Running()) return;
+  if (!State.LastRun || !State.LastRun->Simulation) {
     View.ShowMessage("Report can't be generated... run simulation before");
     return;
   }
-  writeReports(*State.Simulation, OutputDir(), Clock());
+  writeReports(*State.LastRun->Simulation, OutputDir(), Clock());
   View.ShowMessage(
       "Report of the simulation generated... \r\nTEXT REPORT  file: "
       "Orvante2010_static_output.txt\r\nTABLE REPORT file: "
@@ -250,10 +344,20 @@ void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
 }
 
 void TOrvanteWorkflow::ShowHelp() {
-  View.ShowMessage("help windows orvante 2010");
+  View.ShowMessage(HelpText(State.StartDir));
+}
+
+void TOrvanteWorkflow::GeneralSetup() {
+  if (Running()) return;
+  View.ShowSetupWindow(GeneralSetupText(State.Catchment.get(), State.StartDir), State.Settings);
+}
+
+void TOrvanteWorkflow::ShowCredits() {
+  View.ShowMessage(CreditsText());
 }
 
 void TOrvanteWorkflow::ExitProgram() {
+  if (Running()) return;
   ResetWorkflow();
   View.CloseMainWindow();
 }
@@ -269,12 +373,12 @@ std::string TOrvanteWorkflow::RandomBits() {
 }
 
 void TOrvanteWorkflow::ShowProgress(int percent, int index) {
-  View.SetLabel("Label5", "ORVANTE2010 running ...");
+  if (Phase != TRunPhase::Stopping) View.SetLabel("Label5", "ORVANTE2010 running ...");
   View.SetLabel("Label2", RandomBits());
   View.SetLabel("Label3", RandomBits());
   View.SetLabel("Label4", RandomBits());
+  View.SetLabel("Label15", std::to_string(ActiveRun ? ActiveRun->ElementNo(index) : index + 1));
   View.SetProgress(percent);
-  View.SetLabel("Label15", std::to_string(index + 1));
   View.Refresh();
 }
 

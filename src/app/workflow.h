@@ -3,21 +3,80 @@
 // and the reports. The window calls these operations from its events and shows, through
 // TWorkflowView, what they ask it to show.
 //
-// One thread: a run executes on the caller's thread and calls ShowProgress once per element,
-// which lets the window process events. While a run is under way the buttons are disabled and
-// the operations that load, run, plot or report return without doing anything.
+// A run is computed off the window's thread: BeginRun prepares it on the window's thread and
+// hands back a TRunTask, whose Compute the window runs on a worker thread (it touches no
+// window and no workflow state), passing each element's progress back to ShowProgress on its
+// own thread; FinishRun then shows the outcome. One run state (RunState) decides which buttons
+// work, and every button state is set from it (ButtonsFor), so a click that arrives while a
+// run is under way finds its button disabled and its operation refuses to act. StartRun does
+// the three steps on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/workflow_state.h"
 #include "app/workflow_view.h"
 
 namespace orvante {
+
+// The one state of the main window that decides what its buttons do.
+enum class TRunState {
+  NoData,     // no data files loaded
+  Ready,      // data loaded; no run yet, or the last one ended with an anomaly or was cancelled
+  Running,    // a run is computing
+  Stopping,   // Cancel was pressed; the run stops at its next element or step
+  Completed,  // the last run terminated normally: graphs and reports are possible
+};
+
+// Which buttons of the main window are enabled.
+struct TButtonStates {
+  bool Load = false;     // BitBtn4 LOAD DATA FILES
+  bool Run = false;      // BitBtn3 RUN SIMULATION
+  bool Results = false;  // BitBtn2 WIEW RESULTS
+  bool Report = false;   // BitBtn1 GENERATE REPORT
+  bool Cancel = false;   // BitBtn5 CANCEL RUN
+  bool Setup = false;    // Button2 GENERAL SETUP
+  bool Exit = false;     // Button7 EXIT
+  bool operator==(const TButtonStates&) const = default;
+};
+
+// The buttons of a run state. HELP and Credits are always enabled.
+TButtonStates ButtonsFor(TRunState state);
+
+// One run handed from the window's thread to a worker thread: its own copies of the loaded
+// catchment and event, the output folder and the stop request.
+class TRunTask {
+ public:
+  TRunTask(const TCatchment& catchment, const TEvent& event, std::filesystem::path outputDir,
+           TRunSettings settings = {});
+
+  // Computes the run into the output folder (RunIntoOutputFolder, run_output.h); called once,
+  // on any thread. progress receives the percent of elements done and the element's index on
+  // that thread. Never raises: a run that cannot be done leaves its reason in Failure.
+  void Compute(const std::function<void(int percent, int index)>& progress);
+  // Asks the run to stop at its next element or step; from any thread.
+  void RequestStop() { Stop.store(true); }
+  // The element number (ElementNo) of the element at index, or index + 1 beyond the catchment.
+  int ElementNo(int index) const;
+
+  TRunResult Result;    // what Compute computed
+  std::string Failure;  // why the run could not be done (output folder locked or unwritable)
+
+ private:
+  std::unique_ptr<TCatchment> Catchment;
+  std::unique_ptr<TEvent> Event;
+  std::filesystem::path OutputDir;
+  TRunSettings Settings;
+  std::atomic<bool> Stop{false};
+};
 
 // The archiver under the start-up directory.
 #ifdef _WIN32
@@ -48,7 +107,22 @@ class TOrvanteWorkflow {
   void ResetWorkflow();
   void UpdateStatus();
   void LoadDataFiles();
+  // RUN SIMULATION on the caller's thread: BeginRun, Compute (progress shown as it goes) and
+  // FinishRun.
   void StartRun();
+  // RUN SIMULATION, first half, on the window's thread: without data files, the log header
+  // and the message of a run that cannot proceed; otherwise the run state becomes Running and
+  // the run to compute is returned. Null when no run starts (also while one is under way).
+  std::shared_ptr<TRunTask> BeginRun();
+  // RUN SIMULATION, second half, on the window's thread after task.Compute has returned: the
+  // run state, the status lines, the end-of-run summary (Memo1), the closing message and,
+  // after a normal run, the archive. A cancelled run or one that could not be done keeps the
+  // previous run's result, outputs and state.
+  void FinishRun(TRunTask& task);
+  // The CANCEL RUN button: asks the run under way to stop.
+  void CancelRun();
+  TRunState RunState() const;
+  // Removes the earlier run's outputs from the output folder (CleanRunOutputs).
   void CleanOutput();
   void ArchiveOutputs();
   void ShowResults();
@@ -59,26 +133,39 @@ class TOrvanteWorkflow {
                          std::chrono::system_clock::time_point now)>;
   // The same with another writer of the two reports.
   void GenerateReport(const TReportWriter& writeReports);
+  // HELP: the workflow in five steps and where the manual is.
   void ShowHelp();
+  // GENERAL SETUP: the simulation set-up of the loaded catchment and the run settings, which
+  // the user may change for the coming runs.
+  void GeneralSetup();
+  // Credits: the model's references and the libraries and programs it uses, with licences.
+  void ShowCredits();
   void ExitProgram();
+  // Shows the run's progress: percent of elements done, index of the element computing.
   void ShowProgress(int percent, int index);
 
   std::filesystem::path OutputDir() const { return State.StartDir / "output"; }
-  bool Running() const { return RunUnderWay; }
+  bool Running() const { return Phase != TRunPhase::Idle; }
+  // The plotter's interactive terminal, asked once (empty when it has none).
+  const std::string& PlotterTerminal();
 
   TWorkflowState State;
 
  private:
-  // Creates output/logfile.txt afresh with its header line (a run's own log is opened the
-  // same way by ExecuteRun, after CleanOutput).
+  enum class TRunPhase { Idle, Running, Stopping };
+
+  // Creates output/logfile.txt afresh with its header line.
   void OpenLog();
-  void EnableButtons(bool report, bool results, bool run);
+  // Sets every button from the run state.
+  void ShowButtons();
   std::string RandomBits();
 
   TWorkflowView& View;
   TClock Clock;
   std::mt19937 Random;
-  bool RunUnderWay = false;
+  TRunPhase Phase = TRunPhase::Idle;
+  std::shared_ptr<TRunTask> ActiveRun;  // the run under way, if any
+  std::optional<std::string> WindowTerminal;
 };
 
 }  // namespace orvante

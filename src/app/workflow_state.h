@@ -1,7 +1,7 @@
 // The state the desktop workflow keeps for the lifetime of the program: the start-up
 // directory under which the installation and the output directory lie, the loaded input
-// files and records, and the simulation object of the last run (kept for the reports and
-// the graphs).
+// files and records, and the result of the last run with its simulation object (kept for the
+// reports, the graphs and the results table).
 #pragma once
 
 #include <filesystem>
@@ -9,9 +9,17 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
-#include "sim/simulation.h"
+#include "sim/model_run.h"
 
 namespace orvante {
+
+// The run settings of GENERAL SETUP (beyond the catchment file's header), kept for the program's
+// lifetime and applied to every run.
+struct TRunSettings {
+  // A rill that deposition fills stays filled (with a warning in the log) and the run goes on;
+  // false: the run ends with "Excess rill fill" (TRunOptions::KeepFilledRills).
+  bool KeepFilledRills = false;
+};
 
 struct TWorkflowState {
   std::filesystem::path StartDir;  // working directory at start-up; installation paths lie under it
@@ -21,9 +29,10 @@ struct TWorkflowState {
   bool SimulationDone = false;     // the last run terminated normally
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;
-  std::unique_ptr<TSimulationOrvante2007> Simulation;
+  std::unique_ptr<TRunResult> LastRun;      // the last finished run; null before the first
   std::filesystem::path CatchmentFileName;  // the picked spreadsheets
   std::filesystem::path RainfallFileName;
+  TRunSettings Settings;
 };
 
 }  // namespace orvante

@@ -6,7 +6,8 @@
 // Controls are named as the windows name them: labels "Label2" .. "Label8", "Label15" and
 // "Label16" of the main window; buttons "BitBtn1" (GENERATE REPORT), "BitBtn2" (WIEW RESULTS),
 // "BitBtn3" (RUN SIMULATION) and "BitBtn4" (LOAD DATA FILES). Message texts use "\r\n" for a
-// line break, as the workflow's texts are written.
+// line break, as the workflow's texts are written. The main window's Memo1 (a text box under
+// the progress bar) takes its text through SetLabel too.
 //
 // Errors: an operation of the workflow or of the two dialog windows may raise (a spreadsheet
 // that does not convert, a malformed row, a graph script that cannot be written). The window
@@ -21,6 +22,7 @@
 
 namespace orvante {
 
+struct TRunSettings;
 class TLoadingWindow;
 class TGraphWindow;
 
@@ -56,6 +58,11 @@ class TWorkflowView {
   // Shows the graph window modally; its controls read and set the fields of `window`, and
   // CREATE GRAPH calls window.CreateGraphClicked(). Returns when it is closed.
   virtual void ShowGraphWindow(TGraphWindow& window) = 0;
+
+  // The GENERAL SETUP window, modal: shows `text` (the simulation set-up of the catchment) and
+  // the run settings; the user's changes are written into `settings` when it is closed with
+  // OK, and left out otherwise.
+  virtual void ShowSetupWindow(const std::string& text, TRunSettings& settings) = 0;
 
   // The text of a label of the main window.
   virtual void SetLabel(std::string_view name, const std::string& text) = 0;

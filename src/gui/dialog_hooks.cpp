@@ -20,10 +20,10 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   box.exec();
 }
 
-// "catchment (*.xls)|*.xls|anyfile |*.*" as the toolkit's name filters: each pair's caption
-// without its own bracketed masks, then the pair's mask in brackets, in lower and upper case
-// because file names on this system are case-sensitive: "catchment (*.xls *.XLS)",
-// "anyfile (*.*)".
+// "catchment (*.xls;*.ods)|*.xls;*.ods|anyfile |*.*" as the toolkit's name filters: each pair's
+// caption without its own bracketed masks, then the pair's masks in brackets separated by
+// blanks, in lower and upper case because file names on this system are case-sensitive:
+// "catchment (*.xls *.ods *.XLS *.ODS)", "anyfile (*.*)".
 QStringList NameFilters(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split('|');
   QStringList filters;
@@ -32,7 +32,7 @@ QStringList NameFilters(const std::string& filter) {
     if (caption.endsWith(')') && caption.contains('(')) {
       caption = caption.left(caption.lastIndexOf('(')).trimmed();
     }
-    QString masks = parts[i + 1].trimmed();
+    QString masks = parts[i + 1].trimmed().replace(';', ' ');
     if (masks.toUpper() != masks) masks += ' ' + masks.toUpper();
     filters << caption + " (" + masks + ")";
   }

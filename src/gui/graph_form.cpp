@@ -6,24 +6,27 @@
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "app/gnuplot_script.h"
+#include "gui/catchment_diagram_view.h"
 #include "gui/dialog_hooks.h"
-#include "gui/hydrograph_table.h"
 
 namespace orvante::gui {
 
@@ -60,12 +63,50 @@ QString Unquoted(const std::string& label) {
   return text;
 }
 
-QLineSeries* Series(const std::vector<THydrographRow>& rows, int column, const QString& name) {
+QLineSeries* Series(const std::vector<TStepRow>& rows, int column, const QString& name) {
   auto* series = new QLineSeries;
   series->setName(name);
-  for (const THydrographRow& row : rows) series->append(row[0], row[column - 1]);
+  for (const TStepRow& row : rows) {
+    series->append(HydrographColumn(row, 1), HydrographColumn(row, column));
+  }
   return series;
 }
+
+// The results table's columns: caption and the text of an element's cell.
+struct TResultColumn {
+  const char* Caption;
+  QString (*Text)(const TElementRow&);
+};
+
+QString Fixed(double value, int decimals) {
+  return QString::number(value, 'f', decimals);
+}
+
+const TResultColumn ResultColumns[] = {
+    {"Element", [](const TElementRow& r) { return QString::number(r.ElementNo); }},
+    {"Kind", [](const TElementRow& r) { return QString(KindName(r.Kind)); }},
+    {"Area\n(m²)", [](const TElementRow& r) { return Fixed(r.Area, 0); }},
+    {"Runoff\n(mm)", [](const TElementRow& r) { return Fixed(r.RunoffDepth, 2); }},
+    {"Peak Q\n(m³/min)", [](const TElementRow& r) { return Fixed(r.PeakDischarge, 4); }},
+    {"Peak at\n(min)", [](const TElementRow& r) { return Fixed(r.PeakTime, 1); }},
+    {"Sediment\n(t/ha)", [](const TElementRow& r) { return Fixed(r.SedimentYield, 3); }},
+    {"Balance\nerror (%)",
+     [](const TElementRow& r) {
+       return r.BalanceError ? Fixed(*r.BalanceError, 3) : QString("-");
+     }},
+};
+
+// The diagram's quantities: caption, value of a results row, sediment scale.
+struct TDiagramQuantity {
+  const char* Caption;
+  double (*Value)(const TElementRow&);
+  bool Sediment;
+};
+
+const TDiagramQuantity DiagramQuantities[] = {
+    {"Runoff depth (mm)", [](const TElementRow& r) { return r.RunoffDepth; }, false},
+    {"Sediment yield (t/ha)", [](const TElementRow& r) { return r.SedimentYield; }, true},
+};
 
 QValueAxis* Axis(const QString& title) {
   auto* axis = new QValueAxis;
@@ -86,8 +127,7 @@ double RoundStep(double step) {
 
 }  // namespace
 
-TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* parent)
-    : QDialog(parent), window_(window), outputDir_(std::move(outputDir)) {
+TForm3::TForm3(TGraphWindow& window, QWidget* parent) : QDialog(parent), window_(window) {
   setObjectName("Form3");
   setWindowTitle(TGraphWindow::Caption);
 
@@ -112,6 +152,13 @@ TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* p
   QGroupBox* output =
       RadioGroup("RadioGroup1", "Graph Output type", TGraphWindow::OutputItems, window_.RadioGroup1,
                  options, [this](int index) { window_.RadioGroup1 = index; });
+  if (!window_.WindowOutputOffered()) {
+    auto* windowOutput = output->findChild<QRadioButton*>(
+        QString("RadioGroup1Item%1").arg(TGraphWindow::WindowOutput));
+    windowOutput->setEnabled(false);
+    windowOutput->setToolTip(
+        "The installed gnuplot has no screen terminal; install gnuplot-qt for a plot window");
+  }
 
   auto* listTitle = new QLabel("ELEMENTS LIST", options);
   listTitle->setObjectName("Label1");
@@ -142,7 +189,29 @@ TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* p
   chartView_ = new QChartView(this);
   chartView_->setObjectName("Chart1");
   chartView_->setRenderHint(QPainter::Antialiasing);
-  chartView_->setMinimumSize(520, 420);
+  chartView_->setMinimumSize(520, 400);
+
+  table_ = new QTableWidget(this);
+  table_->setObjectName("ResultsTable");
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->verticalHeader()->setVisible(false);
+  table_->verticalHeader()->setDefaultSectionSize(22);
+  table_->setMinimumSize(560, 220);
+  FillResults();
+
+  auto* diagramBox = new QGroupBox("CATCHMENT DIAGRAM", this);
+  diagramBox->setObjectName("GroupBox2");
+  auto* quantity = new QComboBox(diagramBox);
+  quantity->setObjectName("DiagramQuantity");
+  for (const TDiagramQuantity& q : DiagramQuantities) quantity->addItem(q.Caption);
+  diagram_ = new TCatchmentDiagramView(diagramBox);
+  diagram_->SetDiagram(window_.Diagram);
+  auto* diagramLayout = new QVBoxLayout(diagramBox);
+  diagramLayout->addWidget(quantity);
+  diagramLayout->addWidget(diagram_, 1);
+  ColourDiagram(0);
 
   auto* panel = new QDialogButtonBox(this);
   panel->setObjectName("ButtonPanel1");
@@ -163,26 +232,70 @@ TForm3::TForm3(TGraphWindow& window, std::filesystem::path outputDir, QWidget* p
     }
   }
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(options);
-  top->addWidget(chartView_, 1);
+  auto* panes = new QGridLayout;
+  panes->addWidget(options, 0, 0);
+  panes->addWidget(chartView_, 0, 1);
+  panes->addWidget(table_, 1, 0);
+  panes->addWidget(diagramBox, 1, 1);
+  panes->setColumnStretch(1, 1);
+  panes->setRowStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(panes, 1);
   layout->addWidget(panel);
 
   connect(list_, &QListWidget::itemChanged, this, &TForm3::ItemClicked);
   connect(list_, &QListWidget::itemClicked, this, &TForm3::ItemClicked);
   connect(create, &QPushButton::clicked, this,
           [this] { Guarded(this, [this] { window_.CreateGraphClicked(); }); });
+  connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) { Tick(row); });
+  connect(diagram_, &TCatchmentDiagramView::NodeClicked, this, &TForm3::Tick);
+  connect(quantity, &QComboBox::currentIndexChanged, this, &TForm3::ColourDiagram);
 
-  ShowChart();
-  setFixedSize(sizeHint());
+  const auto ticked = std::find(window_.Checked.begin(), window_.Checked.end(), true);
+  Tick(static_cast<int>(ticked - window_.Checked.begin()));
+  resize(sizeHint());
 }
 
 void TForm3::ItemClicked(QListWidgetItem* item) {
-  window_.CheckListBox1ItemClick(list_->row(item));
+  Tick(list_->row(item));
+}
+
+void TForm3::Tick(int index) {
+  if (index < 0 || index >= list_->count()) return;
+  window_.CheckListBox1ItemClick(index);
   ShowTicks();
   ShowChart();
+  {
+    const QSignalBlocker blocker(table_);
+    table_->selectRow(index);
+  }
+  diagram_->SetSelected(index);
+}
+
+void TForm3::FillResults() {
+  const int columns = static_cast<int>(std::size(ResultColumns));
+  table_->setColumnCount(columns);
+  QStringList captions;
+  for (const TResultColumn& column : ResultColumns) captions << column.Caption;
+  table_->setHorizontalHeaderLabels(captions);
+  table_->setRowCount(static_cast<int>(window_.Results.size()));
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    for (int column = 0; column < columns; ++column) {
+      auto* cell = new QTableWidgetItem(ResultColumns[column].Text(window_.Results[row]));
+      cell->setTextAlignment(column == 1 ? Qt::AlignLeft | Qt::AlignVCenter
+                                         : Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(row, column, cell);
+    }
+  }
+  table_->resizeColumnsToContents();
+}
+
+void TForm3::ColourDiagram(int quantity) {
+  if (quantity < 0 || quantity >= static_cast<int>(std::size(DiagramQuantities))) return;
+  const TDiagramQuantity& q = DiagramQuantities[quantity];
+  std::vector<double> values;
+  for (const TElementRow& row : window_.Results) values.push_back(q.Value(row));
+  diagram_->SetValues(std::move(values), q.Caption, q.Sediment);
 }
 
 void TForm3::ShowTicks() {
@@ -206,15 +319,9 @@ void TForm3::ShowChart() {
     return;
   }
   const int index = static_cast<int>(ticked - window_.Checked.begin());
-  const int element = index + 1;
+  const int element = window_.ElementNumber(index);
   const std::string fileName = "element-" + std::to_string(element) + "-hydsed.xls";
-  std::vector<THydrographRow> rows;
-  try {
-    rows = ReadHydrographRows(outputDir_ / fileName);
-  } catch (const std::exception& error) {
-    chart->setTitle(QString::fromStdString(error.what()));
-    return;
-  }
+  const std::vector<TStepRow>& rows = window_.StepRows(index);
   // The columns and axis labels of the gnuplot graph of the same choice.
   const gnuplot_options options =
       MakeGraphOptions({}, {}, element, window_.RadioGroup2, 0, window_.RadioGroup3);
@@ -223,7 +330,7 @@ void TForm3::ShowChart() {
   QValueAxis* time = Axis(Unquoted(options.XLabel));
   if (!rows.empty()) {
     // Ticks at round minutes from 0, about six along the run.
-    const double span = rows.back()[0] - rows.front()[0];
+    const double span = rows.back().Time - rows.front().Time;
     time->setTickType(QValueAxis::TicksDynamic);
     time->setTickAnchor(0.0);
     time->setTickInterval(RoundStep(span / 6.0));

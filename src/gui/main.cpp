@@ -5,9 +5,11 @@
 #include <QScreen>
 
 #include "gui/main_form.h"
+#include "gui/numeric_locale.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  orvante::gui::KeepPointDecimals();
   orvante::gui::TForm1 form(std::filesystem::current_path());
   if (!form.Start()) return 1;
   form.move(form.screen()->availableGeometry().center() - form.rect().center());

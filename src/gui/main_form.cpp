@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -14,13 +16,15 @@
 #include "gui/dialog_hooks.h"
 #include "gui/graph_form.h"
 #include "gui/loading_form.h"
+#include "gui/run_thread.h"
+#include "gui/setup_form.h"
 
 namespace orvante::gui {
 
 namespace {
 
 constexpr int WindowWidth = 680;
-constexpr int WindowHeight = 500;
+constexpr int WindowHeight = 676;
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                  int pointSize = 10, const char* color = "white", bool bold = false) {
@@ -89,6 +93,14 @@ void TForm1::BuildControls() {
   AddLabel(this, "Label14", "Element No. ", {20, 418, 90, 20});
   AddLabel(this, "Label15", "", {110, 418, 80, 20});
 
+  // The end-of-run summary: balance lines aligned as the command line prints them.
+  auto* memo = new QPlainTextEdit(this);
+  memo->setObjectName("Memo1");
+  memo->setGeometry(20, 446, 640, 176);
+  memo->setReadOnly(true);
+  memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setPlaceholderText("The summary of the run appears here when it ends.");
+
   const QRect column(500, 100, 160, 40);
   QPushButton* load = AddButton(this, "BitBtn4", "LOAD DATA FILES", column);
   QPushButton* run = AddButton(this, "BitBtn3", "RUN SIMULATION", column.translated(0, 50));
@@ -98,16 +110,21 @@ void TForm1::BuildControls() {
   run->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   results->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   report->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-  for (QPushButton* button : {run, results, report}) button->setEnabled(false);
+  QPushButton* cancel = AddButton(this, "BitBtn5", "CANCEL RUN", column.translated(0, 200),
+                                  "STOPS THE RUN; THE EARLIER OUTPUTS ARE KEPT");
+  cancel->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  for (QPushButton* button : {run, results, report, cancel}) button->setEnabled(false);
 
-  const QRect bottom(20, 452, 150, 32);
-  AddButton(this, "Button2", "GENERAL SETUP", bottom, "CHANGES GENERAL  SIMULATION SETUP");
+  const QRect bottom(20, 632, 150, 32);
+  QPushButton* setup =
+      AddButton(this, "Button2", "GENERAL SETUP", bottom, "CHANGES GENERAL  SIMULATION SETUP");
   QPushButton* help = AddButton(this, "Button6", "HELP", bottom.translated(165, 0),
                                 "ON-LINE HELP ( BY html BROWSER)");
   QPushButton* exit =
       AddButton(this, "Button7", "EXIT", bottom.translated(330, 0), "TERMINATE THE PROGRAM");
-  AddButton(this, "Button8", "Credits", bottom.translated(495, 0),
-            DisplayText("ALL THE CREDITS OF THE PRESENTS RELEASE OF\r\nORVANTE2007"));
+  QPushButton* credits =
+      AddButton(this, "Button8", "Credits", bottom.translated(495, 0),
+                DisplayText("ALL THE CREDITS OF THE PRESENTS RELEASE OF\r\nORVANTE2007"));
 
   connect(load, &QPushButton::clicked, this,
           [this] { Guarded(this, [this] { workflow_.LoadDataFiles(); }); });
@@ -120,6 +137,17 @@ void TForm1::BuildControls() {
           [this] { Guarded(this, [this] { workflow_.ShowHelp(); }); });
   connect(exit, &QPushButton::clicked, this,
           [this] { Guarded(this, [this] { workflow_.ExitProgram(); }); });
+  connect(cancel, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.CancelRun(); }); });
+  connect(setup, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.GeneralSetup(); }); });
+  connect(credits, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { workflow_.ShowCredits(); }); });
+}
+
+TForm1::~TForm1() {
+  // A run still under way is stopped and waited for (TRunThread's destructor).
+  delete runThread_;
 }
 
 bool TForm1::Start() {
@@ -128,10 +156,25 @@ bool TForm1::Start() {
 }
 
 void TForm1::StartRunClicked() {
-  auto* exit = findChild<QPushButton*>("Button7");
-  exit->setEnabled(false);
-  Guarded(this, [this] { workflow_.StartRun(); });
-  exit->setEnabled(true);
+  if (runThread_) return;
+  std::shared_ptr<TRunTask> task;
+  Guarded(this, [&] { task = workflow_.BeginRun(); });
+  if (!task) return;
+  runThread_ = new TRunThread(std::move(task));
+  connect(runThread_, &TRunThread::Progress, this, [this](int percent, int index) {
+    Guarded(this, [&] { workflow_.ShowProgress(percent, index); });
+  });
+  connect(runThread_, &QThread::finished, this, &TForm1::RunThreadFinished);
+  runThread_->start();
+}
+
+void TForm1::RunThreadFinished() {
+  TRunThread* thread = runThread_;
+  runThread_ = nullptr;
+  thread->wait();
+  Guarded(this, [&] { workflow_.FinishRun(thread->Task()); });
+  delete thread;
+  emit RunFinished();
 }
 
 QWidget* TForm1::DialogParent() {
@@ -158,14 +201,24 @@ TModalResult TForm1::ShowLoadingWindow(TLoadingWindow& window) {
 
 void TForm1::ShowGraphWindow(TGraphWindow& window) {
   const TFloatFlagsKept flags;
-  TForm3 form(window, workflow_.OutputDir(), this);
+  TForm3 form(window, this);
   DialogHooks().ExecDialog(form);
+}
+
+void TForm1::ShowSetupWindow(const std::string& text, TRunSettings& settings) {
+  const TFloatFlagsKept flags;
+  TForm4 form(text, settings, this);
+  DialogHooks().ExecDialog(form);
+  if (form.result() == QDialog::Accepted) settings = form.Settings();
 }
 
 void TForm1::SetLabel(std::string_view name, const std::string& text) {
   const TFloatFlagsKept flags;
-  if (auto* label = findChild<QLabel*>(QString::fromUtf8(name.data(), name.size()))) {
+  const QString objectName = QString::fromUtf8(name.data(), name.size());
+  if (auto* label = findChild<QLabel*>(objectName)) {
     label->setText(DisplayText(text));
+  } else if (auto* memo = findChild<QPlainTextEdit*>(objectName)) {
+    memo->setPlainText(DisplayText(text));
   }
 }
 
@@ -182,11 +235,12 @@ void TForm1::SetButtonEnabled(std::string_view name, bool enabled) {
 }
 
 void TForm1::Refresh() {
+  // The event loop keeps running during a run, so a repaint is only asked for here; pending
+  // events (among them clicks) are never processed from inside an operation.
   const TFloatFlagsKept flags;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible()) window->repaint();
+    if (window->isVisible()) window->update();
   }
-  QCoreApplication::processEvents();
 }
 
 void TForm1::CloseMainWindow() {
@@ -196,7 +250,7 @@ void TForm1::CloseMainWindow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (workflow_.Running()) {
+  if (RunUnderWay() || workflow_.Running()) {
     event->ignore();
     return;
   }

@@ -4,10 +4,11 @@
 // through the TWorkflowView operations this window implements. Controls carry their names as
 // object names ("Label6", "BitBtn3", "ProgressBar1"), so tests find them.
 //
-// A run executes on the toolkit's one thread; the workflow lets the window process pending
-// events once per element. While it is under way the workflow keeps LOAD, RUN, RESULTS and
-// REPORT disabled, and this window also keeps EXIT disabled and refuses to be closed, because
-// the run works on the loaded records that closing would free.
+// A run is computed on a worker thread (TRunThread) while this window keeps processing its
+// events: it repaints, shows each element's progress as it arrives, and takes the CANCEL RUN
+// click. The workflow's run state sets every button; while a run is under way only CANCEL
+// RUN, HELP and Credits work, and the window refuses to be closed. Beyond the described
+// window, the memo Memo1 under the progress bar shows the end-of-run summary.
 #pragma once
 
 #include <QWidget>
@@ -17,24 +18,30 @@
 
 namespace orvante::gui {
 
+class TRunThread;
+
 class TForm1 : public QWidget, public TWorkflowView {
   Q_OBJECT
 
  public:
   // startDir: the installation folder (the working directory at start-up).
   explicit TForm1(std::filesystem::path startDir, QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // The window's creation event: reset display and workflow, status, installation check.
   // False when the check failed and the window has closed (the program then ends).
   bool Start();
 
   TOrvanteWorkflow& Workflow() { return workflow_; }
+  // True while a run computes on its worker thread.
+  bool RunUnderWay() const { return runThread_ != nullptr; }
 
   // TWorkflowView
   void ShowMessage(const std::string& text) override;
   std::optional<std::filesystem::path> OpenFileDialog(const TOpenDialogRequest& request) override;
   TModalResult ShowLoadingWindow(TLoadingWindow& window) override;
   void ShowGraphWindow(TGraphWindow& window) override;
+  void ShowSetupWindow(const std::string& text, TRunSettings& settings) override;
   void SetLabel(std::string_view name, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetButtonEnabled(std::string_view name, bool enabled) override;
@@ -44,14 +51,22 @@ class TForm1 : public QWidget, public TWorkflowView {
  protected:
   void closeEvent(QCloseEvent* event) override;
 
+ signals:
+  // A run has ended and the workflow has shown its outcome.
+  void RunFinished();
+
  private:
   void BuildControls();
+  // RUN SIMULATION: the workflow's first half here, the run on a worker thread.
   void StartRunClicked();
+  // The worker thread has ended: the workflow's second half.
+  void RunThreadFinished();
   // The window over which a message box or dialog opens: the open modal window, or this one.
   QWidget* DialogParent();
 
   TOrvanteWorkflow workflow_;
   bool closedByWorkflow_ = false;
+  TRunThread* runThread_ = nullptr;  // the run under way, owned by this window
 };
 
 }  // namespace orvante::gui

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "base/errors.h"
 #include "support/sim_fixture.h"
 
@@ -36,8 +40,8 @@ std::string Head(const std::filesystem::path& dir) {
 
 const char* const Titles =
     "set autoscale xy\r\n"
-    "set title \"ORVANTE2008 - my catchment.xls : element4\"\r\n"
-    "set label \" Event file: storm 1.xls\"  at screen 0.70,0.02 \r\n"
+    "set title \"ORVANTE2008 - my catchment.xls : element4\" noenhanced\r\n"
+    "set label \" Event file: storm 1.xls\"  at screen 0.70,0.02 noenhanced\r\n"
     "set xlabel \"Time (min)\"\r\n";
 
 TEST(GnuplotScript, DischargeInAWindow) {
@@ -118,6 +122,83 @@ TEST(CreateGraph, GnuplotDrawsAPng) {
   const std::string image = ReadFile(startDir / "output" / "orvante2008image.png");
   ASSERT_GE(image.size(), 8u);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// An installation folder whose plotter is a shell script with the given body.
+std::filesystem::path FakePlotterInstallation(const TempDir& dir, const std::string& body) {
+  const std::filesystem::path startDir = dir / "install";
+  std::filesystem::create_directories(startDir / "output");
+  std::filesystem::create_directories(startDir / "gnuplot" / "bin");
+  const std::filesystem::path plotter = startDir / "gnuplot" / "bin" / PlotterProgramName;
+  std::ofstream(plotter) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(plotter, std::filesystem::perms::owner_all);
+  return startDir;
+}
+
+TEST(PlotterWindowTerminal, TheFirstScreenTerminalThePlotterHas) {
+  TempDir dir;
+  const struct {
+    const char* Terminals;
+    const char* Expected;
+  } cases[] = {
+      {"dumb png wxt x11", "wxt"},
+      {"cairolatex png qt svg x11", "qt"},
+      {"dumb png postscript xterm", ""},  // a text terminal draws no window
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path startDir =
+        FakePlotterInstallation(dir, std::string("echo ' ") + c.Terminals + "' >&2\n");
+    EXPECT_EQ(PlotterWindowTerminal(startDir / "gnuplot" / "bin" / PlotterProgramName), c.Expected)
+        << c.Terminals;
+    std::filesystem::remove_all(startDir);
+  }
+  EXPECT_EQ(PlotterWindowTerminal(dir / "no" / "plotter"), "");
+  if (std::filesystem::exists("/usr/bin/gnuplot")) {
+    // The set-up installs gnuplot-nox, which writes image files only.
+    EXPECT_EQ(PlotterWindowTerminal("/usr/bin/gnuplot"), "");
+  }
+}
+
+// A plotter that writes no image: the graph reports the failure in the plotter's words, and an
+// image of an earlier graph does not pass for the new one.
+TEST(CreateGraph, AnImageThePlotterDidNotWriteIsAnError) {
+  TempDir dir;
+  const std::filesystem::path startDir =
+      FakePlotterInstallation(dir, "echo 'line 9: unknown terminal type' >&2\nexit 1\n");
+  std::ofstream(startDir / "output" / "orvante2008image.png") << "an earlier graph";
+  try {
+    CreateGraph(startDir, "c.xls", "r.xls", 30, 3, 2, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("orvante2008image.png"), std::string::npos) << text;
+    EXPECT_NE(text.find("unknown terminal type"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(startDir / "output" / "orvante2008image.png"));
+  EXPECT_NE(ReadFile(startDir / "output" / "output.gnuplot").find("\"element-30-hydsed.xls\""),
+            std::string::npos);
+}
+
+// The window output starts the plotter and returns while its window is still open (here: a
+// plotter that waits until the test lets it end).
+TEST(CreateGraph, WindowOutputDoesNotWaitForThePlotter) {
+  TempDir dir;
+  const std::filesystem::path release = dir / "release";
+  const std::filesystem::path ended = dir / "ended";
+  const std::filesystem::path startDir = FakePlotterInstallation(
+      dir, "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done\ntouch '" +
+               ended.string() + "'\n");
+
+  EXPECT_EQ(CreateGraph(startDir, "c.xls", "r.xls", 2, 3, 0, 0, "wxt"), "");
+
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_NE(ReadFile(startDir / "output" / "output.gnuplot").find("set terminal wxt font"),
+            std::string::npos);
+  std::ofstream(release) << "";
+  for (int i = 0; i < 200 && !std::filesystem::exists(ended); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(std::filesystem::exists(ended));
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "app/recording_view.h"
 #include "base/errors.h"
+#include "data/element_columns.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -116,6 +121,116 @@ TEST_F(LoadingWindowTest, RelativePathIsTakenFromTheWorkingDirectory) {
       std::filesystem::relative(Examples / "rainfall.txt", std::filesystem::current_path())};
   Window.LoadRainfall();
   EXPECT_TRUE(State.RainfallLoaded);
+}
+
+// The catchment example as a ";"-separated sheet (what the converter writes for a spreadsheet),
+// with cell `column` of row `row` replaced by `value` ("" for an empty cell).
+std::string CatchmentSheet(int row, int column, const std::string& value) {
+  std::ifstream in(Examples / "catchment.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string sheet;
+  for (int r = 1; r <= static_cast<int>(lines.size()); ++r) {
+    std::istringstream words(lines[r - 1]);
+    std::vector<std::string> cells{std::istream_iterator<std::string>(words), {}};
+    if (r == row) cells.at(column - 1) = value;
+    std::string line;
+    for (std::size_t c = 0; c < cells.size(); ++c) line += (c ? ";" : "") + cells[c];
+    sheet += (r == 1 ? "\"" + lines[0] + "\"" : line) + "\n";
+  }
+  return sheet;
+}
+
+// A reader's message names the spreadsheet the user picked and its row, never the converted
+// scratch file; an empty cell is reported at its own row and column, not where the shifted
+// values would have run out.
+TEST_F(LoadingWindowTest, ReaderMessagesNameTheSpreadsheetAndItsRow) {
+  const struct {
+    int Row, Column;
+    const char* Value;
+    const char* Expected;  // after "<spreadsheet>: "
+  } cases[] = {
+      {6, 9, "", "row 6, column 9 (Porosity): the cell is empty"},
+      {10, 47, "", "row 10, column 47 (InfiltrationParam3): the cell is empty"},
+      {2, 5, "", "row 2, column 5: the cell is empty"},
+      {5, 12, "\"\"", "row 5, column 12 (D50): the cell is empty"},
+      {7, 3, "wide", "row 7: \"wide\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    const std::filesystem::path sheet = Dir / "my catchment.csv";
+    std::ofstream(sheet) << CatchmentSheet(c.Row, c.Column, c.Value);
+    View.DialogReplies = {sheet};
+    try {
+      Window.LoadCatchment();
+      ADD_FAILURE() << "no error";
+    } catch (const EOrvanteError& error) {
+      const std::string text = error.what();
+      EXPECT_EQ(text.rfind(sheet.string() + ": " + c.Expected, 0), 0u) << text;
+      EXPECT_EQ(text.find("temp_catch.csv"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(State.CatchmentLoaded);
+  }
+  // A rainfall row without its depth.
+  const std::filesystem::path rain = Dir / "rain.csv";
+  std::ofstream(rain) << "0;0\n5;0.5\n10;\n15;3\n";
+  View.DialogReplies = {rain};
+  try {
+    Window.LoadRainfall();
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind(rain.string() + ": row 3, column 2: ", 0), 0u)
+        << error.what();
+  }
+}
+
+TEST(CheckFilledCells, OnlyTheCellsARowNeedsCount) {
+  const std::filesystem::path sheet = "sheet.xlsx";
+  const std::vector<std::string> lines = {"title", "1;2;;4", "1;2;3", ";;", "1;;3", "7"};
+  // Row 2 has an empty third cell; two cells per row are all that row 2 needs.
+  EXPECT_THROW(CheckFilledCells(lines, {2, 3, 1}, sheet), EConvertError);
+  EXPECT_NO_THROW(CheckFilledCells(lines, {2, 2, 1}, sheet));
+  // Rows 2 and 3 with three cells each: row 2's empty cell; then the empty row 4 ends the table,
+  // so row 5 is not looked at.
+  EXPECT_NO_THROW(CheckFilledCells(lines, {3, 3, 0}, sheet));
+  // A row of one cell has no ";" but is still a row of the sheet.
+  EXPECT_THROW(CheckFilledCells(lines, {6, 2, 1}, sheet), EConvertError);
+  // A blank-separated text is the reader's business.
+  EXPECT_NO_THROW(CheckFilledCells({"title", "1 2", "3"}, {2, 3, 0}, sheet));
+  try {
+    CheckFilledCells(lines, {3, 4, 0}, sheet);
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("sheet.xlsx: row 3, column 4: ", 0), 0u)
+        << error.what();
+  }
+}
+
+// The example spreadsheets that ship in examples/ hold the example catchment and rainfall.
+TEST_F(LoadingWindowTest, TheExampleSpreadsheetsHoldTheExample) {
+  View.DialogReplies = {Examples / "catchment.txt", Examples / "rainfall.txt"};
+  Window.LoadCatchment();
+  Window.LoadRainfall();
+  const std::unique_ptr<TCatchment> text = std::move(State.Catchment);
+  const std::unique_ptr<TEvent> rain = std::move(State.Event);
+  for (const char* extension : {".xls", ".xlsx", ".ods"}) {
+    SCOPED_TRACE(extension);
+    View.DialogReplies = {Examples / (std::string("catchment") + extension),
+                          Examples / (std::string("rainfall") + extension)};
+    Window.LoadCatchment();
+    Window.LoadRainfall();
+    ASSERT_EQ(State.Catchment->TCatchmentRec.ElementCount, text->TCatchmentRec.ElementCount);
+    for (int i = 0; i < text->TCatchmentRec.ElementCount; ++i) {
+      for (const TElementColumn& column : ElementColumns()) {
+        if (column.Real) {
+          EXPECT_EQ(State.Catchment->Arr_elements[i].*column.Real,
+                    text->Arr_elements[i].*column.Real)
+              << "element " << i + 1 << " " << column.Field;
+        }
+      }
+    }
+    ASSERT_EQ(State.Event->PairCount, rain->PairCount);
+  }
 }
 
 TEST_F(LoadingWindowTest, CheckCatchmentIsNotActive) {

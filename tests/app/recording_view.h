@@ -13,6 +13,7 @@
 
 #include "app/graph_window.h"
 #include "app/loading_window.h"
+#include "app/workflow_state.h"
 #include "app/workflow_view.h"
 
 namespace orvante::testing {
@@ -48,11 +49,20 @@ class TRecordingView : public TWorkflowView {
     if (GraphScript) GraphScript(window);
   }
 
+  void ShowSetupWindow(const std::string& text, TRunSettings& settings) override {
+    Events.push_back("setup window");
+    SetupTexts.push_back(text);
+    if (SetupScript) SetupScript(settings);
+  }
+
   void SetLabel(std::string_view name, const std::string& text) override {
     Labels[std::string(name)] = text;
   }
 
-  void SetProgress(int percent) override { ProgressValues.push_back(percent); }
+  void SetProgress(int percent) override {
+    ProgressValues.push_back(percent);
+    if (OnProgress) OnProgress(percent);
+  }
 
   void SetButtonEnabled(std::string_view name, bool enabled) override {
     Buttons[std::string(name)] = enabled;
@@ -81,8 +91,11 @@ class TRecordingView : public TWorkflowView {
   std::deque<std::optional<std::filesystem::path>> DialogReplies;
   TLoadingScript LoadingScript;
   TGraphScript GraphScript;
+  std::function<void(int percent)> OnProgress;     // what the user does when the bar moves
+  std::function<void(TRunSettings&)> SetupScript;  // the user's changes in GENERAL SETUP
 
   std::vector<std::string> Messages;
+  std::vector<std::string> SetupTexts;
   std::vector<std::string> Events;  // messages, dialogs, windows and closing, in order
   std::vector<TOpenDialogRequest> Dialogs;
   std::map<std::string, std::string> Labels;

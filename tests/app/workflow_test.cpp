@@ -2,12 +2,20 @@
 // loading, a run with its log and archive, the output clean-up, graphs, reports and exit.
 #include "app/workflow.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
 
 #include "app/file_operations.h"
 #include "app/recording_view.h"
@@ -31,6 +39,23 @@ using testing::TRecordingView;
 const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
 const std::filesystem::path PlanesCatchment = Examples / "planes-only" / "catchment.txt";
 const std::filesystem::path Rainfall = Examples / "rainfall.txt";
+
+// The regular files of a folder by name with their contents.
+using TFolderFiles = std::map<std::string, std::string>;
+TFolderFiles FolderFiles(const std::filesystem::path& folder) {
+  TFolderFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// The names of a folder's files, for a message.
+std::string Names(const TFolderFiles& files) {
+  std::string names;
+  for (const auto& [name, content] : files) names += name + " ";
+  return names;
+}
 
 std::string Closing(const std::string& first) {
   return first + "\r\n The program cannot be executed...correctly.. so WILL BE CLOSED";
@@ -175,8 +200,11 @@ TEST_F(WorkflowTest, LoadingBothFilesEnablesRun) {
   EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed");
   ASSERT_EQ(View.Dialogs.size(), 2u);
   EXPECT_EQ(View.Dialogs[0].Title, "Catchment/Simulation data structire loading");
-  EXPECT_EQ(View.Dialogs[0].Filter, "catchment (*.xls)|*.xls|anyfile |*.*");
-  EXPECT_EQ(View.Dialogs[1].Filter, "rainfall (*.XLS)|*.xls|anyfile |*.*");
+  // Every spreadsheet the converter reads, and .csv, shows at first.
+  EXPECT_EQ(View.Dialogs[0].Filter,
+            "catchment (*.xls;*.xlsx;*.ods;*.csv)|*.xls;*.xlsx;*.ods;*.csv|anyfile |*.*");
+  EXPECT_EQ(View.Dialogs[1].Filter,
+            "rainfall (*.xls;*.xlsx;*.ods;*.csv)|*.xls;*.xlsx;*.ods;*.csv|anyfile |*.*");
   EXPECT_EQ(Workflow.State.Catchment->TCatchmentRec.ElementCount, 5);
   EXPECT_GT(Workflow.State.Event->PairCount, 0);
 }
@@ -214,8 +242,8 @@ TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
   }
   EXPECT_EQ(View.Label("Label8"), "SIMULATION: completed");
   EXPECT_EQ(View.Label("Label5"), "");  // the display is reset after the run
-  ASSERT_EQ(View.ProgressValues.size(), 5u);
-  EXPECT_EQ(View.ProgressValues.back(), 100);
+  // The bar starts from 0, then moves once per element.
+  EXPECT_EQ(View.ProgressValues, (std::vector<int>{0, 20, 40, 60, 80, 100}));
 
   const std::vector<std::string> log = testing::ReadLines(Output() / "logfile.txt");
   ASSERT_FALSE(log.empty());
@@ -235,7 +263,12 @@ TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
   EXPECT_EQ(names.find("simulation-earlier.zip"), std::string::npos) << names;
 }
 
-TEST_F(WorkflowTest, RunStoppedByAnErrorReportsAnAnomaly) {
+// An anomaly after a normal run: the earlier run's outputs stay exactly as they were, the
+// failed run's log is kept apart in failed-run/, and the window shows its error lines.
+TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
+  LoadExample();
+  Workflow.StartRun();
+  const TFolderFiles earlier = FolderFiles(Output());
   // A time step of 0 gives no step count: the run cannot start.
   std::ifstream in(PlanesCatchment);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -250,12 +283,139 @@ TEST_F(WorkflowTest, RunStoppedByAnErrorReportsAnAnomaly) {
   EXPECT_EQ(View.Messages,
             std::vector<std::string>{
                 " ORVANTE 2010: simulation terminated with ANOMALY -- see log file !"});
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
   EXPECT_FALSE(Workflow.State.SimulationDone);
-  EXPECT_TRUE(Workflow.State.DataFilesLoaded);
   EXPECT_TRUE(View.Enabled("BitBtn3"));
   EXPECT_FALSE(View.Enabled("BitBtn2"));
-  EXPECT_EQ(testing::ReadLines(Output() / "logfile.txt").back(), AnomalyClosingLine);
-  EXPECT_TRUE(NoFileMatches(Output(), "*.zip"));  // no archive after an anomaly
+  const TFolderFiles now = FolderFiles(Output());
+  EXPECT_TRUE(now == earlier) << Names(now) << "\nwhere there were\n" << Names(earlier);
+  EXPECT_EQ(testing::ReadLines(Output() / "failed-run" / "logfile.txt").back(), AnomalyClosingLine);
+  const std::string summary = View.Label("Memo1");
+  EXPECT_NE(summary.find("terminated with ANOMALY"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Cannot start the run"), std::string::npos) << summary;
+  EXPECT_NE(summary.find((Output() / "failed-run" / "logfile.txt").string()), std::string::npos);
+}
+
+// Cancel while the first element's progress shows: the run stops before computing it, every
+// button but none is disabled until it has stopped, and the earlier run's outputs and state
+// (graphs and reports of that run) are as they were.
+TEST_F(WorkflowTest, CancelStopsTheRunAndKeepsTheEarlierOutputs) {
+  LoadExample();
+  Workflow.StartRun();
+  const TFolderFiles earlier = FolderFiles(Output());
+  const TRunResult* earlierRun = Workflow.State.LastRun.get();
+  View.Messages.clear();
+  std::vector<TRunState> states;
+  View.OnProgress = [&](int percent) {
+    if (percent == 0) return;  // the bar set back as the run starts
+    states.push_back(Workflow.RunState());
+    EXPECT_TRUE(View.Enabled("BitBtn5"));  // CANCEL RUN
+    for (const char* button : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "Button2", "Button7"}) {
+      EXPECT_FALSE(View.Enabled(button)) << button << " enabled during a run";
+    }
+    Workflow.CancelRun();
+    states.push_back(Workflow.RunState());
+    EXPECT_FALSE(View.Enabled("BitBtn5"));
+  };
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(states, (std::vector<TRunState>{TRunState::Running, TRunState::Stopping}));
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{
+                "ORVANTE 2010: simulation cancelled\r\nThe earlier outputs are kept"});
+  const TFolderFiles now = FolderFiles(Output());
+  EXPECT_TRUE(now == earlier) << Names(now) << "\nwhere there were\n" << Names(earlier);
+  EXPECT_FALSE(std::filesystem::exists(Output() / "failed-run"));
+  EXPECT_EQ(Workflow.RunState(), TRunState::Completed);
+  EXPECT_EQ(Workflow.State.LastRun.get(), earlierRun);
+  EXPECT_TRUE(View.Enabled("BitBtn2"));
+  EXPECT_FALSE(View.Enabled("BitBtn5"));
+  EXPECT_NE(View.Label("Memo1").find("cancelled"), std::string::npos);
+}
+
+// A run on a thread of its own, as the window runs it: the window's thread stays free, and
+// the run's result reaches the window only through FinishRun.
+TEST_F(WorkflowTest, ARunComputesOnAWorkerThread) {
+  LoadExample();
+  const std::shared_ptr<TRunTask> task = Workflow.BeginRun();
+  ASSERT_TRUE(task);
+  EXPECT_EQ(Workflow.BeginRun(), nullptr);  // a second click starts nothing
+  std::atomic<int> elements{0};
+  std::thread worker([&] { task->Compute([&](int, int) { ++elements; }); });
+  worker.join();
+  EXPECT_EQ(elements.load(), 5);
+  EXPECT_EQ(View.ProgressValues, std::vector<int>{0});  // the worker touched no window
+  EXPECT_EQ(Workflow.RunState(), TRunState::Running);
+
+  Workflow.FinishRun(*task);
+
+  EXPECT_EQ(Workflow.RunState(), TRunState::Completed);
+  EXPECT_EQ(View.Messages,
+            std::vector<std::string>{" ORVANTE 2010 : simulation terminated NORMALLY !"});
+}
+
+// Another run holding the output folder: this one refuses with a message and changes nothing.
+TEST_F(WorkflowTest, ALockedOutputFolderRefusesTheRun) {
+  LoadExample();
+  const int fd = ::open(Output().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+  Workflow.StartRun();
+  ::close(fd);
+
+  ASSERT_EQ(View.Messages.size(), 1u);
+  EXPECT_NE(View.Messages[0].find("is in use by another run"), std::string::npos)
+      << View.Messages[0];
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+  EXPECT_TRUE(NoFileMatches(Output(), "*.xls"));
+}
+
+// A plane whose rills deposition fills (plane 2 with a median grain of 150 um): by default the
+// run ends with "Excess rill fill"; with the GENERAL SETUP setting the rill stays filled and
+// the run ends normally.
+TEST_F(WorkflowTest, GeneralSetupKeepsFilledRills) {
+  std::ifstream in(PlanesCatchment);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::istringstream row(lines[4]);
+  std::vector<std::string> cells{std::istream_iterator<std::string>(row), {}};
+  cells[11] = "150";  // D50 of plane 2
+  lines[4].clear();
+  for (const std::string& cell : cells) lines[4] += cell + " ";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  WriteFile(Dir / "fills-a-rill.txt", text);
+  LoadExample(Dir / "fills-a-rill.txt");
+
+  Workflow.StartRun();
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+  EXPECT_NE(View.Label("Memo1").find("Excess rill fill"), std::string::npos) << View.Label("Memo1");
+
+  View.SetupScript = [](TRunSettings& settings) { settings.KeepFilledRills = true; };
+  Workflow.GeneralSetup();
+  ASSERT_EQ(View.SetupTexts.size(), 1u);
+  EXPECT_NE(View.SetupTexts[0].find("Time step: 0.25 minutes"), std::string::npos)
+      << View.SetupTexts[0];
+  Workflow.StartRun();
+  EXPECT_EQ(Workflow.RunState(), TRunState::Completed);
+}
+
+TEST(RunState, EachStateEnablesItsButtons) {
+  const struct {
+    TRunState State;
+    TButtonStates Buttons;  // Load, Run, Results, Report, Cancel, Setup, Exit
+  } cases[] = {
+      {TRunState::NoData, {true, false, false, false, false, true, true}},
+      {TRunState::Ready, {true, true, false, false, false, true, true}},
+      {TRunState::Running, {false, false, false, false, true, false, false}},
+      {TRunState::Stopping, {false, false, false, false, false, false, false}},
+      {TRunState::Completed, {true, true, true, true, false, true, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ButtonsFor(c.State), c.Buttons) << static_cast<int>(c.State);
+  }
 }
 
 TEST_F(WorkflowTest, RunWithoutDataWritesTheLogHeaderOnly) {
@@ -291,10 +451,16 @@ TEST_F(WorkflowTest, GraphsAndReportsNeedARun) {
                              std::chrono::system_clock::time_point) { FAIL(); });
   Workflow.ShowHelp();
 
-  const std::vector<std::string> expected = {"Graphs can't be generated... run simulation before",
-                                             "Report can't be generated... run simulation before",
-                                             "help windows orvante 2010"};
-  EXPECT_EQ(View.Messages, expected);
+  ASSERT_EQ(View.Messages.size(), 3u);
+  EXPECT_EQ(View.Messages[0], "Graphs can't be generated... run simulation before");
+  EXPECT_EQ(View.Messages[1], "Report can't be generated... run simulation before");
+  // HELP: five steps and where the manual is.
+  const std::string& help = View.Messages[2];
+  for (const std::string& part :
+       {std::string("1. LOAD DATA FILES"), std::string("5. GENERATE REPORT"),
+        (StartDir / "README.md").string(), (StartDir / "output").string()}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part << " not in\n" << help;
+  }
 }
 
 TEST_F(WorkflowTest, AfterARunTheGraphWindowDrawsTheTickedElementAndReportsAreWritten) {
@@ -302,8 +468,9 @@ TEST_F(WorkflowTest, AfterARunTheGraphWindowDrawsTheTickedElementAndReportsAreWr
   Workflow.StartRun();
   View.Messages.clear();
   View.GraphScript = [](TGraphWindow& window) {
+    // The planes are numbered 1, 2, 3, 5 and 6: the items carry the numbers.
     const std::vector<std::string> items = {"element1 Plane", "element2 Plane", "element3 Plane",
-                                            "element4 Plane", "element5 Plane"};
+                                            "element5 Plane", "element6 Plane"};
     EXPECT_EQ(window.Items, items);
     EXPECT_EQ(window.Checked, (std::vector<bool>{false, false, false, false, true}));
     window.CheckListBox1ItemClick(1);
@@ -324,7 +491,7 @@ TEST_F(WorkflowTest, AfterARunTheGraphWindowDrawsTheTickedElementAndReportsAreWr
   std::chrono::system_clock::time_point reportTime;
   Workflow.GenerateReport([&](const TSimulationOrvante2007& sim, const std::filesystem::path& dir,
                               std::chrono::system_clock::time_point now) {
-    EXPECT_EQ(&sim, Workflow.State.Simulation.get());
+    EXPECT_EQ(&sim, Workflow.State.LastRun->Simulation.get());
     reportDir = dir;
     reportTime = now;
   });
@@ -345,7 +512,7 @@ TEST_F(WorkflowTest, ExitFreesTheDataAndClosesTheWindow) {
   Workflow.ExitProgram();
 
   EXPECT_TRUE(View.Closed);
-  EXPECT_FALSE(Workflow.State.Simulation);
+  EXPECT_FALSE(Workflow.State.LastRun);
   EXPECT_FALSE(Workflow.State.Catchment);
   EXPECT_FALSE(Workflow.State.Event);
 }

@@ -10,7 +10,12 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
+#include "gui/catchment_diagram_view.h"
 #include "gui_fixture.h"
 
 namespace orvante::gui::testing {
@@ -35,8 +40,13 @@ std::pair<std::vector<std::string>, int> Options(const QObject* dialog, const ch
   return options;
 }
 
+// Clicks option `index` of a radio group on its round indicator (a radio button takes clicks
+// on its indicator and caption only, not on the rest of its width).
 void ClickOption(const QObject* dialog, const char* group, int index) {
-  Click(dialog, (std::string(group) + "Item" + std::to_string(index)).c_str());
+  const std::string name = std::string(group) + "Item" + std::to_string(index);
+  if (auto* option = Control<QRadioButton>(dialog, name.c_str())) {
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+  }
 }
 
 QChart* Chart(const QObject* dialog) {
@@ -64,10 +74,13 @@ TEST_F(GraphFormTest, ShowsItsOptionsAndTheLastElementTicked) {
     second.insert(second.end(), series.begin(), series.end());
     EXPECT_EQ(Options(&dialog, "RadioGroup2"), std::make_pair(series, 3));
     EXPECT_EQ(Options(&dialog, "RadioGroup3"), std::make_pair(second, 0));
+    // The installed gnuplot (gnuplot-nox) has no screen terminal: "Window output" is not
+    // offered, and the PNG image is the default.
     EXPECT_EQ(Options(&dialog, "RadioGroup1"),
               std::make_pair(std::vector<std::string>{"Window output", "PS document", "PNG image",
                                                       "JPEG image", "GIF  image"},
-                             0));
+                             2));
+    EXPECT_FALSE(Control<QRadioButton>(&dialog, "RadioGroup1Item0")->isEnabled());
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup2")->title(), "1st series diagram");
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup3")->title(), "2nd series diagram");
     EXPECT_EQ(Control<QGroupBox>(&dialog, "RadioGroup1")->title(), "Graph Output type");
@@ -88,14 +101,15 @@ TEST_F(GraphFormTest, ShowsItsOptionsAndTheLastElementTicked) {
               "ELEMENT");
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    // The items carry the planes' numbers: 1, 2, 3, 5 and 6.
     EXPECT_EQ(items, (std::vector<std::string>{"element1 Plane", "element2 Plane", "element3 Plane",
-                                               "element4 Plane", "element5 Plane"}));
+                                               "element5 Plane", "element6 Plane"}));
     EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, false, false, true}));
 
     // The chart shows the default choice, discharge, of the ticked element.
     QChart* chart = Chart(&dialog);
     ASSERT_NE(chart, nullptr);
-    EXPECT_TRUE(chart->title().contains("element5 Plane")) << chart->title().toStdString();
+    EXPECT_TRUE(chart->title().contains("element6 Plane")) << chart->title().toStdString();
     ASSERT_EQ(chart->series().size(), 1);
     auto* discharge = static_cast<QLineSeries*>(chart->series()[0]);
     EXPECT_EQ(discharge->name(), "Water Discharge (m^3/min)");
@@ -158,6 +172,101 @@ TEST_F(GraphFormTest, KeepsOneElementTickedAndCreatesAPngGraph) {
       << script;
   EXPECT_NE(script.find("using 1:4 axes x1y2"), std::string::npos) << script;
   EXPECT_EQ(ReadFile(Output() / "orvante2008image.png").substr(0, 4), "\x89PNG");
+}
+
+// The example catchment with its elements numbered 10, 20, ... 70 (numbers and references).
+std::filesystem::path NumberedByTens(const std::filesystem::path& dir) {
+  std::ifstream in(Examples / "catchment.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // InputElementNo, UpperPlane, UpperChannel1, RightPlane, UpperChannel2, LeftPlane.
+  const int numbered[] = {2, 5, 38, 39, 40, 41};
+  for (std::size_t r = 3; r < lines.size(); ++r) {
+    std::istringstream row(lines[r]);
+    std::vector<std::string> cells{std::istream_iterator<std::string>(row), {}};
+    for (const int column : numbered) {
+      if (cells[column - 1] != "0") cells[column - 1] += "0";
+    }
+    lines[r].clear();
+    for (const std::string& cell : cells) lines[r] += cell + " ";
+  }
+  const std::filesystem::path file = dir / "numbered-by-tens.txt";
+  std::ofstream out(file);
+  for (const std::string& line : lines) out << line << "\n";
+  return file;
+}
+
+// A catchment numbered 10 ... 70: every element's chart is drawn from its own hydrograph, and
+// CREATE GRAPH writes a PNG of every element's hydrograph file, element-<number>-hydsed.xls.
+TEST_F(GraphFormTest, ACatchmentNumberedByTensDrawsEveryElement) {
+  StartForm();
+  LoadFiles(NumberedByTens(Dir.path()), Examples / "rainfall.txt");
+  ASSERT_TRUE(RunAndWait());
+  Messages.clear();
+  std::vector<std::string> titles;
+  std::vector<std::string> scripts;
+  std::vector<std::size_t> imageSizes;
+  OnDialog = [&](QDialog& dialog) {
+    auto* list = Control<QListWidget>(&dialog, "CheckListBox1");
+    ASSERT_EQ(list->count(), 7);
+    for (int i = 0; i < list->count(); ++i) {
+      list->item(i)->setCheckState(Qt::Checked);
+      QChart* chart = Chart(&dialog);
+      titles.push_back(chart->title().toStdString());
+      ASSERT_EQ(chart->series().size(), 1);
+      EXPECT_GT(static_cast<QLineSeries*>(chart->series()[0])->count(), 100) << titles.back();
+      Click(&dialog, "BitBtn1");  // CREATE GRAPH, PNG image
+      scripts.push_back(ReadFile(Output() / "output.gnuplot"));
+      imageSizes.push_back(ReadFile(Output() / "orvante2008image.png").size());
+    }
+  };
+
+  Click(Form.get(), "BitBtn2");
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  ASSERT_EQ(titles.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    const std::string file = "element-" + std::to_string(10 * (i + 1)) + "-hydsed.xls";
+    EXPECT_NE(titles[i].find("element" + std::to_string(10 * (i + 1))), std::string::npos)
+        << titles[i];
+    EXPECT_NE(scripts[i].find("plot \"" + file + "\" using 1:5"), std::string::npos) << file;
+    EXPECT_GT(imageSizes[i], 1000u) << file;
+  }
+  EXPECT_EQ(Messages.size(), 7u);  // one "binary image file" message per graph
+}
+
+// The results table and the catchment diagram: one row and one box per element; a click on a
+// row or a box ticks that element and draws its chart.
+TEST_F(GraphFormTest, ResultsTableAndDiagramPickTheElement) {
+  StartForm();
+  LoadFiles(Examples / "catchment.txt", Examples / "rainfall.txt");
+  ASSERT_TRUE(RunAndWait());
+  OnDialog = [&](QDialog& dialog) {
+    auto* table = Control<QTableWidget>(&dialog, "ResultsTable");
+    ASSERT_EQ(table->rowCount(), 7);
+    ASSERT_EQ(table->columnCount(), 8);
+    EXPECT_EQ(table->item(3, 0)->text(), "4");
+    EXPECT_EQ(table->item(3, 1)->text(), "Channel");
+    EXPECT_EQ(table->item(0, 2)->text(), "1800");  // plane 1: 60 m x 30 m
+    EXPECT_EQ(table->currentRow(), 6);             // the ticked outlet
+    auto* list = Control<QListWidget>(&dialog, "CheckListBox1");
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(2, 3)).center());
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, true, false, false, false, false}));
+    EXPECT_TRUE(Chart(&dialog)->title().contains("element3 Plane"));
+
+    auto* diagram = dialog.findChild<TCatchmentDiagramView*>("CatchmentDiagram");
+    ASSERT_NE(diagram, nullptr);
+    QTest::mouseClick(diagram, Qt::LeftButton, {}, diagram->NodeRect(3).center().toPoint());
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, false, false, true, false, false, false}));
+    EXPECT_TRUE(Chart(&dialog)->title().contains("element4 Channel"));
+    EXPECT_EQ(table->currentRow(), 3);
+  };
+
+  Click(Form.get(), "BitBtn2");
+
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // gnuplot, the exclusion list we ship, output/), the main window started in it, and the
 // dialog stubs: message boxes and error dialogs are recorded, file dialogs answered from a
 // queue of replies, and a modal window (loading or graph window) is shown and handed to the
-// test's script of clicks instead of blocking.
+// test's script of clicks instead of blocking. A run computes on its worker thread while the
+// test's event loop turns (RunAndWait).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <deque>
+#include <fstream>
 #include <memory>
 
 #include "gui/dialog_hooks.h"
@@ -25,8 +28,6 @@ using orvante::testing::TempDir;
 
 inline const std::filesystem::path Examples =
     std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
-inline const std::filesystem::path Spreadsheets =
-    std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
 
 // The named child of `parent`; fails the test when there is none.
 template <typename T>
@@ -67,12 +68,34 @@ class GuiTest : public ::testing::Test {
     OnDialog = nullptr;
   }
 
+  // Clicks RUN SIMULATION and turns the event loop until the run has ended; false when no
+  // run started or it did not end within a minute.
+  bool RunAndWait() {
+    QSignalSpy finished(Form.get(), &TForm1::RunFinished);
+    Click(Form.get(), "BitBtn3");
+    if (!Form->RunUnderWay()) return false;
+    return finished.wait(60000);
+  }
+
   // Loads the five example planes and runs them.
   void RunExamplePlanes() {
     LoadFiles(Examples / "planes-only" / "catchment.txt", Examples / "rainfall.txt");
-    Click(Form.get(), "BitBtn3");
+    ASSERT_TRUE(RunAndWait());
     ASSERT_EQ(Messages.back(), " ORVANTE 2010 : simulation terminated NORMALLY !");
     Messages.clear();
+  }
+
+  // A catchment of one rilled plane (element 3 of the example) at a 0.6 s time step: its one
+  // element computes for about half a second of processor time, long enough to act during it.
+  std::filesystem::path SlowCatchment() {
+    std::ifstream in(Examples / "planes-only" / "catchment.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::filesystem::path file = Dir / "slow-catchment.txt";
+    std::ofstream(file) << lines[0] << "\n0 40 120 18 0.01 0 2 2 0 0\n"
+                        << lines[2] << "\n"
+                        << lines[5] << "\n";
+    return file;
   }
 
   std::filesystem::path Output() const { return StartDir / "output"; }

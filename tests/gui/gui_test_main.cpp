@@ -4,9 +4,12 @@
 
 #include <QApplication>
 
+#include "gui/numeric_locale.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  orvante::gui::KeepPointDecimals();  // as the program does after creating its application
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

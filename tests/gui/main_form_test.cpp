@@ -3,8 +3,10 @@
 // a whole run with its progress, locked buttons and archive, and the reports.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <fstream>
 
@@ -61,6 +63,7 @@ TEST_F(MainFormTest, StartsWithItsTextsAndOnlyLoadEnabled) {
       {"BitBtn3", "RUN SIMULATION", "", false},
       {"BitBtn2", "WIEW RESULTS", "", false},
       {"BitBtn1", "GENERATE REPORT", "", false},
+      {"BitBtn5", "CANCEL RUN", "STOPS THE RUN; THE EARLIER OUTPUTS ARE KEPT", false},
       {"Button2", "GENERAL SETUP", "CHANGES GENERAL  SIMULATION SETUP", true},
       {"Button6", "HELP", "ON-LINE HELP ( BY html BROWSER)", true},
       {"Button7", "EXIT", "TERMINATE THE PROGRAM", true},
@@ -73,8 +76,29 @@ TEST_F(MainFormTest, StartsWithItsTextsAndOnlyLoadEnabled) {
     EXPECT_EQ(button->isEnabled(), b.Enabled) << b.Name;
   }
 
+  EXPECT_TRUE(Control<QPlainTextEdit>(Form.get(), "Memo1")->toPlainText().isEmpty());
+
+  // HELP, GENERAL SETUP and Credits each say something useful.
   Click(Form.get(), "Button6");
-  EXPECT_EQ(Messages, std::vector<std::string>{"help windows orvante 2010"});
+  Click(Form.get(), "Button8");
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_NE(Messages[0].find("1. LOAD DATA FILES"), std::string::npos) << Messages[0];
+  EXPECT_NE(Messages[0].find((StartDir / "README.md").string()), std::string::npos);
+  EXPECT_NE(Messages[1].find("Parlange and Smith (1978)"), std::string::npos) << Messages[1];
+  EXPECT_NE(Messages[1].find("Qt 6"), std::string::npos);
+  // GENERAL SETUP: the set-up text and the run setting, kept only with OK.
+  for (const bool ok : {false, true}) {
+    OnDialog = [&](QDialog& dialog) {
+      EXPECT_EQ(dialog.objectName(), "Form4");
+      EXPECT_NE(Text(&dialog, "Label1").find("No catchment is loaded"), std::string::npos);
+      auto* keep = Control<QCheckBox>(&dialog, "CheckBox1");
+      EXPECT_FALSE(keep->isChecked());
+      keep->setChecked(true);
+      if (ok) Click(&dialog, "OKButton");
+    };
+    Click(Form.get(), "Button2");
+    EXPECT_EQ(Form->Workflow().State.Settings.KeepFilledRills, ok);
+  }
 }
 
 TEST_F(MainFormTest, MissingOutputFolderIsReportedAndTheWindowCloses) {
@@ -91,8 +115,9 @@ TEST_F(MainFormTest, MissingOutputFolderIsReportedAndTheWindowCloses) {
 
 TEST_F(MainFormTest, LoadingBothExampleSpreadsheetsEnablesRun) {
   StartForm();
-  const std::filesystem::path catchment = Spreadsheets / "example-catchment.xls";
-  const std::filesystem::path rainfall = Spreadsheets / "example-rainfall.xls";
+  // The example spreadsheets that ship in examples/.
+  const std::filesystem::path catchment = Examples / "catchment.xls";
+  const std::filesystem::path rainfall = Examples / "rainfall.ods";
   Replies = {catchment, rainfall};
   OnDialog = [&](QDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "ORVANTE2010 Loading Data Files for Simulation");
@@ -131,9 +156,11 @@ TEST_F(MainFormTest, LoadingBothExampleSpreadsheetsEnablesRun) {
   EXPECT_EQ(Text(Form.get(), "Label8"), "SIMULATION: not performed");
   ASSERT_EQ(Requests.size(), 2u);
   EXPECT_EQ(Requests[0].Title, "Catchment/Simulation data structire loading");
-  EXPECT_EQ(Requests[0].Filter, "catchment (*.xls)|*.xls|anyfile |*.*");
+  EXPECT_EQ(Requests[0].Filter,
+            "catchment (*.xls;*.xlsx;*.ods;*.csv)|*.xls;*.xlsx;*.ods;*.csv|anyfile |*.*");
   EXPECT_EQ(Requests[1].Title, "Rainfall event data loading");
-  EXPECT_EQ(Requests[1].Filter, "rainfall (*.XLS)|*.xls|anyfile |*.*");
+  EXPECT_EQ(Requests[1].Filter,
+            "rainfall (*.xls;*.xlsx;*.ods;*.csv)|*.xls;*.xlsx;*.ods;*.csv|anyfile |*.*");
   EXPECT_EQ(Form->Workflow().State.Catchment->TCatchmentRec.ElementCount, 7);
 }
 
@@ -160,38 +187,53 @@ TEST_F(MainFormTest, AnErrorWhileLoadingIsShownAndTheWindowStaysAsItWas) {
   EXPECT_FALSE(Enabled(Form.get(), "BitBtn3"));
 }
 
-// A whole run of the five example planes: while it is under way no button can load, run,
-// plot, report or exit and the window cannot be closed; it ends with the NORMALLY message,
-// the progress bar at 100 and the archive of the outputs.
-TEST_F(MainFormTest, RunEndsNormallyWithFullProgressAndArchivesTheOutputs) {
+// A whole run of the five example planes: while it is under way only CANCEL RUN, HELP and
+// Credits work and the window cannot be closed; it ends with the NORMALLY message, the
+// progress bar at 100, the end-of-run summary and the archive of the outputs.
+TEST_F(MainFormTest, RunEndsNormallyWithFullProgressSummaryAndArchive) {
   StartForm();
   LoadFiles(Examples / "planes-only" / "catchment.txt", Examples / "rainfall.txt");
   Messages.clear();
   auto* progress = Control<QProgressBar>(Form.get(), "ProgressBar1");
   std::vector<int> progressValues;
+  std::vector<std::string> elementNumbers;
   QObject::connect(progress, &QProgressBar::valueChanged, Form.get(), [&](int value) {
+    if (value == 0) return;  // the bar set back as the run starts
     progressValues.push_back(value);
+    elementNumbers.push_back(Text(Form.get(), "Label15"));
     if (progressValues.size() > 1) return;
-    for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "Button7"}) {
+    for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "Button2", "Button7"}) {
       EXPECT_FALSE(Enabled(Form.get(), name)) << name << " enabled during the run";
     }
-    Click(Form.get(), "BitBtn3");
+    for (const char* name : {"BitBtn5", "Button6", "Button8"}) {
+      EXPECT_TRUE(Enabled(Form.get(), name)) << name << " disabled during the run";
+    }
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->isVisible());
   });
 
-  Click(Form.get(), "BitBtn3");
+  ASSERT_TRUE(RunAndWait());
 
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(Messages, std::vector<std::string>{" ORVANTE 2010 : simulation terminated NORMALLY !"});
   EXPECT_EQ(progressValues.size(), 5u) << ReadFile(Output() / "logfile.txt");  // once per element
   EXPECT_EQ(progress->value(), 100);
+  // The element number shown is the element's own (the planes are numbered 1, 2, 3, 5, 6).
+  EXPECT_EQ(elementNumbers, (std::vector<std::string>{"1", "2", "3", "5", "6"}));
   EXPECT_EQ(Text(Form.get(), "Label8"), "SIMULATION: completed");
   for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "Button7"}) {
     EXPECT_TRUE(Enabled(Form.get(), name)) << name;
   }
-  EXPECT_TRUE(std::filesystem::exists(Output() / "element-5-hydsed.xls"));
+  EXPECT_FALSE(Enabled(Form.get(), "BitBtn5"));
+  EXPECT_TRUE(std::filesystem::exists(Output() / "element-6-hydsed.xls"));
   EXPECT_FALSE(NoFileMatches(Output(), "simulation*.zip"));
+  // The summary: what the command line prints, and the sediment yield at the outlet.
+  const std::string summary =
+      Control<QPlainTextEdit>(Form.get(), "Memo1")->toPlainText().toStdString();
+  for (const char* part : {"terminated NORMALLY", "  rainfall      29.065", "  balance error ",
+                           "Sediment yield at the outlet (element 6): "}) {
+    EXPECT_NE(summary.find(part), std::string::npos) << part << " not in\n" << summary;
+  }
 }
 
 TEST_F(MainFormTest, GenerateReportWritesBothReports) {
@@ -217,7 +259,7 @@ TEST_F(MainFormTest, ExitEndsTheProgramAndFreesTheData) {
   Click(Form.get(), "Button7");
 
   EXPECT_FALSE(Form->isVisible());
-  EXPECT_FALSE(Form->Workflow().State.Simulation);
+  EXPECT_FALSE(Form->Workflow().State.LastRun);
   EXPECT_FALSE(Form->Workflow().State.Catchment);
 }
 

@@ -1,12 +1,18 @@
-// orvante-gui-screenshots DOCS CATCHMENT RAINFALL: pictures of the three windows for the
+// orvante-gui-screenshots DOCS CATCHMENT RAINFALL: pictures of the windows for the
 // documentation. Run in an installation folder; it starts the real main window there, loads
 // the two files through the loading window, runs them and opens the graph window, with the
 // dialogs answered in code instead of by a user, and saves what each window shows:
-// DOCS/main-window.png (during the run), DOCS/loading-window.png, DOCS/graph-window.png.
+// DOCS/main-window.png (during the run), DOCS/main-window-summary.png (after it, with the
+// end-of-run summary), DOCS/loading-window.png, DOCS/graph-window.png (chart, results table
+// and catchment diagram coloured by runoff depth) and DOCS/catchment-diagram.png (the
+// diagram coloured by sediment yield).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -14,6 +20,7 @@
 
 #include "gui/dialog_hooks.h"
 #include "gui/main_form.h"
+#include "gui/numeric_locale.h"
 
 namespace {
 
@@ -34,6 +41,7 @@ bool Save(QWidget& window, const std::filesystem::path& file) {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  orvante::gui::KeepPointDecimals();
   if (argc != 4) {
     std::fprintf(stderr, "usage: orvante-gui-screenshots DOCS CATCHMENT RAINFALL\n");
     return 2;
@@ -67,8 +75,14 @@ int main(int argc, char* argv[]) {
       saved = Save(dialog, docs / "loading-window.png") && saved;
       Click(&dialog, "OKButton");
     } else {
-      Click(&dialog, "RadioGroup3Item3");  // runoff on the right-hand axis
+      Click(&dialog, "RadioGroup3Item1");  // rainfall on the right-hand axis
       saved = Save(dialog, docs / "graph-window.png") && saved;
+      if (auto* quantity = dialog.findChild<QComboBox*>("DiagramQuantity")) {
+        quantity->setCurrentIndex(1);  // sediment yield
+      }
+      if (auto* diagram = dialog.findChild<QWidget*>("GroupBox2")) {
+        saved = Save(*diagram, docs / "catchment-diagram.png") && saved;
+      }
       Click(&dialog, "CloseButton");
     }
     dialog.close();
@@ -89,7 +103,11 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &form, [&] { saved = Save(form, docs / "main-window.png") && saved; });
   });
   std::filesystem::remove(docs / "main-window.png");
+  QEventLoop loop;
+  QObject::connect(&form, &TForm1::RunFinished, &loop, &QEventLoop::quit);
   Click(&form, "BitBtn3");
+  if (form.RunUnderWay()) loop.exec();
+  saved = Save(form, docs / "main-window-summary.png") && saved;
   Click(&form, "BitBtn2");
   return saved ? 0 : 1;
 }

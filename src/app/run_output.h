@@ -1,0 +1,32 @@
+// How a run of the desktop program reaches its output folder without ever mixing two runs:
+// the run writes into a scratch folder inside the output folder, and only a normal run's files
+// are moved into place at its end, after the earlier run's outputs of the kinds a run writes
+// are removed (the masks of the workflow's clean-up, under its rule: only when a hydrograph
+// file is there). A run stopped by Cancel or by an anomaly leaves the earlier outputs as they
+// were; the files of an anomaly go to the folder FailedRunFolder inside the output folder
+// (replacing the previous failed run's), so its log can be read. While a run is under way the
+// output folder is locked: a second run into it, from this program or another, is refused.
+#pragma once
+
+#include <filesystem>
+
+#include "sim/model_run.h"
+
+namespace orvante {
+
+// Folder inside the output folder that keeps the files of the last run ended by an anomaly.
+inline constexpr const char* FailedRunFolder = "failed-run";
+
+// Removes the earlier run's outputs from outputDir: when a hydrograph file ("*.XLS") is there,
+// every file matching "*.XLS", "*.txt" or "*.gnuplot"; otherwise nothing.
+void CleanRunOutputs(const std::filesystem::path& outputDir);
+
+// Runs catchment and event into outputDir under the rules above (options.OutputDirectory is
+// ignored). The result's LogPath names the log where it ends up (in outputDir after a normal
+// run, in outputDir/FailedRunFolder after an anomaly, empty after a stop request) and its
+// simulation writes its reports into outputDir. Raises EInOutError naming the folder when the
+// output folder is locked by another run or cannot be written.
+TRunResult RunIntoOutputFolder(const TCatchment& catchment, const TEvent& event,
+                               const std::filesystem::path& outputDir, TRunOptions options);
+
+}  // namespace orvante

@@ -1,0 +1,28 @@
+// TForm4, the GENERAL SETUP window: the simulation set-up that the catchment file's header
+// gives (a text, Label1) and the run settings the user may change for the coming runs
+// (CheckBox1: keep rills that deposition fills), with OK and Annulla.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "app/workflow_state.h"
+
+class QCheckBox;
+
+namespace orvante::gui {
+
+class TForm4 : public QDialog {
+  Q_OBJECT
+
+ public:
+  TForm4(const std::string& text, const TRunSettings& settings, QWidget* parent = nullptr);
+
+  // The settings as the window's controls show them.
+  TRunSettings Settings() const;
+
+ private:
+  QCheckBox* keepFilledRills_;
+};
+
+}  // namespace orvante::gui
