@@ -101,7 +101,7 @@ Json InputsJson(const TRunDescription& description) {
   for (const TRunInputFile& input : description.Inputs) {
     inputs.push_back({{"role", input.Role},
                       {"path", input.Path.string()},
-                      {"sha256", Sha256OfFile(input.Path)},
+                      {"sha256", input.Sha256.empty() ? Sha256OfFile(input.Path) : input.Sha256},
                       {"modified", input.Modified}});
   }
   return inputs;
