@@ -113,9 +113,9 @@ void AddRunCommand(CLI::App& app, int& status) {
       return;
     }
     // summary.json and hydrographs.csv after every run, normal or not.
-    const TRunDescription description{
-        .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
-        .Options = {{"output_directory", outputDir}}};
+    const TRunDescription description{.Inputs = {{.Role = "catchment", .Path = catchmentPath},
+                                                 {.Role = "rainfall", .Path = rainfallPath}},
+                                      .Options = {{"output_directory", outputDir}}};
     auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
     const bool quiet = Quiet(*command);
     if (outcome.Normal) {

@@ -26,8 +26,8 @@ struct ExampleRun {
   std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
   std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
   TRunDescription Description{
-      .Inputs = {{"catchment", ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
-                 {"rainfall", ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
+      .Inputs = {{.Role = "catchment", .Path = ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
+                 {.Role = "rainfall", .Path = ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
       .Options = {{"output_directory", "out"}}};
   TRunResult Result;
   ExampleRun() {
