@@ -1,10 +1,11 @@
 # Set-up, build and test on a Debian 12 machine. `make run` and `make test` install what is missing.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 
-.PHONY: deps configure build run test sanitize bench format clean install-layout gui screenshots package
+.PHONY: deps configure build run test sanitize tsan bench format clean install-layout gui screenshots package
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +27,13 @@ sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVANTE_SANITIZE=ON > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The ensemble's thread test under ThreadSanitizer: only the engine, the studies and that
+# test program are built with it.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTE_THREAD_SANITIZE=ON -DORVANTE_BENCHMARKS=OFF > /dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target tests_ensemble_threads -- --no-print-directory -s
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests_ensemble_threads
 
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
@@ -62,4 +70,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

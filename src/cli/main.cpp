@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   orvante::cli::AddInspectCommand(app, status);
   orvante::cli::AddRunCommand(app, status);
   orvante::cli::AddPlotCommand(app, status);
+  orvante::cli::AddEnsembleCommand(app, status);
   if (const auto unknown = orvante::cli::UnknownSubcommand(app, argc, argv)) {
     std::cerr << *unknown << "\n";
     return 2;

@@ -17,7 +17,7 @@
 #include "cli/input_loading.h"
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
-#include "sim/run_session.h"
+#include "sim/model_run.h"
 
 namespace orvante::cli {
 
@@ -81,6 +81,7 @@ void AddRunCommand(CLI::App& app, int& status) {
   auto* command =
       app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
   static std::string catchmentPath, rainfallPath, outputDir = "output";
+  static bool keepFilledRills = false;
   command
       ->add_option("CATCHMENT", catchmentPath,
                    "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
@@ -91,6 +92,9 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
+  command->add_flag("--keep-filled-rills", keepFilledRills,
+                    "a rill filled by deposition stays filled (depth 0) with a warning in the "
+                    "log, instead of ending the run with \"Excess rill fill\"");
   command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
@@ -106,7 +110,11 @@ void AddRunCommand(CLI::App& app, int& status) {
     }
     TRunResult outcome;
     try {
-      outcome = ExecuteRun(*inputs.Catchment, *inputs.Event, outputDir, progress);
+      TRunOptions options;
+      options.OutputDirectory = outputDir;
+      options.Progress = progress;
+      options.KeepFilledRills = keepFilledRills;
+      outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
     } catch (const std::exception& error) {
       std::cerr << "orvante: " << error.what() << "\n";
       status = 2;

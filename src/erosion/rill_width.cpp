@@ -4,9 +4,20 @@
 // fraction of the node follow the new bottom width. Lengths in m, areas in m^2.
 #include "erosion/rill_width.h"
 
+#include "base/units.h"
 #include "sim/simulation.h"
 
 namespace orvante {
+
+namespace {
+
+// The warning of a run that keeps filled rills: once per element, at the first filled node.
+constexpr const char* FilledRillWarning =
+    "WARNING: Element %d: deposition filled the rill at node %d at %.2f min; the rill stays "
+    "filled (depth 0) and the run goes on";
+constexpr int FilledRillWarningCode = 9005;
+
+}  // namespace
 
 TRillSection AdjustedRillSection(TRillSection section, double s, double nonErodibleDepth,
                                  double z) {
@@ -33,12 +44,25 @@ TRillSection AdjustedRillSection(TRillSection section, double s, double nonErodi
   return section;
 }
 
+TRillSection FilledRillSection(TRillSection before, double z) {
+  return {before.b + 2.0 * z * before.d, 0.0};
+}
+
 void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
   const TElement& element = CurrentElement;
   TNodeProfile& profile = NodeProfile;
-  const TRillSection section =
-      AdjustedRillSection({profile.RillBottomWidth[J], profile.RillDepthNode[J]}, Smda[J],
-                          element.NonErodibleDepth, element.RillSideSlope);
+  const TRillSection before{profile.RillBottomWidth[J], profile.RillDepthNode[J]};
+  TRillSection section =
+      AdjustedRillSection(before, Smda[J], element.NonErodibleDepth, element.RillSideSlope);
+  if (section.d < 0.0 && KeepFilledRills) {
+    section = FilledRillSection(before, element.RillSideSlope);
+    if (!Plane1.FilledRillReported) {
+      Plane1.FilledRillReported = true;
+      Warning(FormatMessage(FilledRillWarning, element.ElementNo, J,
+                            StepTime[StepIndex] / units::SecondsPerMinute),
+              FilledRillWarningCode);
+    }
+  }
   profile.RillBottomWidth[J] = section.b;
   profile.RillDepthNode[J] = section.d;
   if (section.d < 0.0) {

@@ -18,4 +18,9 @@ struct TRillSection {
 // the change would divide by zero. The depth may come out negative (excess fill).
 TRillSection AdjustedRillSection(TRillSection section, double s, double nonErodibleDepth, double z);
 
+// The section of a rill (before the change) that a deposit has filled beyond its depth, when
+// the run keeps filled rills: the fill levels the rill to the brim, so the depth is 0 and the
+// bottom has widened along the side slopes z to the former top width b + 2 z d.
+TRillSection FilledRillSection(TRillSection before, double z);
+
 }  // namespace orvante

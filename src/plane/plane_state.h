@@ -28,6 +28,7 @@ struct TPlaneRecord {
   std::int32_t UpstreamOffset = 0;       // store index of the upper element's series - 1
   bool RillsInRun = false;               // the element had rills before the no-rill substitution
   bool ConductivityPerMinute = false;    // SatConductivity was converted to mm/min
+  bool FilledRillReported = false;       // the log has the element's filled-rill warning
 
   // Water balance [m^3] and depression storage [m].
   double RainVolume = 0.0;

@@ -26,6 +26,10 @@ namespace msg = orvante2007messages;
 
 namespace {
 
+// [m] A rill no deeper than this is flat for the section geometry of the routing: the node is
+// a sheet of flow on its interrill width.
+constexpr double FlatRillDepth = 1e-5;
+
 // Fraction of a node's surface that is wetted by flow of depth h [m] on a surface with
 // random roughness Rr [m]: sqrt(2 h / Rr), at most 1; 1 without roughness.
 double WettedFraction(double h, double Rr) {
@@ -426,9 +430,14 @@ void TSimulationOrvante2007::PlaneTimeStep() {
               return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
             },
             1024, msg::simulationterminatedmessage,
-            [&] { depth = TrapezoidDepth(bottom, side, area); });
+            [&] {
+              // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
+              // the interrill width there, and the depth must hold the same area.
+              depth = d <= FlatRillDepth ? AR2[i] / NodeProfile.InterrillWidth[i]
+                                         : TrapezoidDepth(bottom, side, area);
+            });
         if (StopFlag) return;
-        H2[i] = spills ? d + depth : depth;
+        H2[i] = spills && d > FlatRillDepth ? d + depth : depth;
         smda[i] = 0.0;
       }
     }

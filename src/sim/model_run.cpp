@@ -47,6 +47,7 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
     simulation->OutputDirectory = options.OutputDirectory;
     simulation->ShowProgress = options.Progress;
     simulation->StopRequested = options.StopRequested;
+    simulation->KeepFilledRills = options.KeepFilledRills;
     simulation->RunSimulation();
     result.Normal = simulation->CompletedFlag;
     result.Stopped = simulation->StoppedOnRequest;

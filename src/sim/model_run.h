@@ -23,6 +23,10 @@ struct TRunOptions {
   std::function<void(int percent, int index)> Progress;
   // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
   const std::atomic<bool>* StopRequested = nullptr;
+  // A rill that deposition fills beyond its depth stays filled (depth 0, its bottom widened to
+  // its former top width) with one warning per element in the log, and the run goes on;
+  // false: the run ends with "Excess rill fill", as the model describes.
+  bool KeepFilledRills = false;
 };
 
 struct TRunResult {

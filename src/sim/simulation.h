@@ -57,6 +57,7 @@ class TSimulationOrvante2007 {
   // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
   const std::atomic<bool>* StopRequested = nullptr;
   bool StoppedOnRequest = false;  // the run ended because StopRequested was set
+  bool KeepFilledRills = false;   // a rill filled by deposition stays filled (see RillWidth)
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
   // Every computed element in file order, as the run driver leaves it after its hydrograph.

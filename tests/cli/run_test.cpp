@@ -2,8 +2,10 @@
 // lines on standard error after an anomaly, and the log itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/cli_runner.h"
@@ -56,6 +58,43 @@ TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerC
   for (const auto& line : ReadLines(dir / "out" / "logfile.txt")) {
     EXPECT_EQ(line.find("concentration cap"), std::string::npos) << line;
   }
+}
+
+// The example planes with a median grain size of 200 um: deposition fills a rill of plane 2.
+std::string CoarseGrainedPlanes(const TempDir& dir) {
+  std::ifstream in(Example("planes-only/catchment.txt"));
+  std::ofstream out(dir / "coarse.txt");
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n >= 4 && !line.empty()) {
+      std::istringstream fields(line);
+      std::string field, row;
+      for (int column = 1; fields >> field; ++column) row += (column == 12 ? "200" : field) + " ";
+      line = row;
+    }
+    out << line << "\n";
+  }
+  return (dir / "coarse.txt").string();
+}
+
+TEST(RunCommand, KeepFilledRillsLetsARunWithAFilledRillGoOn) {
+  TempDir dir;
+  const auto catchment = CoarseGrainedPlanes(dir);
+  const auto stopped =
+      RunCli({"run", catchment, Example("rainfall.txt"), "--output", (dir / "a").string()});
+  EXPECT_EQ(stopped.Status, 1);
+  EXPECT_NE(stopped.Err.find("ERROR: Excess rill fill in 'RillWidth' procedure"), std::string::npos)
+      << stopped.Err;
+  const auto kept = RunCli({"run", catchment, Example("rainfall.txt"), "--output",
+                            (dir / "b").string(), "--keep-filled-rills"});
+  ASSERT_EQ(kept.Status, 0) << kept.Err;
+  const auto log = ReadLines(dir / "b" / "logfile.txt");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) {
+                            return l.rfind("WARNING: Element 2: deposition filled the rill", 0) ==
+                                   0;
+                          }),
+            1);
 }
 
 TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {

@@ -1,5 +1,5 @@
 // Rill width adjustment of one node: erosion, widening at the non-erodible layer, deposition,
-// exact fill and excess fill.
+// exact fill, excess fill, and excess fill in a run that keeps filled rills.
 #include "erosion/rill_width.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,28 @@ TEST_F(RillWidthTest, ExcessFillStopsTheRun) {
   const std::vector<std::string> expected = {
       "ERROR: Excess rill fill in 'RillWidth' procedure. Check erosion parameters",
       "Application terminated\n----------------------"};
+  EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(RillWidthTest, AKeptFilledRillIsLevelledToItsTopWidthWithOneWarningPerElement) {
+  Sim->KeepFilledRills = true;
+  Sim->StepIndex = 5;
+  Sim->StepTime[5] = 750.0;   // [s] 12.5 min
+  Adjust(0.1, 0.05, -0.013);  // 0.13 m of fill in a rill 0.05 m deep
+  const TNodeProfile& p = Sim->NodeProfile;
+  EXPECT_EQ(p.RillDepthNode[3], 0.0);
+  EXPECT_NEAR(p.RillBottomWidth[3], 0.2, 1e-15);  // 0.1 + 2 x 1 x 0.05: the former top width
+  EXPECT_NEAR(p.InterrillWidth[3], 0.3, 1e-15);   // 2 / 4 - 0.2
+  EXPECT_NEAR(p.RillFraction[3], 0.1, 1e-15);     // 0.2 / 2
+  EXPECT_FALSE(Sim->StopFlag);
+  // More deposit on the filled rill keeps it filled; the element's warning is not repeated.
+  Adjust(0.2, 0.0, -0.002);
+  EXPECT_EQ(p.RillDepthNode[3], 0.0);
+  EXPECT_NEAR(p.RillBottomWidth[3], 0.2, 1e-15);
+  EXPECT_EQ(Sim->Codes, std::vector<int>{9005});
+  const std::vector<std::string> expected = {
+      "WARNING: Element 7: deposition filled the rill at node 3 at 12.50 min; the rill stays "
+      "filled (depth 0) and the run goes on"};
   EXPECT_EQ(LogLines(), expected);
 }
 

@@ -1,13 +1,18 @@
-// The sediment budget of whole plane runs: what the bed lost and what came in at the top
-// either left at the outlet, stays in suspension on the plane at the end, or was removed by
-// the 0.3 m^3/m^3 concentration cap of the sediment continuity. The cap removal is booked
-// per element (TElementSummary::CapRemovedSediment); without it the budget of these plots,
-// whose rills run at the cap most of the time, would be short by several times their yield.
+// Whole plane runs with erosion.
+// - The sediment budget: what the bed lost and what came in at the top either left at the
+//   outlet, stays in suspension on the plane at the end, or was removed by the 0.3 m^3/m^3
+//   concentration cap of the sediment continuity. The cap removal is booked per element
+//   (TElementSummary::CapRemovedSediment); without it the budget of these plots, whose rills
+//   run at the cap most of the time, would be short by several times their yield.
+// - A rill that deposition fills: the run ends with "Excess rill fill" by default, and goes on
+//   with one warning when the run keeps filled rills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "sim/model_run.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -82,6 +87,54 @@ INSTANTIATE_TEST_SUITE_P(Plots, SedimentBudget,
                                            BudgetCase{"RoutedInterrill", 4, 0.15, 5, false},
                                            BudgetCase{"SheetFlow", 0, 0, 0.8, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A plot with four rills whose strips are routed; on this erodible soil deposition fills a rill
+// near the foot of the slope.
+TRunResult RunFillingPlot(bool keepFilledRills) {
+  auto catchment = MakeCatchment(50, 0.1, {ErodiblePlane(4, 0.15, 20)});
+  auto event = MakeEvent({{0, 0}, {10, 5}, {25, 30}, {40, 38}, {51, 40}});
+  TRunOptions options;
+  options.KeepFilledRills = keepFilledRills;
+  return RunModel(*catchment, *event, options);
+}
+
+long CountLinesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+TEST(FilledRill, EndsTheRunByDefault) {
+  const TRunResult run = RunFillingPlot(false);
+  EXPECT_FALSE(run.Normal);
+  ASSERT_FALSE(run.ErrorLines.empty());
+  EXPECT_EQ(run.ErrorLines.front(),
+            "ERROR: Excess rill fill in 'RillWidth' procedure. Check erosion parameters");
+}
+
+TEST(FilledRill, StaysFilledWithOneWarningWhenTheRunKeepsFilledRills) {
+  const TRunResult run = RunFillingPlot(true);
+  ASSERT_TRUE(run.Normal) << run.ErrorLines.front();
+  EXPECT_EQ(CountLinesStartingWith(run.LogLines,
+                                   "WARNING: Element 1: deposition filled the rill at "
+                                   "node "),
+            1);
+  // The filled node keeps the water it holds: the plane's balance still closes.
+  const auto error = std::find(run.LogLines.begin(), run.LogLines.end(),
+                               "**** WATER BALANCE AT "
+                               "end OF PLANE ****");
+  ASSERT_NE(error, run.LogLines.end());
+  const std::string errorLine = *(error + 5);
+  ASSERT_EQ(errorLine.rfind("ERROR\t", 0), 0u) << errorLine;
+  EXPECT_LT(std::abs(std::stod(errorLine.substr(6))), 1.0) << errorLine;
+  // Depths never negative; at least one rill is filled to depth 0 at the end.
+  const TNodeProfile& profile = run.Simulation->ElementProfiles[0];
+  double shallowest = profile.RillDepthNode[1];
+  for (int i = 1; i <= profile.NN; ++i) {
+    EXPECT_GE(profile.RillDepthNode[i], 0.0) << i;
+    shallowest = std::min(shallowest, profile.RillDepthNode[i]);
+  }
+  EXPECT_EQ(shallowest, 0.0);
+}
 
 }  // namespace
 }  // namespace orvante

@@ -1,0 +1,213 @@
+// orvante ensemble as a user runs it: the same outputs, byte for byte, whatever the threads
+// and the MPI processes; runs that fail are counted, not fatal; a signal keeps the completed
+// runs and --resume finishes them into the outputs of an uninterrupted ensemble; unusable
+// settings are refused with exit status 2.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "ensemble_fixture.h"
+#include "studies/ensemble_journal.h"
+#include "support/cli_runner.h"
+#include "support/sim_fixture.h"
+
+extern char** environ;
+
+namespace orvante {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RunCli;
+using testing::TempDir;
+
+constexpr const char* Outputs[] = {"runs.csv", "bands.csv", "sensitivity.csv", "ensemble.json",
+                                   "bands.png"};
+
+// The arguments of an ensemble of the small catchment with the design in dir.
+std::vector<std::string> EnsembleArguments(const fs::path& design, const fs::path& out,
+                                           const std::string& runs, const std::string& seed) {
+  return {"ensemble",
+          testing::SmallCatchmentPath(),
+          testing::SmallRainfallPath(),
+          "--design",
+          design.string(),
+          "--runs",
+          runs,
+          "--seed",
+          seed,
+          "-o",
+          out.string()};
+}
+
+fs::path WriteDesign(const TempDir& dir, const char* text) {
+  const fs::path path = dir / "design.json";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+void ExpectSameOutputs(const fs::path& a, const fs::path& b) {
+  for (const char* name : Outputs) {
+    ASSERT_EQ(fs::exists(a / name), fs::exists(b / name)) << name;
+    if (fs::exists(a / name)) {
+      EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
+    }
+  }
+}
+
+// Lines of a text file.
+std::size_t LineCount(const fs::path& path) {
+  const std::string text = ReadFile(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
+  TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::PartlyFailingDesign());
+  auto arguments = EnsembleArguments(design, dir / "k1", "10", "5");
+  arguments.insert(arguments.end(), {"--threads", "1"});
+  const auto single = RunCli(arguments);
+  ASSERT_EQ(single.Status, 0) << single.Err;
+  EXPECT_NE(single.Out.find("with ANOMALY"), std::string::npos) << single.Out;
+  // Some runs of this design fail: they are rows of runs.csv and counted in the summary.
+  EXPECT_NE(ReadFile(dir / "k1" / "runs.csv").find(",ANOMALY,"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "k1" / "ensemble.json").find("\"anomaly_runs\""), std::string::npos);
+  EXPECT_EQ(LineCount(dir / "k1" / "runs.csv"), 11u);
+  EXPECT_FALSE(fs::exists(dir / "k1" / JournalFileName));
+
+  arguments = EnsembleArguments(design, dir / "k2", "10", "5");
+  arguments.insert(arguments.end(), {"--threads", "2", "--keep-runs"});
+  const auto threaded = RunCli(arguments);
+  ASSERT_EQ(threaded.Status, 0) << threaded.Err;
+  ExpectSameOutputs(dir / "k1", dir / "k2");
+  EXPECT_TRUE(fs::exists(dir / "k2" / "runs" / "run-07" / "logfile.txt"));
+
+#ifdef ORVANTE_MPIEXEC
+  // Two MPI processes of one thread each.
+  std::string command = std::string("'") + ORVANTE_MPIEXEC +
+                        "' -np 2 --oversubscribe --allow-run-as-root '" + ORVANTE_CLI + "'";
+  for (const std::string& argument : EnsembleArguments(design, dir / "p2", "10", "5")) {
+    command += " '" + argument + "'";
+  }
+  command += " --threads 1 > '" + (dir / "mpi.out").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "mpi.out");
+  ExpectSameOutputs(dir / "k1", dir / "p2");
+#endif
+}
+
+TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
+  TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  ASSERT_EQ(RunCli(EnsembleArguments(design, dir / "whole", "8", "9")).Status, 0);
+
+  // An ensemble interrupted after runs 1, 6 and 8, the last record cut short by the stop.
+  const testing::TSmallEnsemble ensemble(testing::ConductivityErodibilityDesign(), 8, 9);
+  fs::create_directories(dir / "resumed");
+  {
+    TJournalWriter journal(dir / "resumed" / JournalFileName,
+                           JournalIdentity(9, 8, ensemble.Design.Canonical,
+                                           FileFingerprint(testing::SmallCatchmentPath()),
+                                           FileFingerprint(testing::SmallRainfallPath())));
+    for (std::size_t index : {5, 0, 7}) journal.Append(*RunMember(ensemble.Setup, index));
+    journal.Close();
+  }
+  std::ofstream(dir / "resumed" / JournalFileName, std::ios::app) << "3\tNORMALLY\t1.2";
+
+  // Without --resume the interrupted ensemble is kept and refused.
+  const auto refused = RunCli(EnsembleArguments(design, dir / "resumed", "8", "9"));
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find("--resume"), std::string::npos) << refused.Err;
+  // With another seed it is refused too.
+  auto other = EnsembleArguments(design, dir / "resumed", "8", "10");
+  other.push_back("--resume");
+  const auto otherSeed = RunCli(other);
+  EXPECT_EQ(otherSeed.Status, 2);
+  EXPECT_NE(otherSeed.Err.find("other settings"), std::string::npos) << otherSeed.Err;
+
+  auto arguments = EnsembleArguments(design, dir / "resumed", "8", "9");
+  arguments.push_back("--resume");
+  const auto resumed = RunCli(arguments);
+  ASSERT_EQ(resumed.Status, 0) << resumed.Err;
+  ExpectSameOutputs(dir / "whole", dir / "resumed");
+  EXPECT_FALSE(fs::exists(dir / "resumed" / JournalFileName));
+}
+
+TEST(EnsembleCommand, SignalKeepsTheCompletedRunsForResume) {
+  TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  // The bundled example (slower runs) with many runs on one thread: far from done when
+  // the signal comes.
+  std::vector<std::string> arguments = {"orvante",
+                                        "ensemble",
+                                        testing::Example("catchment.txt"),
+                                        testing::Example("rainfall.txt"),
+                                        "--design",
+                                        design.string(),
+                                        "--runs",
+                                        "500",
+                                        "-o",
+                                        (dir / "out").string(),
+                                        "--threads",
+                                        "1"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ORVANTE_CLI, &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  ASSERT_EQ(spawned, 0);
+  const fs::path journal = dir / "out" / JournalFileName;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((!fs::exists(journal) || LineCount(journal) < 3) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  // runs.csv lists the runs of the journal (header lines aside); no bands yet.
+  const std::size_t recorded = LineCount(journal) - 1;
+  EXPECT_GE(recorded, 2u);
+  EXPECT_EQ(LineCount(dir / "out" / "runs.csv") - 1, recorded);
+  EXPECT_NE(ReadFile(dir / "out" / "ensemble.json").find("\"complete\": false"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "out" / "bands.csv"));
+}
+
+TEST(EnsembleCommand, UnusableSettingsAreRefused) {
+  TempDir dir;
+  const fs::path good = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  struct TCase {
+    std::vector<std::string> Arguments;
+    const char* Message;
+  };
+  std::ofstream(dir / "bad.json") << R"({"parameters": [{"column": "Nope"}]})";
+  std::ofstream(dir / "far.json") << R"({"parameters": [{"column": "Cohesion", "elements": [42],
+      "distribution": "uniform", "min": 1, "max": 2}]})";
+  const TCase cases[] = {
+      {EnsembleArguments(dir / "missing.json", dir / "o", "3", "1"), "missing.json"},
+      {EnsembleArguments(dir / "bad.json", dir / "o", "3", "1"), "Unknown parameter \"Nope\""},
+      {EnsembleArguments(dir / "far.json", dir / "o", "3", "1"), "element 42"},
+      {EnsembleArguments(good, dir / "o", "0", "1"), "--runs"},
+  };
+  for (const TCase& c : cases) {
+    const auto result = RunCli(c.Arguments);
+    EXPECT_EQ(result.Status, 2) << c.Message;
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "o" / "runs.csv"));
+}
+
+}  // namespace
+}  // namespace orvante
