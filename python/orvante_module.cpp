@@ -153,7 +153,7 @@ struct TPyResult {
   std::vector<std::string> ErrorLines;
   std::string StartError;
   py::dict Summary;       // summary.json as Python objects
-  py::dict WaterBalance;  // figure name -> value
+  py::dict WaterBalance;  // figure name -> value; empty after an anomaly
   py::dict Units;         // figure name -> unit, for the water balance and the elements
   py::object Elements;    // one row per element
   py::object Hydrographs;
@@ -195,7 +195,8 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
   py.OutputErrors = outputErrors;
   py.Summary = py::module_::import("json").attr("loads")(summaryText);
 
-  for (const auto item : py.Summary["water_balance"].cast<py::dict>()) {
+  const py::object balance = py.Summary["water_balance"];  // None after an anomaly
+  for (const auto item : balance.is_none() ? py::dict() : balance.cast<py::dict>()) {
     py.WaterBalance[item.first] = item.second["value"];
     py.Units[item.first] = item.second["unit"];
   }
@@ -299,7 +300,8 @@ PYBIND11_MODULE(orvante, m) {
       .def_readonly("start_error", &TPyResult::StartError)
       .def_readonly("summary", &TPyResult::Summary, "summary.json as Python objects")
       .def_readonly("water_balance", &TPyResult::WaterBalance,
-                    "catchment water balance {figure: value} (units in .units)")
+                    "catchment water balance {figure: value} (units in .units); empty after "
+                    "an anomaly")
       .def_readonly("units", &TPyResult::Units, "{figure: unit} of the balance and the elements")
       .def_readonly("elements", &TPyResult::Elements, "one row per computed element")
       .def_readonly("hydrographs", &TPyResult::Hydrographs,

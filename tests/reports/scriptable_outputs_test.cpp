@@ -141,6 +141,7 @@ TEST(SummaryJson, AnomalyKeepsItsErrorLines) {
   EXPECT_EQ(summary["outcome"]["error_lines"].get<std::vector<std::string>>(), result.ErrorLines);
   EXPECT_FALSE(result.ErrorLines.empty());
   EXPECT_EQ(summary["catchment"]["time_unit"], "unit code 9");
+  EXPECT_TRUE(summary["water_balance"].is_null());
   EXPECT_TRUE(summary["elements"].empty());
 }
 
