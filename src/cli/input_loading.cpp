@@ -19,14 +19,14 @@
 
 namespace orvante::cli {
 
-namespace {
-
 bool IsSpreadsheet(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".xls" || extension == ".xlsx" || extension == ".ods" || extension == ".csv";
 }
+
+namespace {
 
 // The cleaned text of a spreadsheet in a scratch file, removed with this object.
 class TConvertedText {

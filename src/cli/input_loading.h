@@ -2,6 +2,7 @@
 // standard error with the command's name, and the caller exits with status 2.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,9 @@ struct LoadedInputs {
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
 };
+
+// True for the files read through the spreadsheet converter (.xls, .xlsx, .ods, .csv).
+bool IsSpreadsheet(const std::filesystem::path& path);
 
 // Reads the catchment, and the rainfall when rainfallPath is not empty. False, after the
 // message on standard error, when a file cannot be read.

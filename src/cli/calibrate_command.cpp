@@ -1,0 +1,289 @@
+// orvante calibrate CATCHMENT RAINFALL OBSERVED.csv --param NAME:LOW:HIGH ... -o DIR: searches
+// the named element parameters (column titles; NAME*:LOW:HIGH for a factor of each element's
+// own value) so that the simulated hydrograph of the observed element fits the observations,
+// with progress on standard error. Writes into DIR, each file whole:
+//   - the calibrated catchment file under the input's name: the input text with only the
+//     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
+//   - calibration.json: parameters, objective, every metric of the final fit, runs, time;
+//   - calibration-runs.csv: every run's values and objective;
+//   - calibration.png: observed against the simulated hydrograph of the calibrated values.
+// Exit status 0 when all was written, 1 when the calibrated values end in an ANOMALY (nothing
+// written) or only the image could not be drawn, 2 for unusable arguments or input.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/loading_window.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "cli/commands.h"
+#include "cli/comparison_output.h"
+#include "cli/input_loading.h"
+#include "data/readers.h"
+#include "spreadsheet.h"
+#include "studies/calibration.h"
+#include "studies/parallel.h"
+#include "studies/parameters.h"
+
+namespace orvante::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCalibrateOptions {
+  std::string CatchmentPath, RainfallPath, ObservedPath;
+  std::vector<std::string> Parameters;
+  std::string Objective = "kge";
+  std::string Weights;
+  int MaxRuns = 60;
+  std::vector<int> Elements;
+  int Element = 0;
+  int Threads = 0;
+  std::string Directory;
+  std::string Gnuplot = "gnuplot";
+};
+
+// The catchment file's text as the reader reads it: the file itself, or the cleaned
+// converted text of a spreadsheet.
+std::string CatchmentText(const fs::path& path) {
+  std::string text;
+  if (IsSpreadsheet(path)) {
+    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(path))) {
+      text += line + "\r\n";
+    }
+    return text;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw EInOutError("cannot open " + path.string());
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// Settings from the options; raises EOrvanteError for an unusable one.
+TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedSeries& observed) {
+  TCalibrationSettings settings;
+  for (const std::string& text : options.Parameters) {
+    const TCalibrationParameter parameter = ParseCalibrationParameter(text);
+    for (const TCalibrationParameter& other : settings.Parameters) {
+      if (other.Column == parameter.Column) {
+        throw EOrvanteError("Parameter " + std::string(parameter.Column->Field) +
+                            " is named twice");
+      }
+    }
+    settings.Parameters.push_back(parameter);
+  }
+  settings.Objective.Kind = ParseObjectiveKind(options.Objective);
+  // Default weights: every measured kind of series (or total) the objective can use.
+  const bool volume = settings.Objective.Kind == TObjectiveKind::Volume;
+  settings.Objective.WaterWeight =
+      observed.Water() || (volume && observed.TotalRunoffVolume) ? 1.0 : 0.0;
+  settings.Objective.SedimentWeight =
+      (volume ? observed.SoilLoss || observed.Find(TQuantity::SedimentDischarge)
+              : observed.Sediment() != nullptr)
+          ? 1.0
+          : 0.0;
+  if (!options.Weights.empty()) ParseObjectiveWeights(options.Weights, settings.Objective);
+  settings.Elements.assign(options.Elements.begin(), options.Elements.end());
+  settings.ObservedElement = options.Element;
+  settings.MaxRuns = options.MaxRuns;
+  settings.Threads = options.Threads > 0 ? options.Threads : DefaultThreadCount();
+  return settings;
+}
+
+std::string ValuesText(const TCalibrationSettings& settings, const std::vector<double>& values) {
+  std::string text;
+  for (std::size_t p = 0; p < values.size(); ++p) {
+    text += "  " + ParameterLabel(settings.Parameters[p]) + "=" + FormatGeneral(values[p], 6);
+  }
+  return text;
+}
+
+std::string RunsCsv(const TCalibrationSettings& settings, const TCalibrationResult& result) {
+  std::string csv = "run,stage";
+  for (const TCalibrationParameter& parameter : settings.Parameters) {
+    csv += "," + ParameterLabel(parameter);
+  }
+  csv += ",normal,objective\n";
+  for (std::size_t i = 0; i < result.Runs.size(); ++i) {
+    const TCalibrationRun& run = result.Runs[i];
+    csv += std::to_string(i + 1) + "," + run.Stage;
+    for (const double value : run.Values) csv += "," + FormatRoundTrip(value);
+    csv += std::string(run.Normal ? ",1," : ",0,") + FormatRoundTrip(run.Loss) + "\n";
+  }
+  return csv;
+}
+
+nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSettings& settings,
+                          const TCalibrationResult& result, const fs::path& catchmentOut) {
+  nlohmann::json parameters = nlohmann::json::array();
+  for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
+    const TCalibrationParameter& parameter = settings.Parameters[p];
+    parameters.push_back({{"name", parameter.Column->Field},
+                          {"multiplier", parameter.Multiplier},
+                          {"low", parameter.Low},
+                          {"high", parameter.High},
+                          {"value", result.Values[p]}});
+  }
+  return {{"catchment", options.CatchmentPath},
+          {"rainfall", options.RainfallPath},
+          {"observed", options.ObservedPath},
+          {"element", options.Element},
+          {"elements", options.Elements},
+          {"parameters", parameters},
+          {"objective",
+           {{"name", ObjectiveName(settings.Objective.Kind)},
+            {"water_weight", settings.Objective.WaterWeight},
+            {"sediment_weight", settings.Objective.SedimentWeight},
+            {"value", result.Final.Loss}}},
+          {"fit", ComparisonJson(result.Comparison)},
+          {"runs", result.Runs.size()},
+          {"max_runs", settings.MaxRuns},
+          {"threads", settings.Threads},
+          {"seconds", result.Seconds},
+          {"calibrated_catchment", catchmentOut.string()}};
+}
+
+// Reads the written catchment back and checks that it holds the calibrated values.
+void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
+                           const TCalibrationSettings& settings) {
+  auto written = std::make_unique<TCatchment>();
+  ReadCatchment(*written, path.string());
+  bool same = written->TCatchmentRec.ElementCount == calibrated.TCatchmentRec.ElementCount;
+  for (int e = 0; same && e < calibrated.TCatchmentRec.ElementCount; ++e) {
+    for (const TCalibrationParameter& parameter : settings.Parameters) {
+      same = same && GetParameter(written->Arr_elements[e], *parameter.Column) ==
+                         GetParameter(calibrated.Arr_elements[e], *parameter.Column);
+    }
+  }
+  if (!same) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    throw EInOutError("the calibrated catchment " + path.string() +
+                      " does not read back with the calibrated values; not written");
+  }
+}
+
+int Calibrate(const TCalibrateOptions& options, bool quiet) {
+  LoadedInputs inputs;
+  if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
+  const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
+  const TCalibrationSettings settings = Settings(options, observed);
+
+  const fs::path directory = options.Directory;
+  const fs::path input = options.CatchmentPath;
+  const fs::path catchmentOut = directory / (IsSpreadsheet(input) ? input.stem().string() + ".txt"
+                                                                  : input.filename().string());
+  fs::create_directories(directory);
+  if (fs::exists(catchmentOut) && fs::equivalent(catchmentOut, input)) {
+    std::cerr << "orvante calibrate: the calibrated catchment would overwrite the input "
+              << input.string() << ": choose another -o directory\n";
+    return 2;
+  }
+  const std::string catchmentText = CatchmentText(input);
+
+  if (!quiet) {
+    std::cerr << "Calibrating " << settings.Parameters.size() << " parameter(s), objective "
+              << ObjectiveName(settings.Objective.Kind) << " (water "
+              << settings.Objective.WaterWeight << ", sediment "
+              << settings.Objective.SedimentWeight << "), at most " << settings.MaxRuns
+              << " runs on " << settings.Threads << " thread(s)\n";
+  }
+  const TCalibrationResult result = orvante::Calibrate(
+      *inputs.Catchment, *inputs.Event, observed, settings,
+      [&](const TCalibrationRun& run, int done, double best) {
+        if (quiet) return;
+        std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
+                  << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
+                  << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
+      });
+  if (!result.Final.Normal) {
+    std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
+                 "written\n";
+    for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
+    return 1;
+  }
+
+  std::vector<const TElementColumn*> columns;
+  for (const TCalibrationParameter& parameter : settings.Parameters) {
+    columns.push_back(parameter.Column);
+  }
+  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
+  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
+  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
+  WriteWholeFile(directory / "calibration.json",
+                 ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
+
+  std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
+            << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+            << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size() << " runs in "
+            << FormatFixed(result.Seconds, 10, 1) << " s\n";
+  PrintComparison(std::cout, result.Comparison);
+  if (!quiet) {
+    std::cout << "wrote " << catchmentOut.string() << "\n"
+              << "wrote " << (directory / "calibration.json").string() << "\n"
+              << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+  }
+
+  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
+  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
+                                             result.Simulated, options.Gnuplot);
+  if (!failure.empty()) {
+    std::cerr << "orvante calibrate: " << failure << "\n";
+    return 1;
+  }
+  if (!quiet) std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void AddCalibrateCommand(CLI::App& app, int& status) {
+  auto* command = app.add_subcommand(
+      "calibrate", "Calibrate element parameters so that a run fits observed series");
+  static TCalibrateOptions options;
+  command->add_option("CATCHMENT", options.CatchmentPath, "catchment file (text or spreadsheet)")
+      ->required();
+  command->add_option("RAINFALL", options.RainfallPath, "rainfall file (text or spreadsheet)")
+      ->required();
+  command->add_option("OBSERVED", options.ObservedPath, "observed CSV (see compare)")->required();
+  command
+      ->add_option("--param", options.Parameters,
+                   "NAME:LOW:HIGH, a column title and its bounds; NAME*:LOW:HIGH searches a "
+                   "factor of each element's own value (repeat for several parameters)")
+      ->required();
+  command
+      ->add_option("--objective", options.Objective,
+                   "kge (1 - KGE), nse (1 - NSE) or volume (relative error of the totals)")
+      ->capture_default_str();
+  command->add_option("--weights", options.Weights,
+                      "water=W,sediment=S (default 1 for each measured kind)");
+  command->add_option("--max-runs", options.MaxRuns, "model runs of the search")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--elements", options.Elements,
+                   "element numbers the parameters apply to (default: every plane)")
+      ->delimiter(',');
+  command
+      ->add_option("--element", options.Element,
+                   "element whose outlet was measured (default: the last element)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--threads", options.Threads, "threads (default: one per core)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("-o,--output", options.Directory, "directory of the outputs")->required();
+  command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->callback([&status, command] {
+    try {
+      status = Calibrate(options, Quiet(*command));
+    } catch (const std::exception& error) {
+      std::cerr << "orvante calibrate: " << error.what() << "\n";
+      status = 2;
+    }
+  });
+}
+
+}  // namespace orvante::cli

@@ -1,0 +1,139 @@
+// orvante compare OUTPUT_DIR OBSERVED.csv: compares the hydrograph file of one element of a
+// finished run (element-N-hydsed.xls, by default the outlet: the last element the log names)
+// with observed series, interpolating the simulated values to the observed times. Prints the
+// goodness of fit, writes it as comparison-element-N.json and draws comparison-element-N.png
+// (observed points against simulated lines, with gnuplot) into OUTPUT_DIR or the -o
+// directory. Exit status 0 when everything was written, 1 when only the image could not be
+// drawn, 2 for unusable arguments or input.
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "base/errors.h"
+#include "cli/commands.h"
+#include "cli/comparison_output.h"
+#include "studies/hydrograph_text.h"
+#include "studies/metrics.h"
+#include "studies/observed.h"
+
+namespace orvante::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCompareOptions {
+  std::string OutputDir;
+  std::string ObservedPath;
+  int Element = 0;
+  std::string Directory;
+  std::string Gnuplot = "gnuplot";
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw EInOutError("cannot open " + path.string());
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The outlet of the run in outputDir: the last element its log names ("... NO. n DIAGNOSTIC
+// INFORMATION"), else the only hydrograph file's element. 0 when neither tells.
+int OutletElement(const fs::path& outputDir) {
+  std::ifstream log(outputDir / "logfile.txt", std::ios::binary);
+  const std::regex named(R"(NO\.\s+(\d+)\s+DIAGNOSTIC INFORMATION)");
+  int element = 0;
+  std::smatch match;
+  for (std::string line; std::getline(log, line);) {
+    if (std::regex_search(line, match, named)) element = std::stoi(match[1]);
+  }
+  if (element > 0) return element;
+  const std::regex file(R"(element-(\d+)-hydsed\.xls)");
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(outputDir, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!std::regex_match(name, match, file)) continue;
+    if (element > 0) return 0;  // several files and no log: the user must choose
+    element = std::stoi(match[1]);
+  }
+  return element;
+}
+
+int Compare(const TCompareOptions& options, bool quiet) {
+  const fs::path outputDir = options.OutputDir;
+  const int element = options.Element > 0 ? options.Element : OutletElement(outputDir);
+  if (element <= 0) {
+    std::cerr << "orvante compare: cannot tell the outlet of " << outputDir.string()
+              << " (no log naming the elements): give --element N\n";
+    return 2;
+  }
+  const fs::path hydrograph = outputDir / ("element-" + std::to_string(element) + "-hydsed.xls");
+  if (!fs::is_regular_file(hydrograph)) {
+    std::cerr << "orvante compare: no hydrograph file " << hydrograph.string() << "\n";
+    return 2;
+  }
+  const TSimulatedSeries simulated = ParseHydrographText(ReadText(hydrograph), hydrograph.string());
+  const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
+  const TComparison comparison = orvante::Compare(observed, simulated);
+
+  std::cout << "Element " << element << " (" << hydrograph.string() << ") against "
+            << options.ObservedPath << "\n";
+  PrintComparison(std::cout, comparison);
+
+  const fs::path directory = options.Directory.empty() ? outputDir : fs::path(options.Directory);
+  fs::create_directories(directory);
+  const std::string stem = "comparison-element-" + std::to_string(element);
+  nlohmann::json json = ComparisonJson(comparison);
+  json["element"] = element;
+  json["simulated_file"] = hydrograph.string();
+  json["observed_file"] = options.ObservedPath;
+  json["step_seconds"] = simulated.StepSeconds;
+  WriteWholeFile(directory / (stem + ".json"), json.dump(2) + "\n");
+  if (!quiet) std::cout << "wrote " << (directory / (stem + ".json")).string() << "\n";
+
+  const std::string title = "Element " + std::to_string(element) + ": " +
+                            fs::path(options.ObservedPath).filename().string();
+  const std::string failure =
+      PlotComparison(directory / (stem + ".png"), title, observed, simulated, options.Gnuplot);
+  if (!failure.empty()) {
+    std::cerr << "orvante compare: " << failure << "\n";
+    return 1;
+  }
+  if (!quiet) std::cout << "wrote " << (directory / (stem + ".png")).string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void AddCompareCommand(CLI::App& app, int& status) {
+  auto* command = app.add_subcommand(
+      "compare", "Compare an element's simulated hydrograph of a finished run with observations");
+  static TCompareOptions options;
+  command->add_option("OUTPUT_DIR", options.OutputDir, "output directory of a finished run")
+      ->required();
+  command
+      ->add_option("OBSERVED", options.ObservedPath,
+                   "observed CSV: time_min and discharge_..., runoff_mm_h, concentration_..., "
+                   "sediment_... columns, or total_runoff_m3 / soil_loss_kg totals")
+      ->required();
+  command
+      ->add_option("--element", options.Element,
+                   "element whose outlet was measured (default: the outlet of the run)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("-o,--output", options.Directory,
+                      "directory of comparison-element-N.json and .png (default OUTPUT_DIR)");
+  command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->callback([&status, command] {
+    try {
+      status = Compare(options, Quiet(*command));
+    } catch (const std::exception& error) {
+      std::cerr << "orvante compare: " << error.what() << "\n";
+      status = 2;
+    }
+  });
+}
+
+}  // namespace orvante::cli

@@ -1,0 +1,32 @@
+// Outputs of `orvante compare` and `orvante calibrate`: the fit as a table on a stream and
+// as JSON, the PNG of observed against simulated drawn by gnuplot, and files written whole
+// (a scratch file renamed into place, so that no output is ever half written).
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "studies/metrics.h"
+#include "studies/observed.h"
+
+namespace orvante::cli {
+
+// Prints every series' statistics and the totals, "n/a" for an undefined value.
+void PrintComparison(std::ostream& out, const TComparison& comparison);
+
+// The comparison as JSON: one object per series and the totals; an undefined value is null.
+nlohmann::json ComparisonJson(const TComparison& comparison);
+
+// Writes text to path through a scratch file in the same directory; raises EInOutError.
+void WriteWholeFile(const std::filesystem::path& path, const std::string& text);
+
+// Draws the observed series (points) and the simulated ones (lines) into png with gnuplot:
+// the water series above and, when measured, the sediment series below. The script is kept
+// beside the image (same name, .gnuplot). Returns an empty text, or why no image was drawn.
+std::string PlotComparison(const std::filesystem::path& png, const std::string& title,
+                           const TObservedSeries& observed, const TSimulatedSeries& simulated,
+                           const std::string& gnuplotProgram);
+
+}  // namespace orvante::cli

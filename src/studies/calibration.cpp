@@ -1,0 +1,545 @@
+// Calibration of element parameters against observed series: objective, parameter texts, the
+// two-stage search (Halton design on every thread, then BOBYQA from the two best design
+// points), and the text-level replacement of calibrated values in the catchment file.
+#include "studies/calibration.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <nlopt.hpp>
+
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "data/text_tokens.h"
+#include "sim/model_run.h"
+#include "sim/unit_conversion.h"
+#include "studies/parallel.h"
+#include "studies/parameters.h"
+
+namespace orvante {
+
+namespace {
+
+constexpr int FileDigits = 6;             // significant digits of a calibrated value
+constexpr double LogScaleRatio = 10.0;    // bounds HIGH/LOW from which the search is logarithmic
+constexpr double DesignShare = 0.4;       // share of the runs that go to the global design
+constexpr int LocalSearches = 2;          // local searches, fixed so results ignore threads
+constexpr double DistinctStart = 0.25;    // scaled distance of the second local start
+constexpr double InitialStep = 0.1;       // scaled initial step of the local search
+constexpr double ScaledTolerance = 1e-3;  // scaled step below which a local search stops
+
+std::string_view Trimmed(std::string_view text) {
+  return TrimBlanks(text);
+}
+
+double ParseBound(std::string_view token, std::string_view text) {
+  const TParsedReal parsed = ParseRealToken(Trimmed(token));
+  if (parsed.Status != TNumberStatus::Ok) {
+    throw EOrvanteError("Parameter \"" + std::string(text) + "\": bound " + Quoted(Trimmed(token)) +
+                        " is not a number");
+  }
+  return parsed.Value;
+}
+
+// Halton point `index` (from 1) of the unit cube of `dimensions` dimensions: the radical
+// inverses of the index in the first primes.
+std::vector<double> HaltonPoint(std::size_t index, std::size_t dimensions) {
+  static constexpr std::array<int, 16> primes = {2,  3,  5,  7,  11, 13, 17, 19,
+                                                 23, 29, 31, 37, 41, 43, 47, 53};
+  std::vector<double> point(dimensions);
+  for (std::size_t d = 0; d < dimensions; ++d) {
+    const int base = primes[d % primes.size()];
+    double fraction = 1.0, value = 0.0;
+    for (std::size_t i = index; i > 0; i /= base) {
+      fraction /= base;
+      value += fraction * static_cast<double>(i % base);
+    }
+    point[d] = value;
+  }
+  return point;
+}
+
+bool LogScaled(const TCalibrationParameter& parameter) {
+  return parameter.Low > 0.0 && parameter.High >= LogScaleRatio * parameter.Low;
+}
+
+// The parameter value of the scaled coordinate x in [0, 1], rounded as the file writes it.
+double ToValue(const TCalibrationParameter& parameter, double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  const double value = LogScaled(parameter)
+                           ? parameter.Low * std::pow(parameter.High / parameter.Low, x)
+                           : parameter.Low + x * (parameter.High - parameter.Low);
+  return RoundForFile(value);
+}
+
+// Indices of the elements the parameters apply to: the listed ones, or every plane.
+std::vector<int> TargetElements(const TCatchment& catchment,
+                                const std::vector<std::int32_t>& elements) {
+  std::vector<int> targets;
+  if (elements.empty()) {
+    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
+      if (catchment.Arr_elements[i].ElementKind == TElementKind::Plane) targets.push_back(i);
+    }
+    return targets;
+  }
+  for (const std::int32_t number : elements) {
+    const int index = FindElementIndex(catchment, number);
+    if (index < 0) {
+      throw EOrvanteError("Element " + FormatInteger(number) +
+                          " named for the calibration is not in the catchment");
+    }
+    targets.push_back(index);
+  }
+  return targets;
+}
+
+// The loaded catchment with the parameter values applied, every changed value rounded as the
+// calibrated file writes it.
+std::unique_ptr<TCatchment> WithValues(const TCatchment& catchment,
+                                       const TCalibrationSettings& settings,
+                                       const std::vector<int>& targets,
+                                       const std::vector<double>& values) {
+  auto copy = std::make_unique<TCatchment>(catchment);
+  for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
+    const TCalibrationParameter& parameter = settings.Parameters[p];
+    ApplyParameter(*copy, *parameter.Column, values[p], parameter.Multiplier, settings.Elements);
+    for (const int index : targets) {
+      TElement& element = copy->Arr_elements[index];
+      SetParameter(element, *parameter.Column,
+                   RoundForFile(GetParameter(element, *parameter.Column)));
+    }
+  }
+  return copy;
+}
+
+// What one model run gives the calibration.
+struct TEvaluation {
+  TCalibrationRun Run;
+  TComparison Comparison;
+  TSimulatedSeries Simulated;
+  std::vector<std::string> ErrorLines;
+};
+
+// The search's state shared by its threads: inputs, settings and the progress report.
+class TSearch {
+ public:
+  TSearch(const TCatchment& catchment, const TEvent& event, const TObservedSeries& observed,
+          const TCalibrationSettings& settings, const TCalibrationProgress& progress)
+      : catchment_(catchment),
+        event_(event),
+        observed_(observed),
+        settings_(settings),
+        progress_(progress),
+        targets_(TargetElements(catchment, settings.Elements)) {
+    observedIndex_ = settings.ObservedElement == 0
+                         ? catchment.TCatchmentRec.ElementCount - 1
+                         : FindElementIndex(catchment, settings.ObservedElement);
+    if (observedIndex_ < 0) {
+      throw EOrvanteError("Observed element " + FormatInteger(settings.ObservedElement) +
+                          " is not in the catchment");
+    }
+  }
+
+  // Runs the model with the values of the scaled point x (stage names the record).
+  TEvaluation Evaluate(const std::vector<double>& x, const std::string& stage) const {
+    TEvaluation evaluation;
+    evaluation.Run.Stage = stage;
+    for (std::size_t p = 0; p < x.size(); ++p) {
+      evaluation.Run.Values.push_back(ToValue(settings_.Parameters[p], x[p]));
+    }
+    return RunValues(std::move(evaluation));
+  }
+
+  // Runs the model with the values already in evaluation.Run.
+  TEvaluation RunValues(TEvaluation evaluation) const {
+    const auto copy = WithValues(catchment_, settings_, targets_, evaluation.Run.Values);
+    const TRunResult result = RunModel(*copy, event_);
+    evaluation.Run.Loss = FailedRunLoss(settings_.Objective);
+    evaluation.ErrorLines = result.ErrorLines;
+    if (!result.StartError.empty()) evaluation.ErrorLines.push_back(result.StartError);
+    const TElement& element = copy->Arr_elements[observedIndex_];
+    for (const TElementResult& computed : result.Elements) {
+      if (!result.Normal || computed.ElementNo != element.ElementNo) continue;
+      const double step =
+          copy->TCatchmentRec.TimeStep * TimeUnitFactor(copy->TCatchmentRec.TimeUnits);  // [s]
+      evaluation.Simulated = SimulatedFromResult(computed, step, element.SpecificGravity);
+      evaluation.Comparison = Compare(observed_, evaluation.Simulated);
+      const std::optional<double> loss =
+          ObjectiveLoss(evaluation.Comparison, observed_, settings_.Objective);
+      if (loss) {
+        evaluation.Run.Normal = true;
+        evaluation.Run.Loss = *loss;
+      }
+    }
+    return evaluation;
+  }
+
+  // Reports a finished run of the search.
+  void Report(const TCalibrationRun& run) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    best_ = done_ == 1 ? run.Loss : std::min(best_, run.Loss);
+    if (progress_) progress_(run, done_, best_);
+  }
+
+  const TCalibrationSettings& Settings() const { return settings_; }
+
+ private:
+  const TCatchment& catchment_;
+  const TEvent& event_;
+  const TObservedSeries& observed_;
+  const TCalibrationSettings& settings_;
+  const TCalibrationProgress& progress_;
+  std::vector<int> targets_;
+  int observedIndex_ = 0;
+  std::mutex mutex_;
+  int done_ = 0;
+  double best_ = 0.0;
+};
+
+// One local search: BOBYQA from start with at most budget runs, each recorded in runs.
+class TLocalSearch {
+ public:
+  TLocalSearch(TSearch& search, std::string stage) : search_(search), stage_(std::move(stage)) {}
+
+  // start is the scaled point of a design run whose loss the search knows already.
+  void Run(std::vector<double> start, double startLoss, int budget) {
+    start_ = start;
+    startLoss_ = startLoss;
+    const unsigned dimensions = static_cast<unsigned>(start.size());
+    nlopt::opt optimiser(nlopt::LN_BOBYQA, dimensions);
+    optimiser.set_lower_bounds(std::vector<double>(dimensions, 0.0));
+    optimiser.set_upper_bounds(std::vector<double>(dimensions, 1.0));
+    optimiser.set_initial_step(InitialStep);
+    optimiser.set_xtol_abs(ScaledTolerance);
+    optimiser.set_maxeval(budget + 1);  // the start itself costs no run
+    optimiser.set_min_objective(&TLocalSearch::Objective, this);
+    double loss = 0.0;
+    try {
+      optimiser.optimize(start, loss);
+    } catch (const nlopt::roundoff_limited&) {
+      // The search stopped where round-off limits it; its runs are recorded.
+    } catch (const nlopt::forced_stop&) {
+      if (failure_) std::rethrow_exception(failure_);
+    }
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  std::vector<TCalibrationRun> Runs;
+
+ private:
+  static double Objective(unsigned n, const double* x, double* /*gradient*/, void* data) {
+    auto& self = *static_cast<TLocalSearch*>(data);
+    if (std::equal(x, x + n, self.start_.begin(), self.start_.end())) return self.startLoss_;
+    try {
+      const TEvaluation evaluation =
+          self.search_.Evaluate(std::vector<double>(x, x + n), self.stage_);
+      self.Runs.push_back(evaluation.Run);
+      self.search_.Report(evaluation.Run);
+      return evaluation.Run.Loss;
+    } catch (...) {
+      // Not a model anomaly (those are losses) but a fault of the settings: stop and raise it.
+      self.failure_ = std::current_exception();
+      throw nlopt::forced_stop();
+    }
+  }
+
+  TSearch& search_;
+  std::string stage_;
+  std::vector<double> start_;
+  double startLoss_ = 0.0;
+  std::exception_ptr failure_;
+};
+
+// Scaled coordinates of a recorded run's values.
+std::vector<double> ToScaled(const TCalibrationSettings& settings,
+                             const std::vector<double>& values) {
+  std::vector<double> x;
+  for (std::size_t p = 0; p < values.size(); ++p) {
+    const TCalibrationParameter& parameter = settings.Parameters[p];
+    const double scaled =
+        LogScaled(parameter)
+            ? std::log(values[p] / parameter.Low) / std::log(parameter.High / parameter.Low)
+            : (values[p] - parameter.Low) / (parameter.High - parameter.Low);
+    x.push_back(std::clamp(scaled, 0.0, 1.0));
+  }
+  return x;
+}
+
+// Starts of the local searches among the design runs that ended normally: the best one and
+// the best one at least DistinctStart away from it (in the largest scaled coordinate), else
+// the second best.
+std::vector<std::size_t> LocalStarts(const std::vector<TCalibrationRun>& design,
+                                     const TCalibrationSettings& settings) {
+  std::vector<std::size_t> order(design.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return design[a].Loss < design[b].Loss; });
+  // A failed run is no start.
+  order.erase(
+      std::remove_if(order.begin(), order.end(), [&](std::size_t i) { return !design[i].Normal; }),
+      order.end());
+  std::vector<std::size_t> starts;
+  if (order.empty()) return starts;
+  starts.push_back(order[0]);
+  if (order.size() < 2) return starts;
+  const std::vector<double> best = ToScaled(settings, design[order[0]].Values);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::vector<double> x = ToScaled(settings, design[order[k]].Values);
+    double distance = 0.0;
+    for (std::size_t d = 0; d < x.size(); ++d)
+      distance = std::max(distance, std::abs(x[d] - best[d]));
+    if (distance >= DistinctStart) {
+      starts.push_back(order[k]);
+      return starts;
+    }
+  }
+  starts.push_back(order[1]);
+  return starts;
+}
+
+}  // namespace
+
+TObjectiveKind ParseObjectiveKind(std::string_view name) {
+  for (const TObjectiveKind kind :
+       {TObjectiveKind::Kge, TObjectiveKind::Nse, TObjectiveKind::Volume}) {
+    if (name == ObjectiveName(kind)) return kind;
+  }
+  throw EOrvanteError("Unknown objective " + Quoted(name) + " (kge, nse or volume)");
+}
+
+const char* ObjectiveName(TObjectiveKind kind) {
+  switch (kind) {
+    case TObjectiveKind::Kge:
+      return "kge";
+    case TObjectiveKind::Nse:
+      return "nse";
+    case TObjectiveKind::Volume:
+      return "volume";
+  }
+  return "";
+}
+
+void ParseObjectiveWeights(std::string_view text, TObjective& objective) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string_view item = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    const std::size_t equals = item.find('=');
+    const std::string_view name = Trimmed(item.substr(0, equals));
+    const TParsedReal weight = equals == std::string_view::npos
+                                   ? TParsedReal{}
+                                   : ParseRealToken(Trimmed(item.substr(equals + 1)));
+    if ((name != "water" && name != "sediment") || weight.Status != TNumberStatus::Ok ||
+        weight.Value < 0.0) {
+      throw EOrvanteError("Weight " + Quoted(item) +
+                          ": write water=W and/or sediment=S with weights of 0 or more");
+    }
+    (name == "water" ? objective.WaterWeight : objective.SedimentWeight) = weight.Value;
+  }
+  if (objective.WaterWeight <= 0.0 && objective.SedimentWeight <= 0.0) {
+    throw EOrvanteError("Weights " + Quoted(text) + ": at least one weight must be above 0");
+  }
+}
+
+std::optional<double> ObjectiveLoss(const TComparison& comparison, const TObservedSeries& observed,
+                                    const TObjective& objective) {
+  auto term = [&](bool water) -> std::optional<double> {
+    std::optional<double> loss;
+    if (objective.Kind == TObjectiveKind::Volume) {
+      const TTotalFit& total = water ? comparison.RunoffVolume : comparison.SoilLoss;
+      if (total.ErrorPercent) loss = std::abs(*total.ErrorPercent) / 100.0;
+    } else {
+      const TObservedColumn* column = water ? observed.Water() : observed.Sediment();
+      const TSeriesFit* fit = column ? comparison.Find(column->Quantity) : nullptr;
+      const std::optional<double> efficiency = !fit ? std::nullopt
+                                               : objective.Kind == TObjectiveKind::Kge
+                                                   ? fit->Statistics.KGE
+                                                   : fit->Statistics.NSE;
+      if (efficiency) loss = 1.0 - *efficiency;
+    }
+    if (loss) loss = std::min(*loss, MaxTermLoss);
+    return loss;
+  };
+  double total = 0.0;
+  for (const bool water : {true, false}) {
+    const double weight = water ? objective.WaterWeight : objective.SedimentWeight;
+    if (weight <= 0.0) continue;
+    const std::optional<double> loss = term(water);
+    if (!loss) return std::nullopt;
+    total += weight * *loss;
+  }
+  return total;
+}
+
+double FailedRunLoss(const TObjective& objective) {
+  return 2.0 * MaxTermLoss * (objective.WaterWeight + objective.SedimentWeight);
+}
+
+void CheckObjective(const TObservedSeries& observed, const TObjective& objective) {
+  const bool volume = objective.Kind == TObjectiveKind::Volume;
+  const std::string name = ObjectiveName(objective.Kind);
+  if (objective.WaterWeight > 0.0 && !observed.Water() && !(volume && observed.TotalRunoffVolume)) {
+    throw EOrvanteError(observed.Source + ": the objective " + name + " weights the water, but " +
+                        (volume ? "no runoff volume or discharge" : "no discharge or runoff rate") +
+                        " is measured (set --weights water=0)");
+  }
+  if (objective.SedimentWeight > 0.0 &&
+      !(volume ? observed.SoilLoss.has_value() || observed.Find(TQuantity::SedimentDischarge)
+               : observed.Sediment() != nullptr)) {
+    throw EOrvanteError(
+        observed.Source + ": the objective " + name + " weights the sediment, but " +
+        (volume ? "no soil loss or sediment discharge" : "no sediment discharge or concentration") +
+        " is measured (set --weights sediment=0)");
+  }
+}
+
+TCalibrationParameter ParseCalibrationParameter(std::string_view text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos) {
+    throw EOrvanteError("Parameter \"" + std::string(text) +
+                        "\": write NAME:LOW:HIGH (or NAME*:LOW:HIGH for a factor of each "
+                        "element's own value)");
+  }
+  TCalibrationParameter parameter;
+  std::string_view name = Trimmed(text.substr(0, first));
+  if (!name.empty() && name.back() == '*') {
+    parameter.Multiplier = true;
+    name = Trimmed(name.substr(0, name.size() - 1));
+  }
+  parameter.Column = &FindParameterColumn(name);
+  parameter.Low = ParseBound(text.substr(first + 1, second - first - 1), text);
+  parameter.High = ParseBound(text.substr(second + 1), text);
+  if (!(parameter.Low < parameter.High)) {
+    throw EOrvanteError("Parameter \"" + std::string(text) + "\": LOW must be below HIGH");
+  }
+  return parameter;
+}
+
+std::string ParameterLabel(const TCalibrationParameter& parameter) {
+  return std::string(parameter.Column->Field) + (parameter.Multiplier ? "*" : "");
+}
+
+double RoundForFile(double value) {
+  return ParseRealToken(FormatGeneral(value, FileDigits)).Value;
+}
+
+TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
+                             const TObservedSeries& observed, const TCalibrationSettings& settings,
+                             const TCalibrationProgress& progress) {
+  const auto started = std::chrono::steady_clock::now();
+  if (settings.Parameters.empty()) throw EOrvanteError("No parameter to calibrate");
+  if (settings.MaxRuns < 1) throw EOrvanteError("The calibration needs at least one run");
+  CheckObjective(observed, settings.Objective);
+  TSearch search(catchment, event, observed, settings, progress);
+  const std::size_t dimensions = settings.Parameters.size();
+
+  // 1. Global stage: the Halton design, every run on its own, on every thread.
+  const int designRuns = std::max(
+      1, std::min(settings.MaxRuns, std::max(static_cast<int>(dimensions) + 1,
+                                             static_cast<int>(DesignShare * settings.MaxRuns))));
+  std::vector<TCalibrationRun> design(designRuns);
+  ParallelFor(design.size(), settings.Threads, [&](std::size_t i) {
+    design[i] = search.Evaluate(HaltonPoint(i + 1, dimensions), "global").Run;
+    search.Report(design[i]);
+  });
+
+  // 2. Local stage: BOBYQA from the best design points, the searches side by side.
+  const std::vector<std::size_t> starts = LocalStarts(design, settings);
+  const int localRuns = settings.MaxRuns - designRuns;
+  const int searchCount = std::min<int>(LocalSearches, static_cast<int>(starts.size()));
+  std::vector<TLocalSearch> locals;
+  locals.reserve(LocalSearches);
+  for (int k = 0; k < searchCount; ++k)
+    locals.emplace_back(search, "local " + FormatInteger(k + 1));
+  ParallelFor(locals.size(), settings.Threads, [&](std::size_t k) {
+    const int budget = localRuns / searchCount + (static_cast<int>(k) < localRuns % searchCount);
+    const TCalibrationRun& start = design[starts[k]];
+    if (budget > 0) locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
+  });
+
+  // 3. The best run in record order, run again as the file will hold it.
+  TCalibrationResult result;
+  result.Runs = design;
+  for (const TLocalSearch& local : locals) {
+    result.Runs.insert(result.Runs.end(), local.Runs.begin(), local.Runs.end());
+  }
+  const auto best = std::min_element(
+      result.Runs.begin(), result.Runs.end(),
+      [](const TCalibrationRun& a, const TCalibrationRun& b) { return a.Loss < b.Loss; });
+  TEvaluation rerun;
+  rerun.Run.Stage = "final";
+  rerun.Run.Values = best->Values;
+  rerun = search.RunValues(std::move(rerun));
+  result.Values = rerun.Run.Values;
+  result.Catchment =
+      WithValues(catchment, settings, TargetElements(catchment, settings.Elements), result.Values);
+  result.Final = rerun.Run;
+  result.Comparison = std::move(rerun.Comparison);
+  result.Simulated = std::move(rerun.Simulated);
+  result.ErrorLines = std::move(rerun.ErrorLines);
+  result.Runs.push_back(result.Final);
+  result.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return result;
+}
+
+std::string ReplaceCatchmentValues(std::string_view text, const TCatchment& catchment,
+                                   const std::vector<const TElementColumn*>& columns) {
+  // Lines as the reader sees them: [begin, end) of each, without the line feed.
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(start, end);
+    start = end + 1;
+  }
+  struct TEdit {
+    std::size_t Begin, Length;
+    std::string Text;
+  };
+  std::vector<TEdit> edits;
+  std::size_t line = 3;  // title, header and column titles come first
+  for (int e = 0; e < catchment.TCatchmentRec.ElementCount && line < lines.size(); ++e) {
+    const TElement& element = catchment.Arr_elements[e];
+    std::size_t position = lines[line].first;
+    for (int column = 1; column <= ElementColumnCount && line < lines.size(); ++column) {
+      // The next token, continuing on the next lines as the reader does.
+      while (line < lines.size()) {
+        while (position < lines[line].second && IsBlank(text[position])) ++position;
+        if (position < lines[line].second) break;
+        if (++line < lines.size()) position = lines[line].first;
+      }
+      if (line >= lines.size()) break;
+      const std::size_t begin = position;
+      while (position < lines[line].second && !IsBlank(text[position])) ++position;
+      const std::string_view token = text.substr(begin, position - begin);
+      for (const TElementColumn* edited : columns) {
+        if (edited->Column != column) continue;
+        const double value = GetParameter(element, *edited);
+        const TParsedReal written = ParseRealToken(token);
+        if (written.Status == TNumberStatus::Ok && written.Value == value) continue;
+        edits.push_back({begin, token.size(),
+                         edited->Type == TColumnType::Integer
+                             ? FormatInteger(static_cast<long long>(value))
+                             : FormatGeneral(value, FileDigits)});
+      }
+    }
+    ++line;  // the rest of the row's last line is skipped
+  }
+  std::string replaced;
+  std::size_t copied = 0;
+  for (const TEdit& edit : edits) {
+    replaced.append(text.substr(copied, edit.Begin - copied));
+    replaced += edit.Text;
+    copied = edit.Begin + edit.Length;
+  }
+  replaced.append(text.substr(copied));
+  return replaced;
+}
+
+}  // namespace orvante

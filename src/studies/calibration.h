@@ -1,0 +1,127 @@
+// Automatic calibration: the element parameters named by their column titles are searched
+// within bounds so that the simulated hydrograph of one element fits observed series.
+//
+// The search runs in two stages over the parameters scaled to [0, 1] (logarithmically when the
+// bounds are positive and span a factor of 10 or more, so that a conductivity from 1 to 100 mm/h
+// is searched as evenly in 1..10 as in 10..100):
+//   1. global: a Halton low-discrepancy design of the box, whose runs are independent and go on
+//      every thread at once;
+//   2. local: NLopt's BOBYQA (Powell 2009: bound-constrained trust-region quadratic models, few
+//      evaluations per parameter) from the two best distinct design points, the two searches
+//      side by side on two threads.
+// A run that ends in an ANOMALY (or whose fit is undefined) gets the failed-run loss, worse
+// than any normal run, and the search goes on. Runs are recorded and the best is chosen in a
+// fixed order, so the result never depends on the number of threads. The best values are
+// rounded to 6 significant digits, as the calibrated catchment file writes them, and run once
+// more: the reported fit is the fit of the written values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/catchment.h"
+#include "data/element_columns.h"
+#include "data/event.h"
+#include "studies/metrics.h"
+#include "studies/observed.h"
+
+namespace orvante {
+
+// What the calibration minimises, per fitted series: 1 - KGE, 1 - NSE, or the relative error
+// of the total (runoff volume for water, soil loss for sediment) as a fraction.
+enum class TObjectiveKind { Kge, Nse, Volume };
+
+struct TObjective {
+  TObjectiveKind Kind = TObjectiveKind::Kge;
+  double WaterWeight = 1.0;     // weight of the water term
+  double SedimentWeight = 0.0;  // weight of the sediment term
+};
+
+// "kge", "nse" or "volume"; raises EOrvanteError for another name.
+TObjectiveKind ParseObjectiveKind(std::string_view name);
+const char* ObjectiveName(TObjectiveKind kind);
+// Sets the weights from "water=W,sediment=S" (either may be left out; weights >= 0, one > 0).
+void ParseObjectiveWeights(std::string_view text, TObjective& objective);
+
+// A loss term above this value counts as this value; a failed run counts as twice it per unit
+// weight, so that it is worse than every run that ended normally.
+inline constexpr double MaxTermLoss = 10.0;
+
+// The weighted loss of a comparison; empty when a weighted term is undefined.
+std::optional<double> ObjectiveLoss(const TComparison& comparison, const TObservedSeries& observed,
+                                    const TObjective& objective);
+// The loss given to a run that ended in an ANOMALY or whose fit is undefined.
+double FailedRunLoss(const TObjective& objective);
+// Raises EOrvanteError when the observed file lacks what a weighted term needs.
+void CheckObjective(const TObservedSeries& observed, const TObjective& objective);
+
+// One parameter searched between Low and High: the value itself, or (Multiplier) a factor of
+// each element's own value.
+struct TCalibrationParameter {
+  const TElementColumn* Column = nullptr;
+  bool Multiplier = false;
+  double Low = 0.0;
+  double High = 0.0;
+};
+
+// "NAME:LOW:HIGH" or "NAME*:LOW:HIGH"; raises EOrvanteError naming the text for an unknown
+// name, a bound that is not a number, or LOW not below HIGH.
+TCalibrationParameter ParseCalibrationParameter(std::string_view text);
+// "SatConductivity" or "SatConductivity*" for messages and reports.
+std::string ParameterLabel(const TCalibrationParameter& parameter);
+
+struct TCalibrationSettings {
+  std::vector<TCalibrationParameter> Parameters;
+  std::vector<std::int32_t> Elements;  // elements the parameters apply to; empty: every plane
+  std::int32_t ObservedElement = 0;    // element whose outlet was measured; 0: the last one
+  TObjective Objective;
+  int MaxRuns = 60;  // model runs of the search (the final run of the best values comes on top)
+  int Threads = 1;   // threads of the independent runs of a stage
+};
+
+// One model run of the search.
+struct TCalibrationRun {
+  std::string Stage;           // "global", "local 1", "local 2" or "final"
+  std::vector<double> Values;  // parameter values (factors for multipliers)
+  bool Normal = false;         // the run ended NORMALLY and its fit is defined
+  double Loss = 0.0;           // the objective (FailedRunLoss when not Normal)
+};
+
+struct TCalibrationResult {
+  std::vector<double> Values;             // best values, rounded to 6 significant digits
+  std::unique_ptr<TCatchment> Catchment;  // the loaded catchment with the best values applied
+  TCalibrationRun Final;                  // the run of the best values
+  TComparison Comparison;                 // its fit (empty series after an anomaly)
+  TSimulatedSeries Simulated;             // its hydrograph at the observed element
+  std::vector<std::string> ErrorLines;    // its log from the last error on, after an anomaly
+  std::vector<TCalibrationRun> Runs;      // every run: global, local 1, local 2, final
+  double Seconds = 0.0;                   // wall-clock time of the calibration
+};
+
+// Called after every run of the search (from one thread at a time): the run, the number of
+// runs done and the best loss so far.
+using TCalibrationProgress =
+    std::function<void(const TCalibrationRun& run, int done, double bestLoss)>;
+
+// Calibrates the catchment's parameters against observed; the catchment and event stay as
+// loaded. Raises EOrvanteError for settings that cannot work (no parameter, an element that
+// is not in the catchment, an objective the observed file cannot serve).
+TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
+                             const TObservedSeries& observed, const TCalibrationSettings& settings,
+                             const TCalibrationProgress& progress = {});
+
+// The catchment file text with the values of the given columns of every element replaced by
+// the catchment's values (6 significant digits; integers plain), found token by token as the
+// catchment reader reads them; every other byte stays as it was.
+std::string ReplaceCatchmentValues(std::string_view text, const TCatchment& catchment,
+                                   const std::vector<const TElementColumn*>& columns);
+
+// The value rounded to the 6 significant digits that the calibrated file writes.
+double RoundForFile(double value);
+
+}  // namespace orvante

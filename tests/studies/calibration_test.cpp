@@ -1,0 +1,250 @@
+// Calibration: parameter and weight texts, the objective, the recovery of known parameters
+// from a noisy synthetic observation made by the program itself, runs that end in an ANOMALY
+// inside a search, and the calibrated catchment text in which only calibrated values change.
+#include "studies/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "base/errors.h"
+#include "data/readers.h"
+#include "sim/model_run.h"
+#include "studies/parameters.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+using testing::TempDir;
+
+TEST(CalibrationTexts, ParametersObjectivesAndWeights) {
+  const TCalibrationParameter absolute = ParseCalibrationParameter("SatConductivity:1:60");
+  EXPECT_STREQ(absolute.Column->Field, "SatConductivity");
+  EXPECT_FALSE(absolute.Multiplier);
+  EXPECT_EQ(absolute.Low, 1.0);
+  EXPECT_EQ(absolute.High, 60.0);
+  const TCalibrationParameter factor = ParseCalibrationParameter("Erodibility*:0.5:2E0");
+  EXPECT_TRUE(factor.Multiplier);
+  EXPECT_EQ(ParameterLabel(factor), "Erodibility*");
+  EXPECT_EQ(factor.High, 2.0);
+  for (const char* bad : {"SatConductivity", "SatConductivity:1", "SatConductivity:1:2:3",
+                          "SatConductivity:5:1", "SatConductivity:1:x", "Unknown:1:2"}) {
+    EXPECT_THROW(ParseCalibrationParameter(bad), EOrvanteError) << bad;
+  }
+
+  EXPECT_EQ(ParseObjectiveKind("nse"), TObjectiveKind::Nse);
+  EXPECT_THROW(ParseObjectiveKind("KGE2"), EOrvanteError);
+  TObjective objective;
+  ParseObjectiveWeights("water=0.5, sediment=2", objective);
+  EXPECT_EQ(objective.WaterWeight, 0.5);
+  EXPECT_EQ(objective.SedimentWeight, 2.0);
+  for (const char* bad : {"water=-1", "soil=1", "water", "water=0,sediment=0"}) {
+    TObjective other;
+    EXPECT_THROW(ParseObjectiveWeights(bad, other), EOrvanteError) << bad;
+  }
+}
+
+TEST(CalibrationObjective, WeightedTermsCappedAndChecked) {
+  const TObservedSeries observed = ParseObservedCsv(
+      "time_min,discharge_l_s,concentration_g_l,total_runoff_m3\n0,1,1,\n1,2,3,\n2,3,2,\n,,,1\n",
+      "obs.csv");
+  TComparison comparison;
+  TSeriesFit water, sediment;
+  water.Quantity = TQuantity::Discharge;
+  water.Statistics.KGE = 0.75;
+  water.Statistics.NSE = -50.0;  // 1 - NSE = 51 counts as the cap
+  sediment.Quantity = TQuantity::MassConcentration;
+  sediment.Statistics.KGE = 0.5;
+  comparison.Series = {water, sediment};
+  comparison.RunoffVolume.ErrorPercent = -20.0;
+
+  EXPECT_DOUBLE_EQ(*ObjectiveLoss(comparison, observed, {TObjectiveKind::Kge, 1.0, 2.0}),
+                   0.25 + 2.0 * 0.5);
+  EXPECT_DOUBLE_EQ(*ObjectiveLoss(comparison, observed, {TObjectiveKind::Nse, 1.0, 0.0}),
+                   MaxTermLoss);
+  EXPECT_DOUBLE_EQ(*ObjectiveLoss(comparison, observed, {TObjectiveKind::Volume, 1.0, 0.0}), 0.2);
+  // The soil loss is neither measured nor integrable: the sediment term is undefined.
+  EXPECT_FALSE(ObjectiveLoss(comparison, observed, {TObjectiveKind::Volume, 1.0, 1.0}));
+  EXPECT_THROW(CheckObjective(observed, {TObjectiveKind::Volume, 1.0, 1.0}), EOrvanteError);
+  EXPECT_NO_THROW(CheckObjective(observed, {TObjectiveKind::Kge, 1.0, 1.0}));
+  EXPECT_GT(FailedRunLoss({TObjectiveKind::Kge, 1.0, 2.0}), 3.0 * MaxTermLoss);
+}
+
+// A 5 m plane under 75 mm/h for 20 minutes, then 20 dry minutes: a run of a few milliseconds.
+constexpr const char* SmallPlane =
+    "Synthetic plane\n"
+    "0 5 40 20 0.25 0 2 2 0 0\n"
+    "titles\n"
+    "1 1 2 5 0 30 100 0 0.45 0.2 0.4 30 2.65 2.0 2.0 0.3 1 0 0 0 0 0 0 0 0.08 0.08 0.02 0.02 0 "
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 1.0 0.05 0 0\n";
+constexpr const char* SmallRain = "0 0\n20 25\n40 25\n";
+
+struct SmallInputs {
+  TempDir Dir;
+  std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
+  std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
+  SmallInputs() {
+    std::ofstream(Dir / "catchment.txt") << SmallPlane;
+    std::ofstream(Dir / "rainfall.txt") << SmallRain;
+    ReadCatchment(*Catchment, (Dir / "catchment.txt").string());
+    ReadRainfall(*Event, (Dir / "rainfall.txt").string());
+  }
+};
+
+// The observation of a run of catchment: discharge and sediment discharge every minute, each
+// value multiplied by a factor drawn evenly from 1 - noise .. 1 + noise (fixed seed).
+TObservedSeries SyntheticObservation(const TCatchment& catchment, const TEvent& event,
+                                     double noise) {
+  const TRunResult run = RunModel(catchment, event);
+  EXPECT_TRUE(run.Normal);
+  const TSimulatedSeries simulated = SimulatedFromResult(run.Elements.back(), 15.0, 2.65);
+  std::mt19937 random(20260415);
+  auto noisy = [&](double value) {
+    const double u = static_cast<double>(random()) / 4294967296.0;  // [0, 1), same everywhere
+    return value * (1.0 + noise * (2.0 * u - 1.0));
+  };
+  TObservedSeries observed;
+  observed.Source = "synthetic";
+  observed.Columns = {{TQuantity::Discharge, "discharge_m3_s", {}},
+                      {TQuantity::SedimentDischarge, "sediment_kg_s", {}}};
+  for (int minute = 0; minute < 40; ++minute) {
+    observed.Time.push_back(minute);
+    observed.Columns[0].Values.push_back(
+        noisy(*InterpolateSimulated(simulated, TQuantity::Discharge, minute)));
+    observed.Columns[1].Values.push_back(
+        noisy(*InterpolateSimulated(simulated, TQuantity::SedimentDischarge, minute)));
+  }
+  return observed;
+}
+
+// Conductivity 12 mm/h and erodibility 0.8 g/J, with 5 % noise on every observation, are
+// searched from the whole boxes 1..60 mm/h and 0.1..5 g/J (the file's 30 and 2.0 and the
+// box centres lie far from them). The noise is even and unbiased: over 40 observations it moves
+// the runoff volume, which the conductivity sets, by about 5 % / sqrt(3 x 40) = 0.5 %, and the
+// search stops at a scaled step of 1e-3 (0.4 % of a 60-fold log range). 5 % on each value
+// leaves room for both and for the flat valley of the objective along the noise.
+TEST(Calibration, RecoversKnownParametersFromANoisySyntheticObservation) {
+  SmallInputs inputs;
+  const TElementColumn& conductivity = FindParameterColumn("SatConductivity");
+  const TElementColumn& erodibility = FindParameterColumn("Erodibility");
+  auto truth = std::make_unique<TCatchment>(*inputs.Catchment);
+  ApplyParameter(*truth, conductivity, 25.0, false, {});
+  ApplyParameter(*truth, erodibility, 0.3, false, {});
+  const TObservedSeries observed = SyntheticObservation(*truth, *inputs.Event, 0.05);
+
+  TCalibrationSettings settings;
+  settings.Parameters = {{&conductivity, false, 1.0, 60.0}, {&erodibility, false, 0.1, 10.0}};
+  settings.Objective = {TObjectiveKind::Kge, 1.0, 1.0};
+  settings.MaxRuns = 50;
+  settings.Threads = 2;
+  int reports = 0;
+  const TCalibrationResult result =
+      Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
+                [&](const TCalibrationRun&, int done, double) { reports = done; });
+
+  EXPECT_NEAR(result.Values[0], 25.0, 0.05 * 25.0);
+  EXPECT_NEAR(result.Values[1], 0.3, 0.1 * 0.3);
+  EXPECT_TRUE(result.Final.Normal);
+  EXPECT_LT(result.Final.Loss, 0.1);
+  EXPECT_GT(reports, 0);
+  EXPECT_LE(reports, settings.MaxRuns);
+  EXPECT_LE(result.Runs.size(), static_cast<std::size_t>(settings.MaxRuns + 1));
+  EXPECT_EQ(result.Runs.back().Stage, "final");
+  // The loaded catchment is untouched; the result's catchment holds the written values.
+  EXPECT_EQ(inputs.Catchment->Arr_elements[0].SatConductivity, 30.0);
+  EXPECT_EQ(result.Catchment->Arr_elements[0].SatConductivity, result.Values[0]);
+}
+
+// Particle densities below 1 make the settling velocity the root of a negative number: such a
+// run ends in an ANOMALY. A fifth of the search box fails; the search goes on and finds the
+// density of the observation.
+TEST(Calibration, RunsEndingInAnAnomalyAreBadValuesNotTheEnd) {
+  SmallInputs inputs;
+  const TObservedSeries observed = SyntheticObservation(*inputs.Catchment, *inputs.Event, 0.0);
+  TCalibrationSettings settings;
+  settings.Parameters = {{&FindParameterColumn("SpecificGravity"), false, 0.5, 3.0}};
+  settings.Objective = {TObjectiveKind::Kge, 0.0, 1.0};
+  settings.MaxRuns = 16;
+  settings.Threads = 2;
+  const TCalibrationResult result = Calibrate(*inputs.Catchment, *inputs.Event, observed, settings);
+  int failed = 0;
+  for (const TCalibrationRun& run : result.Runs) {
+    if (!run.Normal) {
+      ++failed;
+      EXPECT_LT(run.Values[0], 1.0);
+      EXPECT_EQ(run.Loss, FailedRunLoss(settings.Objective));
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_TRUE(result.Final.Normal);
+  // The sediment load changes little with the density near its value: 5 % of it.
+  EXPECT_NEAR(result.Values[0], 2.65, 0.05 * 2.65);
+  EXPECT_LT(result.Final.Loss, 0.05);
+}
+
+TEST(Calibration, UnusableSettingsAreRefusedBeforeAnyRun) {
+  SmallInputs inputs;
+  const TObservedSeries observed =
+      ParseObservedCsv("total_runoff_m3\n0.1\n", "totals.csv");  // no series for KGE
+  TCalibrationSettings settings;
+  settings.Parameters = {ParseCalibrationParameter("SatConductivity:1:60")};
+  EXPECT_THROW(Calibrate(*inputs.Catchment, *inputs.Event, observed, settings), EOrvanteError);
+  settings.Objective = {TObjectiveKind::Volume, 1.0, 0.0};
+  settings.Elements = {9};
+  EXPECT_THROW(Calibrate(*inputs.Catchment, *inputs.Event, observed, settings), EOrvanteError);
+  settings.Elements = {};
+  settings.ObservedElement = 9;
+  EXPECT_THROW(Calibrate(*inputs.Catchment, *inputs.Event, observed, settings), EOrvanteError);
+}
+
+TEST(CatchmentText, OnlyCalibratedValuesChangeByteForByte) {
+  // Blanks and tabs of any width between values, and text after the 47th value of a row.
+  const std::string text =
+      "title\r\n0 40 120 18 0.25 0 2 2 0 0\r\ntitles\r\n"
+      "1 1 60 30 0 12 80 0 0.45 0.18 0.4 35 2.65 0.8 2.0 0.4 1 0 0.05 0.08 0 0 0 0 0.1 0.1 "
+      "0.06 0.06 0.8 10 0 0.4 0.5 0.1 60 1 1.0 0 0 0 0 0 0 1.0 0.05 0.05 0\r\n"
+      "1  2\t60 40 1 10.0   90 0 0.46 0.2 0.42 28 2.65 1.2 1.5 0.35 1 0 0.1 0.12 40 0.12 0.05 "
+      "1.0 0.09 0.13 0.035 0.07 1.0 12 0 0.3 0.4 0.08 50 2 0.8 0 0 0 0 0 0 1.0 0.05 0.05 0\r\n"
+      "1 3 60 50 0 15 70 0 0.42 0.15 0.38 60 2.65 0.6 3.0 0.5 1 0 0.2 0.25 30 0.1 0.04 1.5 0.07 "
+      "0.11 0.04 0.08 1.2 15 1 0.5 1.2 0.15 70 2 1.5 0 0 0 0 0 0 1.0 0.05 0.05 0 extra 12\r\n";
+  TempDir dir;
+  std::ofstream(dir / "catchment.txt", std::ios::binary) << text;
+  auto catchment = std::make_unique<TCatchment>();
+  ReadCatchment(*catchment, (dir / "catchment.txt").string());
+  ASSERT_EQ(catchment->TCatchmentRec.ElementCount, 3);
+
+  const TElementColumn& conductivity = FindParameterColumn("SatConductivity");
+  const TElementColumn& leaf = FindParameterColumn("LeafShape");
+  auto calibrated = std::make_unique<TCatchment>(*catchment);
+  ApplyParameter(*calibrated, conductivity, 1.234567891, true, {2, 3});
+  ApplyParameter(*calibrated, leaf, 1, false, {3});
+  for (TElement* element : {&calibrated->Arr_elements[1], &calibrated->Arr_elements[2]}) {
+    element->SatConductivity = RoundForFile(element->SatConductivity);
+  }
+  const std::string replaced = ReplaceCatchmentValues(text, *calibrated, {&conductivity, &leaf});
+
+  std::string expected = text;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace(" 1 10.0   90 ", " 1 12.3457   90 ");  // 10 x 1.234567891, 6 significant digits
+  replace(" 0 15 70 ", " 0 18.5185 70 ");        // 15 x 1.234567891
+  replace(" 70 2 1.5 ", " 70 1 1.5 ");
+  EXPECT_EQ(replaced, expected);
+
+  std::ofstream(dir / "calibrated.txt", std::ios::binary) << replaced;
+  auto reread = std::make_unique<TCatchment>();
+  ReadCatchment(*reread, (dir / "calibrated.txt").string());
+  for (int e = 0; e < 3; ++e) {
+    EXPECT_EQ(reread->Arr_elements[e].SatConductivity, calibrated->Arr_elements[e].SatConductivity);
+    EXPECT_EQ(reread->Arr_elements[e].LeafShape, calibrated->Arr_elements[e].LeafShape);
+  }
+}
+
+}  // namespace
+}  // namespace orvante
