@@ -12,12 +12,9 @@ namespace orvante::cli {
 void AddInspectCommand(CLI::App& app, int& status);
 void AddRunCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
-<<<<<<< HEAD
 void AddCompareCommand(CLI::App& app, int& status);
 void AddCalibrateCommand(CLI::App& app, int& status);
-=======
 void AddEnsembleCommand(CLI::App& app, int& status);
->>>>>>> main
 
 // The end of `orvante --help`: exit statuses and where the input formats are described.
 inline constexpr const char* HelpFooter =
