@@ -162,13 +162,14 @@ struct TPyResult {
 
 TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
               const std::shared_ptr<TLoadedRainfall>& rainfall,
-              const std::optional<std::filesystem::path>& outputDir) {
+              const std::optional<std::filesystem::path>& outputDir, bool keepFilledRills) {
   // The run's own copy of the catchment, taken while Python cannot change it.
   const auto input = std::make_unique<TCatchment>(catchment->Catchment);
   const TRunDescription description{
       .Inputs = {{"catchment", catchment->Path, catchment->Modified, catchment->Sha256},
                  {"rainfall", rainfall->Path, false, rainfall->Sha256}},
-      .Options = {{"output_directory", outputDir ? outputDir->string() : ""}}};
+      .Options = {{"output_directory", outputDir ? outputDir->string() : ""},
+                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
   TRunResult result;
   std::string summaryText;
   std::vector<std::string> outputErrors;
@@ -176,6 +177,7 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
     py::gil_scoped_release released;
     TRunOptions options;
     if (outputDir) options.OutputDirectory = *outputDir;
+    options.KeepFilledRills = keepFilledRills;
     result = RunModel(*input, *rainfall->Event, options);
     summaryText = SummaryJson(result, *input, description);
     if (outputDir) {
@@ -316,6 +318,8 @@ PYBIND11_MODULE(orvante, m) {
         "Reads a catchment text file (the converted format of examples/README.md)");
   m.def("read_rainfall", &ReadRainfallFile, py::arg("path"), "Reads a rainfall text file");
   m.def("run", &Run, py::arg("catchment"), py::arg("rainfall"), py::arg("output_dir") = py::none(),
+        py::arg("keep_filled_rills") = false,
         "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
-        "run` writes. Releases the GIL while the model runs.");
+        "run` writes; keep_filled_rills as `orvante run --keep-filled-rills`. Releases the GIL "
+        "while the model runs.");
 }

@@ -52,6 +52,22 @@ def test_changed_parameter_changes_the_balance(example, example_result):
     assert result.summary["inputs"][0]["modified"] is True
 
 
+def test_keep_filled_rills_reaches_the_run(example):
+    # Half the conductivity on every plane fills a rill of the example with deposition.
+    catchment, rainfall = example
+    wetter = catchment.copy()
+    for element in wetter.elements:
+        if element.kind == "plane":
+            element.SatConductivity *= 0.5
+    ended = orvante.run(wetter, rainfall)
+    assert not ended.normal and "Excess rill fill" in ended.error_lines[0]
+    assert ended.water_balance == {}
+    assert ended.summary["options"]["keep_filled_rills"] == "false"
+    kept = orvante.run(wetter, rainfall, keep_filled_rills=True)
+    assert kept.normal, kept.error_lines
+    assert kept.summary["options"]["keep_filled_rills"] == "true"
+
+
 def test_parameter_errors_name_the_problem(example):
     element = example[0].copy().elements[0]
     with pytest.raises(AttributeError, match="Unknown parameter \"SatConductivty\".*SatConductivity"):

@@ -121,9 +121,11 @@ void AddRunCommand(CLI::App& app, int& status) {
       return;
     }
     // summary.json and hydrographs.csv after every run, normal or not.
-    const TRunDescription description{.Inputs = {{.Role = "catchment", .Path = catchmentPath},
-                                                 {.Role = "rainfall", .Path = rainfallPath}},
-                                      .Options = {{"output_directory", outputDir}}};
+    const TRunDescription description{
+        .Inputs = {{.Role = "catchment", .Path = catchmentPath},
+                   {.Role = "rainfall", .Path = rainfallPath}},
+        .Options = {{"output_directory", outputDir},
+                    {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
     auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
     const bool quiet = Quiet(*command);
     if (outcome.Normal) {
