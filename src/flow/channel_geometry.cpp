@@ -5,10 +5,18 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "flow/root_finder.h"
 
 namespace orvante {
 
-double ShiftedDepth(const TChannelSection& c, double A) {
+namespace {
+constexpr int InfiltrationIterations = 50;
+constexpr double InfiltrationStepTolerance = 0.0005;  // [-] Newton step relative to the depth
+constexpr double WettedDepthScale = 0.15;  // [m^(1/2)] depth of a fully wetted bed / sqrt(b)
+}  // namespace
+
+double ShiftedDepth(const TChannelSection& c, double area) {
+  const double A = SectionArea(area);
   return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
 }
 
@@ -21,11 +29,13 @@ double WettedPerimeter(const TChannelSection& c, double A) {
   return h * c.BankFactor + c.SideSum * c.BottomRatio;
 }
 
-double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double A) {
+double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double area) {
+  const double A = SectionArea(area);
   return Alpha * Power(A, m) / Power(WettedPerimeter(c, A), m - 1.0);
 }
 
-double Celerity(const TChannelSection& c, double Alpha, double m, double A) {
+double Celerity(const TChannelSection& c, double Alpha, double m, double area) {
+  const double A = SectionArea(area);
   const double P = WettedPerimeter(c, A);
   const double S = ShiftedDepth(c, A);
   return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
@@ -33,7 +43,7 @@ double Celerity(const TChannelSection& c, double Alpha, double m, double A) {
 
 double WettedFraction(const TChannelSection& c, double A) {
   const double h = ShiftedDepth(c, A) - c.BottomRatio;
-  return std::min(1.0, h / (0.15 * std::sqrt(c.ChanBottom)));
+  return std::min(1.0, h / (WettedDepthScale * std::sqrt(c.ChanBottom)));
 }
 
 double InfiltratingPerimeter(const TChannelSection& c, double A) {
@@ -47,18 +57,20 @@ double TriangularArea(double BankFactor, double SideSum, double Alpha, double m,
 
 bool ChannelInfiltration(double Fold, double& Fnew, double dt, double K, double B) {
   if (B <= 0.0) return true;
+  const auto objective = [&](double F, double& g, double& dg) {
+    g = F + B * std::exp(-F / B) - K * dt - Fold - B * std::exp(-Fold / B);
+    dg = 1.0 - std::exp(-F / B);
+    return true;
+  };
+  const auto converged = [](double step, double F) {
+    return std::fabs(step / F) < InfiltrationStepTolerance;
+  };
   double F = Fold + K * dt;
-  for (int iteration = 1; iteration <= 50; ++iteration) {
-    const double g = F + B * std::exp(-F / B) - K * dt - Fold - B * std::exp(-Fold / B);
-    const double dg = 1.0 - std::exp(-F / B);
-    const double step = g / dg;
-    F = F - step;
-    if (std::fabs(step / F) < 0.0005) {
-      Fnew = F;
-      return true;
-    }
+  if (NewtonSteps(objective, F, InfiltrationIterations, converged) != TRootStatus::Converged) {
+    return false;
   }
-  return false;
+  Fnew = F;
+  return true;
 }
 
 }  // namespace orvante

@@ -22,6 +22,13 @@ struct TChannelSection {
   double ChanBottom = 0.0;   // [m] bottom width of the infiltrating fraction
 };
 
+// An area [m^2] below zero by no more than RoundOffArea is round-off of a dry node: the
+// section functions take it as 0; an area further below zero is left to fail in them.
+inline constexpr double RoundOffArea = 1e-8;  // [m^2] the dry-node area of the channel solver
+constexpr double SectionArea(double A) {
+  return A < 0.0 && A >= -RoundOffArea ? 0.0 : A;
+}
+
 // S = sqrt(r^2 + 2 A / SideSum) [m]; the flow depth is S - r.
 double ShiftedDepth(const TChannelSection& c, double A);
 // Water-surface width T = S SideSum [m].

@@ -73,7 +73,6 @@ void TSimulationOrvante2007::Channel() {
   double storage = 0.0;        // [m^3]
   double error = 0.0;          // [%]
 
-
   // 3. Settling velocity in clear water.
   if (sediment && !SetElementSettlingVelocity(0.0, e.InterrillSlope)) return;
 
@@ -105,14 +104,6 @@ void TSimulationOrvante2007::Channel() {
     }
     StoreChannelSeries("QS needs to be dimensioned larger", true);
     return;
-  }
-
-  // The wetted fraction of the bed is scaled by the bottom width: a channel that routes its
-  // flow needs one.
-  if (!(e.BottomWidth > 0.0)) {
-    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) +
-                        " has a bottom width of " + FormatGeneral(e.BottomWidth) +
-                        " m: a channel needs a positive bottom width");
   }
 
   // 7. Initial state.
@@ -253,8 +244,7 @@ void TSimulationOrvante2007::Channel() {
   LogLine("    ERROR=" + Scientific5(error));
 }
 
-void TSimulationOrvante2007::StoreChannelSeries(const char* capacityWarning,
-                                                bool blankLineFirst) {
+void TSimulationOrvante2007::StoreChannelSeries(const char* capacityWarning, bool blankLineFirst) {
   int M = 0;
   for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
     M = std::max(M, Catchment.Arr_elements[i].ElementCounter);

@@ -31,6 +31,7 @@ namespace orvante {
 
 namespace {
 constexpr double DryDepth = 1e-8;          // [m] a depth at or below this is a dry node
+constexpr double NoRillBottom = 1e-8;      // [m] a rill bottom narrower than this is none
 constexpr double NoLateralVolume = 1e-8;   // [m^2 or m] a lateral volume at or below is none
 constexpr double SubStep = 5.0;            // [s] explicit sub-step of the rising front
 constexpr double SubStepOvershoot = 0.01;  // [s] the last sub-step ends this far past DT
@@ -47,7 +48,9 @@ void TSimulationOrvante2007::Implicit(int N) {
   ImplicitPlane(N);
 }
 
-void TSimulationOrvante2007::Perimeter(int kind, int node, double m, double h, TSectionValues& v) {
+void TSimulationOrvante2007::Perimeter(int kind, int node, double m, double depth,
+                                       TSectionValues& v) {
+  const double h = SectionDepth(depth);
   if (InterrillPass != 0) {
     InterrillSection(m, h, v);
     return;
@@ -192,17 +195,19 @@ bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, d
     elapsed = elapsed + tau;
     if (Xf > dx) break;
 
-    // Node 2 gains the lateral inflow of the sub-step.
-    if (b < 1e-8) {
-      W2[2] = WQ[2] * tau + h;
+    // Node 2 gains the lateral inflow of the sub-step. A net loss (infiltration of standing
+    // water) larger than the water on the node dries it: the depth stops at zero, as the
+    // Newton branch and the trapezoid below keep it.
+    if (b < NoRillBottom) {
+      W2[2] = std::max(WQ[2] * tau + h, 0.0);
     } else {
       const double Wc = interrill ? 1.0 : b + NodeProfile.InterrillWidth[2];
-      const double An = WQ[2] * tau * Wc + v.A;
+      const double An = std::max(WQ[2] * tau * Wc + v.A, 0.0);
       if (z <= 0.01 || interrill) {
         const double Tc = interrill ? 1.0 : v.T;
         W2[2] = An / Tc;
       } else {
-        const double area = std::max(An, 0.0);
+        const double area = An;
         Guarded(
             [&] {
               return "TrapezoidDepth(" + TraceNumbers({b, z, area});

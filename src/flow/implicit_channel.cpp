@@ -16,6 +16,7 @@
 // - a vanishing BottomRatio is raised to 1e-6 here and written back;
 // - the root finder's failures end the step without stopping the run, and FInf1 is then not
 //   advanced.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,6 +61,13 @@ bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double
 
 void TSimulationOrvante2007::ImplicitChannel(int N) {
   const TElement& e = CurrentElement;
+  // The wetted fraction of the bed is scaled by the bottom width: a channel that routes its
+  // flow needs one. The routing step's handler reports it.
+  if (!(e.BottomWidth > 0.0)) {
+    throw EOrvanteError("Channel element " + FormatInteger(e.ElementNo) +
+                        " has a bottom width of " + FormatGeneral(e.BottomWidth) +
+                        " m: a channel needs a positive bottom width");
+  }
   const int n = StepIndex;
   const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;  // [m^2/s]
   const double Kc = e.SatConductivitySI;                              // [m/s]
@@ -128,7 +136,8 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
         LogLine("More than 20 iterations from zone A solution ");
         LogLine("for trapezoid channel in subroutine 'IMPLCT'");
       }
-      Chan.a2[2] = A;
+      // Losses larger than the water of the node dry it: the area stops at zero.
+      Chan.a2[2] = std::max(A, 0.0);
       FrontChan = FrontChan + Celerity(c, Alpha, MExp, A) * DT;
       zoneADone = FrontChan < DX && Chan.a2[1] <= 0.0;
     }
@@ -183,13 +192,9 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
       case 2:
         RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, k), 4014);
         return;
-      case 3: {
-        const std::string text = FormatMessage(msg::nopositiverooterrormessage, j);
-        if (std::fabs(Chan.a1[j] - Chan.a1[j + 1]) < 1e-8 || Chan.a2[j] <= ql * DT) LogLine(text);
+      case 3:
         Chan.a2[j + 1] = ql * DT;
-        RootFailure(text, 4011);
-        return;
-      }
+        break;
       case 4:
         RootFailure(FormatMessage(msg::invalidareaordeptherrormessage, e.ElementNo, k), 4012);
         return;

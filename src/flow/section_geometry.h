@@ -15,6 +15,14 @@
 
 namespace orvante {
 
+// A depth [m] below zero by no more than RoundOffDepth is what subtracting nearly equal
+// depths leaves of a dry node: the section formulas take it as 0. A depth further below zero
+// is returned as it is, so that the formulas still fail on it.
+inline constexpr double RoundOffDepth = 1e-8;  // [m] the dry-node depth of the solver
+constexpr double SectionDepth(double h) {
+  return h < 0.0 && h >= -RoundOffDepth ? 0.0 : h;
+}
+
 // The values a section evaluation produces.
 struct TSectionValues {
   double T = 0.0;   // [m] water-surface width

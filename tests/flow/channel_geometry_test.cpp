@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "base/errors.h"
+
 namespace orvante {
 namespace {
 
@@ -29,6 +31,15 @@ TEST(ChannelSection, GivesDepthWidthPerimeterAndDischargeOfTheArea) {
   // A dry section: the bottom alone.
   EXPECT_EQ(ChannelTopWidth(Unit, 0.0), 1.0);
   EXPECT_EQ(WettedPerimeter(Unit, 0.0), 1.0);
+}
+
+TEST(ChannelSection, AnAreaBelowZeroByRoundOffIsDryAndAReallyNegativeOneIsAnError) {
+  // -1e-12 m^2 is what subtracting nearly equal areas leaves of a dry node: the dry section.
+  EXPECT_EQ(ChannelDischarge(Unit, 2.0, 1.5, -1e-12), 0.0);
+  EXPECT_EQ(Celerity(Unit, 2.0, 1.5, -1e-12), 0.0);
+  EXPECT_EQ(WettedPerimeter(Unit, -1e-12), 1.0);
+  // -1e-6 m^2 is a real fault: the 1.5 power of a negative area stays an error.
+  EXPECT_THROW(ChannelDischarge(Unit, 2.0, 1.5, -1e-6), EInvalidOp);
 }
 
 TEST(ChannelSection, CelerityIsTheDerivativeOfTheDischarge) {

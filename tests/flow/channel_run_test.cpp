@@ -16,10 +16,10 @@ namespace {
 using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
+using testing::MakeSheetPlane;
 using testing::ReadFile;
 using testing::ReadLines;
 using testing::RecordingSimulation;
-using testing::MakeSheetPlane;
 using testing::TempDir;
 using testing::WholeRunTest;
 
@@ -214,11 +214,16 @@ TEST_F(ChannelRun, AChannelWithoutBottomWidthEndsTheRunWithAClearMessage) {
   auto catchment = MakeCatchment(10, 0.5, {c});
   StoreRecorder& s = Run(*catchment, *Storm());
   EXPECT_FALSE(s.CompletedFlag);
-  EXPECT_EQ(s.Codes, std::vector<int>{1005});
-  EXPECT_EQ(LogCount("ERROR in \"Channel(0)\" procedure"), 1);
-  EXPECT_EQ(LogCount("Channel element 5 has a bottom width of 0 m: a channel needs a positive "
-                     "bottom width"),
-            1);
+  // Reported as the routing step reports its failures: its trace, the message, and the
+  // termination of the simulation.
+  EXPECT_EQ(s.Codes, std::vector<int>{1015});
+  const std::vector<std::string> log = Log();
+  const std::vector<std::string> tail(log.end() - 3, log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "ERROR in \"Implicit(20,5)\" procedure",
+                      "Channel element 5 has a bottom width of 0 m: a channel needs a positive "
+                      "bottom width",
+                      "Simulation has been terminated."}));
 }
 
 TEST_F(ChannelRun, TwoUpperChannelsMixTheirConcentrationsByDischarge) {

@@ -29,6 +29,35 @@ TEST_F(ImplicitPlane, DryPlaneWithoutInflowStaysDryAndFindsNoRoot) {
   EXPECT_EQ(sim_->CurNode, 9);
 }
 
+TEST_F(ImplicitPlane, ADepthBelowZeroByRoundOffIsADrySectionAndAReallyNegativeOneAnError) {
+  SheetPlane(3);
+  TSectionValues v;
+  ASSERT_TRUE(sim_->GuardedPerimeter(0, 2, -5e-324, v, {}));
+  EXPECT_EQ(v.A, 0.0);
+  EXPECT_EQ(v.K, 0.0);
+  ASSERT_TRUE(sim_->GuardedPerimeter(1, 2, -6.9e-9, v, {}));
+  EXPECT_EQ(v.A, 0.0);
+  EXPECT_TRUE(sim_->Codes.empty());
+  // 1 micrometre below zero is no round-off: the section's 1.5 power fails, as before.
+  EXPECT_FALSE(sim_->GuardedPerimeter(0, 2, -1e-6, v, {}));
+  EXPECT_EQ(sim_->Codes, std::vector<int>{1011});
+}
+
+TEST_F(ImplicitPlane, ANetLossLargerThanTheWaterOfTheTopNodeDriesItInTheRisingFront) {
+  // An infiltration loss of 1e-5 m/s empties the 5e-5 m on node 2 in the first 5 s sub-step;
+  // the second one (0.5 + 0.01 s) would take 5.1e-6 m more: the node dries instead of
+  // holding -5.1e-6 m.
+  SheetPlane(3);
+  sim_->DT = 5.5;
+  sim_->DX = 50.0;
+  sim_->H1[2] = 5e-5;
+  sim_->Plane1.QL2[2] = sim_->Plane1.QL2[3] = -1e-5;  // the top node is dry: no loss
+  sim_->Implicit(3);
+  EXPECT_TRUE(sim_->Codes.empty());
+  EXPECT_EQ(sim_->H2[2], 0.0);
+  EXPECT_EQ(sim_->VEL2[2], 0.0);
+}
+
 struct LateralCase {
   double input;       // [m/s] lateral inflow at both nodes
   const char* start;  // initial value of the root finder
