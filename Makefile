@@ -8,7 +8,7 @@ EXAMPLE    := examples
 # What scripts/install-deps.sh installs (cli, gui, test, office); targets narrow it down.
 NEEDS      ?= cli gui test
 
-.PHONY: deps configure build run test sanitize tsan bench format clean install-layout gui screenshots package
+.PHONY: deps configure build run test sanitize tsan bench format clean install-layout gui screenshots package fuzz
 
 deps:
 	@scripts/install-deps.sh $(NEEDS)
@@ -40,6 +40,16 @@ tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTE_THREAD_SANITIZE=ON -DORVANTE_BENCHMARKS=OFF > /dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target tests_ensemble_threads -- --no-print-directory -s
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests_ensemble_threads
+
+# The libFuzzer targets of fuzz/ (clang, their own build folder), FUZZ_SECONDS on each.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := fuzz_catchment fuzz_rainfall fuzz_xls fuzz_xlsx fuzz_ods fuzz_csv
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVANTE_FUZZ=ON -DORVANTE_BENCHMARKS=OFF > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory -s
+	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
@@ -79,4 +89,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,9 @@
 // Ensemble throughput: members of the bundled example catchment (conductivity and
 // erodibility of every plane sampled within a quarter of their file values) run on 1 and 2
 // threads. Reported: items_per_second, the member runs completed per second of wall time;
-// the ratio of the two rows is the speed-up of the thread pool.
+// the ratio of the two rows is the speed-up of the thread pool. CPU is the time of the whole
+// process (all threads): equal CPU per iteration on 1 and 2 threads means the members do not
+// slow each other down, and on an otherwise idle machine 2 threads then run twice as many.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,6 +48,7 @@ BENCHMARK(EnsembleThroughput)
     ->Arg(1)
     ->Arg(2)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

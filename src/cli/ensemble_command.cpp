@@ -11,6 +11,7 @@
 // written, 2 for unusable arguments or input, 128 + the signal number when interrupted.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -234,12 +235,18 @@ int RunEnsemble(const TEnsembleOptions& options) {
   TPreparedEnsemble prepared;
   const bool ready = Prepare(options, root, prepared);
 
-  // Rank 0 prepares the directory and tells every process which members are already done
-  // ("-" when the ensemble cannot go on).
+  // Rank 0 learns whether every process could read the inputs, prepares the directory and
+  // tells every process which members are already done ("-" when the ensemble cannot go on).
+  const std::vector<std::string> readiness = group->Gather(ready ? "1" : "0");
+  const bool allReady =
+      std::all_of(readiness.begin(), readiness.end(), [](const auto& r) { return r == "1"; });
+  if (root && ready && !allReady) {
+    std::cerr << "orvante ensemble: a process of the MPI job could not read the inputs\n";
+  }
   std::unique_ptr<TJournalWriter> journal;
   std::vector<TEnsembleRun> runs;
   std::string done;
-  if (root && ready) {
+  if (root && allReady) {
     try {
       runs = PrepareOutputDirectory(options, prepared, journal);
       for (const TEnsembleRun& run : runs) done += std::to_string(run.Index) + " ";

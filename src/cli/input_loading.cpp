@@ -1,15 +1,13 @@
 // Loading of the input files for the subcommands. A spreadsheet (.xls, .xlsx, .ods, .csv) is
 // converted in-process with the converter library and cleaned as the desktop program cleans
-// the converter's output; the reader then reads the cleaned text from a scratch file, and its
-// messages name the spreadsheet (a line of the text is a row of the sheet).
+// the converter's output; the reader then reads the cleaned lines in memory (no scratch
+// file), and its messages name the spreadsheet, "(converted)" (a line of the text is a row
+// of the sheet).
 #include "cli/input_loading.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/loading_window.h"
@@ -28,50 +26,25 @@ bool IsSpreadsheet(const std::filesystem::path& path) {
 
 namespace {
 
-// The cleaned text of a spreadsheet in a scratch file, removed with this object.
-class TConvertedText {
- public:
-  TConvertedText(const std::filesystem::path& spreadsheet, const char* role)
-      : path_(std::filesystem::temp_directory_path() /
-              ("orvante-" + std::to_string(::getpid()) + "-" + role + ".txt")) {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(spreadsheet))) {
-      out << line << "\r\n";
-    }
-    out.close();
-    if (!out) throw EInOutError("cannot write the converted text " + path_.string());
-  }
-  ~TConvertedText() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  TConvertedText(const TConvertedText&) = delete;
-  TConvertedText& operator=(const TConvertedText&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+void Read(TCatchment& catchment, TTextCursor text) {
+  ReadCatchment(catchment, std::move(text));
+}
+void Read(TEvent& event, TTextCursor text) {
+  ReadRainfall(event, std::move(text));
+}
 
- private:
-  std::filesystem::path path_;
-};
-
-// Reads the file at path with reader, converting a spreadsheet first; a reader error on the
-// converted text names the spreadsheet instead of the scratch file.
-template <class Record, class Reader>
-void ReadInput(Record& record, const std::string& path, const char* role, Reader reader) {
-  if (!IsSpreadsheet(path)) {
-    reader(record, path);
-    return;
-  }
-  const TConvertedText text(path, role);
-  try {
-    reader(record, text.path().string());
-  } catch (const EOrvanteError& error) {
-    std::string message = error.what();
-    const std::string scratch = text.path().string();
-    for (auto at = message.find(scratch); at != std::string::npos; at = message.find(scratch)) {
-      message.replace(at, scratch.size(), path + " (converted)");
-    }
-    throw EInOutError(message);
-  }
+// Reads the file at path into record, converting a spreadsheet first; gives the name the
+// messages use for the file and its lines.
+template <class Record>
+std::pair<std::string, std::vector<std::string>> ReadInput(Record& record,
+                                                           const std::string& path) {
+  TTextCursor text =
+      IsSpreadsheet(path)
+          ? TTextCursor(path + " (converted)", CleanConvertedLines(SpreadsheetToLines(path)))
+          : TTextCursor(path);
+  std::pair<std::string, std::vector<std::string>> source{text.FileName(), text.Lines()};
+  Read(record, std::move(text));
+  return source;
 }
 
 }  // namespace
@@ -80,16 +53,27 @@ bool LoadInputs(const std::string& command, const std::string& catchmentPath,
                 const std::string& rainfallPath, LoadedInputs& inputs) {
   try {
     inputs.Catchment = std::make_unique<TCatchment>();
-    ReadInput(*inputs.Catchment, catchmentPath, "catchment", ReadCatchment);
+    auto [catchmentName, catchmentLines] = ReadInput(*inputs.Catchment, catchmentPath);
+    inputs.Sources.CatchmentName = std::move(catchmentName);
+    inputs.Sources.CatchmentLines = std::move(catchmentLines);
     if (!rainfallPath.empty()) {
       inputs.Event = std::make_unique<TEvent>();
-      ReadInput(*inputs.Event, rainfallPath, "rainfall", ReadRainfall);
+      inputs.Sources.RainfallName = ReadInput(*inputs.Event, rainfallPath).first;
     }
   } catch (const EOrvanteError& error) {
     std::cerr << "orvante " << command << ": " << error.what() << "\n";
     return false;
   }
   return true;
+}
+
+bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs) {
+  const TInputCheck check = CheckInputs(*inputs.Catchment, inputs.Event.get(), inputs.Sources);
+  for (const std::string& warning : check.Warnings) std::cerr << "warning: " << warning << "\n";
+  for (const std::string& refusal : check.Refusals) {
+    std::cerr << "orvante " << command << ": " << refusal << "\n";
+  }
+  return check.Refusals.empty();
 }
 
 }  // namespace orvante::cli

@@ -8,12 +8,14 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
+#include "data/input_check.h"
 
 namespace orvante::cli {
 
 struct LoadedInputs {
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
+  TInputSources Sources;          // file names and the catchment's lines, for the input check
 };
 
 // True for the files read through the spreadsheet converter (.xls, .xlsx, .ods, .csv).
@@ -23,5 +25,10 @@ bool IsSpreadsheet(const std::filesystem::path& path);
 // message on standard error, when a file cannot be read.
 bool LoadInputs(const std::string& command, const std::string& catchmentPath,
                 const std::string& rainfallPath, LoadedInputs& inputs);
+
+// Runs the input check on loaded inputs and prints its findings on standard error: each
+// warning as "warning: TEXT", each refusal as "orvante COMMAND: TEXT". True when nothing is
+// refused.
+bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs);
 
 }  // namespace orvante::cli

@@ -1,8 +1,10 @@
 // orvante inspect CATCHMENT_TXT [RAINFALL_TXT] [--json]: reads the converted catchment (and
 // rainfall) text files and shows the records as loaded: a short summary with warnings for
 // values outside their sensible ranges, or with --json one JSON object holding every field
-// (reals written so that they read back to the same double). Exit status 2 with the reader's
-// error on standard error when a file cannot be read.
+// (reals written so that they read back to the same double). The input check's refusals and
+// warnings follow the summary (with --json: on standard error). Exit status 2 with the
+// reader's error on standard error when a file cannot be read, or when the input check
+// refuses the inputs.
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "data/element_columns.h"
+#include "data/input_check.h"
 #include "data/readers.h"
 
 namespace orvante::cli {
@@ -137,24 +140,29 @@ int Inspect(const TInspectOptions& options) {
   if (!LoadInputs("inspect", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
   const auto& catchment = inputs.Catchment;
   const auto& event = inputs.Event;
-  const auto warnings = SensibleRangeWarnings(*catchment);
+  const TInputCheck check = CheckInputs(*catchment, event.get(), inputs.Sources);
+  const int status = check.Refusals.empty() ? 0 : 2;
   if (options.AsJson) {
     Json json{{"catchment", CatchmentJson(*catchment)}};
     if (event) json["event"] = EventJson(*event);
     std::cout << json.dump(2) << "\n";
-    for (const auto& warning : warnings) std::cerr << "warning: " << warning << "\n";
-    return 0;
+    CheckLoadedInputs("inspect", inputs);
+    return status;
   }
   PrintSummary(std::cout, options.CatchmentPath, *catchment);
   if (event) {
     PrintRainfallSummary(std::cout, options.RainfallPath, *event,
                          catchment->TCatchmentRec.TimeUnits);
   }
+  if (!check.Refusals.empty()) {
+    std::cout << "\nRefused by orvante run (certain to fail or to give wrong results):\n";
+    for (const auto& refusal : check.Refusals) std::cout << "  " << refusal << "\n";
+  }
   std::cout << "\n"
-            << (warnings.empty() ? "No values outside their sensible ranges." : "Warnings:")
+            << (check.Warnings.empty() ? "No values outside their sensible ranges." : "Warnings:")
             << "\n";
-  for (const auto& warning : warnings) std::cout << "  " << warning << "\n";
-  return 0;
+  for (const auto& warning : check.Warnings) std::cout << "  " << warning << "\n";
+  return status;
 }
 
 }  // namespace

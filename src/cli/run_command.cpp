@@ -92,12 +92,22 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
+  static bool noCheck = false;
+  command->add_flag("--no-check", noCheck,
+                    "run the model on the inputs as read, without the input check that refuses "
+                    "inputs certain to fail or to give wrong results");
   command->add_flag("--keep-filled-rills", keepFilledRills,
                     "a rill filled by deposition stays filled (depth 0) with a warning in the "
                     "log, instead of ending the run with \"Excess rill fill\"");
   command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
+      status = 2;
+      return;
+    }
+    if (!noCheck && !CheckLoadedInputs("run", inputs)) {
+      std::cerr << "orvante run: nothing was run; --no-check runs the model on these inputs as "
+                   "they are\n";
       status = 2;
       return;
     }

@@ -1,8 +1,9 @@
 // The column table of the catchment file and the sensible-range warnings built from it.
 // Sensible ranges are wide on purpose: they catch unit mix-ups (conductivity in m/s instead
 // of mm/h, D50 in mm instead of micrometres, a percentage instead of a fraction), not ordinary
-// soils. They include 0 wherever an element kind leaves the column unused (rill columns of a
-// channel, channel columns of a plane).
+// soils. A range applies to the element kinds that use the column (rill columns of a channel
+// and channel columns of a plane take any value); where the model divides by a value, 0 is
+// outside the range (Positive below).
 #include "data/element_columns.h"
 
 #include <array>
@@ -22,6 +23,12 @@ constexpr TElementColumn Real(int column, const char* field, double TElement::*m
                               const char* unit, const char* meaning, double low, double high) {
   return {column, field, T::Real, member, nullptr, unit, meaning, low, high};
 }
+// A range whose low end is excluded, for the element kinds that divide by the value.
+constexpr TElementColumn Positive(TElementColumn column, TRangeKinds kinds) {
+  column.RangeKinds = kinds;
+  column.LowExcluded = true;
+  return column;
+}
 constexpr TElementColumn Integer(int column, const char* field, std::int32_t TElement::*member,
                                  const char* meaning, double low, double high) {
   return {column, field, T::Integer, nullptr, member, "", meaning, low, high};
@@ -32,29 +39,37 @@ constexpr std::array<TElementColumn, ElementColumnCount> columns{{
      "1 plane, 2 channel; any other value repeats the kind of the row above", NoLow, NoHigh},
     Integer(2, "InputElementNo", &TElement::InputElementNo,
             "element number, used by the connectivity columns", 1, MaxNumber),
-    Real(3, "Width", &TElement::Width, "m", "width of a plane (across the flow)", 0, 2000),
-    Real(4, "Length", &TElement::Length, "m", "length along the flow", 0, 5000),
+    Positive(Real(3, "Width", &TElement::Width, "m", "width of a plane (across the flow)", 0, 2000),
+             TRangeKinds::Planes),
+    Positive(Real(4, "Length", &TElement::Length, "m", "length along the flow", 0, 5000),
+             TRangeKinds::Both),
     Integer(5, "UpperPlane", &TElement::UpperPlane,
             "number of the plane draining into the upper end; 0 none", 0, MaxNumber),
     Real(6, "SatConductivity", &TElement::SatConductivity, "mm/h",
          "saturated hydraulic conductivity", 0, 300),
-    Real(7, "CapillaryDrive", &TElement::CapillaryDrive, "mm", "effective net capillary drive", 0,
-         1000),
-    Real(8, "BottomWidth", &TElement::BottomWidth, "m", "bottom width of a channel", 0, 50),
+    Positive(Real(7, "CapillaryDrive", &TElement::CapillaryDrive, "mm",
+                  "effective net capillary drive", 0, 1000),
+             TRangeKinds::Planes),
+    Positive(
+        Real(8, "BottomWidth", &TElement::BottomWidth, "m", "bottom width of a channel", 0, 50),
+        TRangeKinds::Channels),
     Real(9, "Porosity", &TElement::Porosity, "fraction", "soil porosity", 0, 0.8),
     Real(10, "InitialMoisture", &TElement::InitialMoisture, "v/v",
          "initial volumetric soil moisture", 0, 0.7),
-    Real(11, "MaxMoisture", &TElement::MaxMoisture, "v/v", "maximum volumetric soil moisture", 0,
-         0.8),
+    Positive(Real(11, "MaxMoisture", &TElement::MaxMoisture, "v/v",
+                  "maximum volumetric soil moisture", 0.03, 0.8),
+             TRangeKinds::Planes),
     Real(12, "D50", &TElement::D50, "micrometres", "median particle size", 1, 2000),
     Real(13, "SpecificGravity", &TElement::SpecificGravity, "Mg/m^3",
          "particle density; 0 or less means 2.65", 0, 3),
     Real(14, "Erodibility", &TElement::Erodibility, "g/J", "detachability of the soil by raindrops",
          0, 10),
     Real(15, "Cohesion", &TElement::Cohesion, "kPa", "soil cohesion", 0, 50),
-    Real(16, "NonErodibleDepth", &TElement::NonErodibleDepth, "m",
-         "depth to a non-erodible layer; also the depth of the soil layer of the infiltration", 0,
-         5),
+    Positive(Real(16, "NonErodibleDepth", &TElement::NonErodibleDepth, "m",
+                  "depth to a non-erodible layer; also the depth of the soil layer of the "
+                  "infiltration",
+                  0, 5),
+             TRangeKinds::Planes),
     Integer(17, "RockEmbeddedCode", &TElement::RockEmbeddedCode,
             "with a rock cover: 1 fragments embedded in the surface, -1 not embedded", -1, 1),
     {18, "", T::Unused, nullptr, nullptr, "", "read and not used", NoLow, NoHigh},
@@ -67,14 +82,16 @@ constexpr std::array<TElementColumn, ElementColumnCount> columns{{
     Real(22, "InputRillWidth", &TElement::InputRillWidth, "m", "rill width; 0 no rills", 0, 2),
     Real(23, "RillDepth", &TElement::RillDepth, "m", "rill depth", 0, 1),
     Real(24, "RillSideSlope", &TElement::RillSideSlope, "", "side slope of the rill walls", 0, 10),
-    Real(25, "RillSlope", &TElement::RillSlope, "m/m",
-         "slope along the rills; the bed slope of a channel", 0, 1),
+    Positive(Real(25, "RillSlope", &TElement::RillSlope, "m/m",
+                  "slope along the rills; the bed slope of a channel", 0, 1),
+             TRangeKinds::Planes),
     Real(26, "InterrillSlope", &TElement::InterrillSlope, "m/m",
          "slope of the interrill areas towards the rills", 0, 1.5),
     Real(27, "ManningRill", &TElement::ManningRill, "s/m^(1/3)",
          "Manning's n of the rills; of the bed of a channel", 0.005, 0.5),
-    Real(28, "ManningInterrill", &TElement::ManningInterrill, "s/m^(1/3)",
-         "Manning's n of the interrill areas", 0, 0.5),
+    Positive(Real(28, "ManningInterrill", &TElement::ManningInterrill, "s/m^(1/3)",
+                  "Manning's n of the interrill areas", 0, 0.5),
+             TRangeKinds::Planes),
     Real(29, "Roughness", &TElement::Roughness, "cm/m", "surface (random) roughness", 0, 10),
     Real(30, "RecessionFactor", &TElement::RecessionFactor, "mm",
          "recession factor: depth at which the surface is fully wetted", 0, 200),
@@ -97,10 +114,12 @@ constexpr std::array<TElementColumn, ElementColumnCount> columns{{
             "second channel draining into the upper end; 0 none", 0, MaxNumber),
     Integer(41, "LeftPlane", &TElement::LeftPlane, "plane draining into the left-hand side; 0 none",
             0, MaxNumber),
-    Real(42, "SideSlope1", &TElement::SideSlope1, "",
-         "right-hand bank slope of a channel (rise per unit run)", 0, 100),
-    Real(43, "SideSlope2", &TElement::SideSlope2, "",
-         "left-hand bank slope of a channel (rise per unit run)", 0, 100),
+    Positive(Real(42, "SideSlope1", &TElement::SideSlope1, "",
+                  "right-hand bank slope of a channel (rise per unit run)", 0, 100),
+             TRangeKinds::Channels),
+    Positive(Real(43, "SideSlope2", &TElement::SideSlope2, "",
+                  "left-hand bank slope of a channel (rise per unit run)", 0, 100),
+             TRangeKinds::Channels),
     Real(44, "InfiltrationParam1", &TElement::InfiltrationParam1, "",
          "exponent of the soil moisture recovery between rain bursts", 0, 10),
     Real(45, "SoilTimeParam", &TElement::SoilTimeParam, "1/min",
@@ -139,10 +158,23 @@ constexpr std::array extraFields{
     Extra("InfiltrationVolume", &TElement::InfiltrationVolume, "[m^3] set by a run"),
 };
 
-std::string RangeText(double low, double high, const char* unit) {
-  std::string text = FormatGeneral(low) + " .. " + FormatGeneral(high);
+std::string RangeText(const TElementColumn& column) {
+  std::string text = (column.LowExcluded ? "above " : "") + FormatGeneral(column.SensibleLow) +
+                     " .. " + FormatGeneral(column.SensibleHigh);
+  const char* unit = column.Unit;
   if (*unit != '\0') text += std::string(" ") + unit;
   return text;
+}
+
+bool RangeApplies(const TElementColumn& column, const TElement& element) {
+  switch (column.RangeKinds) {
+    case TRangeKinds::Planes:
+      return element.ElementKind == TElementKind::Plane;
+    case TRangeKinds::Channels:
+      return element.ElementKind == TElementKind::Channel;
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -176,14 +208,16 @@ std::vector<std::string> SensibleRangeWarnings(const TCatchment& catchment) {
   for (int i = 0; i < catchment.StoredElementCount; ++i) {
     const TElement& element = catchment.Arr_elements[i];
     for (const TElementColumn& column : columns) {
-      if (column.SensibleLow > column.SensibleHigh) continue;
+      if (column.SensibleLow > column.SensibleHigh || !RangeApplies(column, element)) continue;
       const double value = column.Type == T::Integer ? static_cast<double>(element.*column.Integer)
                                                      : element.*column.Real;
-      if (value >= column.SensibleLow && value <= column.SensibleHigh) continue;
+      const bool aboveLow =
+          column.LowExcluded ? value > column.SensibleLow : value >= column.SensibleLow;
+      if (aboveLow && value <= column.SensibleHigh) continue;
       warnings.push_back("element " + FormatInteger(element.ElementNo) + " (row " +
                          FormatInteger(i + 1) + "): " + column.Field + " = " +
                          FormatGeneral(value) + " is outside the sensible range " +
-                         RangeText(column.SensibleLow, column.SensibleHigh, column.Unit));
+                         RangeText(column));
     }
   }
   return warnings;

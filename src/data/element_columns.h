@@ -15,6 +15,10 @@
 
 namespace orvante {
 
+// The element kinds to which a column's sensible range applies (the other kind leaves it
+// unused, so any value is sensible there).
+enum class TRangeKinds { Both, Planes, Channels };
+
 // How a column's value is stored.
 enum class TColumnType {
   Real,     // stored as read
@@ -33,6 +37,8 @@ struct TElementColumn {
   const char* Meaning;
   double SensibleLow;   // a value below or above these gets a warning;
   double SensibleHigh;  // Low > High: no range (codes checked elsewhere, unused)
+  TRangeKinds RangeKinds = TRangeKinds::Both;
+  bool LowExcluded = false;  // the model divides by the value: SensibleLow itself is not sensible
 };
 
 inline constexpr int ElementColumnCount = 47;

@@ -153,7 +153,14 @@ std::int32_t DerivedNodeCount(double length) {
 }
 
 void ReadCatchment(TCatchment& catchment, std::string_view path) {
-  TTextCursor text(path);
+  ReadCatchment(catchment, TTextCursor(path));
+}
+
+void ReadRainfall(TEvent& event, std::string_view path) {
+  ReadRainfall(event, TTextCursor(path));
+}
+
+void ReadCatchment(TCatchment& catchment, TTextCursor text) {
   const int lineCount = CountLeadingLines(text.Lines());
   if (lineCount < 4) {
     throw EInOutError(text.Where(lineCount + 1) + "no element row: a catchment file needs a " +
@@ -198,8 +205,7 @@ void ReadCatchment(TCatchment& catchment, std::string_view path) {
   }
 }
 
-void ReadRainfall(TEvent& event, std::string_view path) {
-  TTextCursor text(path);
+void ReadRainfall(TEvent& event, TTextCursor text) {
   const int lineCount = CountLeadingLines(text.Lines());
   if (lineCount == 0) {
     throw EInOutError(text.Where(1) +

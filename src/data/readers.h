@@ -14,6 +14,7 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
+#include "data/text_tokens.h"
 
 namespace orvante {
 
@@ -22,6 +23,11 @@ void ReadCatchment(TCatchment& catchment, std::string_view path);
 
 // Fills event (gauge 1, rows 1..N) from the rainfall text at path.
 void ReadRainfall(TEvent& event, std::string_view path);
+
+// The same readers on text already in memory (a converted spreadsheet): `text` holds the
+// lines, and messages name the file `text.FileName()`.
+void ReadCatchment(TCatchment& catchment, TTextCursor text);
+void ReadRainfall(TEvent& event, TTextCursor text);
 
 // The values the reader derives from an element's Length [m]:
 // LengthWeight = 1 - 5.068 / (1 + exp((Length + 355.08) / 142.821)), the time weight of the

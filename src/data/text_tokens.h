@@ -55,6 +55,9 @@ class TTextCursor {
   // Reads every line of the file at path (trimmed of blanks at both ends first); raises
   // EInOutError when it cannot be opened or read. The file name in messages is the path.
   explicit TTextCursor(std::string_view path);
+  // The given lines, as if read from a file named fileName (a converted spreadsheet).
+  TTextCursor(std::string fileName, std::vector<std::string> lines)
+      : fileName_(std::move(fileName)), lines_(std::move(lines)) {}
 
   const std::string& FileName() const { return fileName_; }
   const std::vector<std::string>& Lines() const { return lines_; }

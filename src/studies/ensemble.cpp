@@ -66,7 +66,10 @@ class TFieldReader {
   }
   std::size_t Count() {
     const double value = Number();
-    if (value < 0 || value != std::floor(value)) Fail("a count is not a whole number");
+    constexpr double largestCount = 1e15;  // far above any run index or row count
+    if (value < 0 || value != std::floor(value) || value > largestCount) {
+      Fail("\"" + FormatRoundTrip(value) + "\" is not a count");
+    }
     return static_cast<std::size_t>(value);
   }
   void End() {

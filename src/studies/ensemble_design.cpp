@@ -142,8 +142,10 @@ std::vector<std::int32_t> ReadElements(const json& object, const std::string& wh
   Require(list.is_array() && !list.empty(), where,
           "\"elements\" must be a list of element numbers, not " + list.dump());
   for (const json& number : list) {
-    Require(number.is_number_integer(), where,
-            "element number " + number.dump() + " is not a whole number");
+    Require(number.is_number_integer() &&
+                number.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                number.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max(),
+            where, "element number " + number.dump() + " is not a whole number");
     elements.push_back(number.get<std::int32_t>());
   }
   return elements;

@@ -79,8 +79,8 @@ std::set<std::string> DescribedOutputs(const fs::path& dir) {
   return names;
 }
 
-// Runs "orvante run catchment rainfall --output out" with standard output and error in files
-// of workDir; returns the exit status (-1 when the program did not exit normally).
+// Runs "orvante run catchment rainfall --output out --no-check" with standard output and error in
+// files of workDir; returns the exit status (-1 when the program did not exit normally).
 int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path& workDir,
                const fs::path& out) {
   const std::string program = orvante.string();
@@ -97,8 +97,10 @@ int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path&
     if (o < 0 || e < 0) ::_exit(127);
     ::dup2(o, STDOUT_FILENO);
     ::dup2(e, STDERR_FILENO);
-    const char* argv[] = {program.c_str(), "run",  catchment.c_str(), rainfall.c_str(), "--output",
-                          output.c_str(),  nullptr};
+    // --no-check: the corpus keeps the described program's outputs, also for the inputs that
+    // the input check refuses (the circle of contributors of anomaly-element-order)
+    const char* argv[] = {program.c_str(), "run",          catchment.c_str(), rainfall.c_str(),
+                          "--output",      output.c_str(), "--no-check",      nullptr};
     ::execv(program.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
   }

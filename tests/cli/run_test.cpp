@@ -97,11 +97,12 @@ TEST(RunCommand, KeepFilledRillsLetsARunWithAFilledRillGoOn) {
             1);
 }
 
+// With --no-check the model runs on the raw input, as the described program does.
 TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {
   TempDir dir;
   const auto catchment = CatchmentWithHeader(dir, "0 40 120 18 0.25 0 4 2 0 0");
   const auto run = RunCli({"run", catchment, Example("rainfall.txt"), "--output",
-                           (dir / "out").string()});
+                           (dir / "out").string(), "--no-check"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ERROR: Simulation time units are out of range"), std::string::npos);
   const auto log = ReadLines(dir / "out" / "logfile.txt");
@@ -114,8 +115,8 @@ TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {
 TEST(RunCommand, TwoRainfallPointsAtTheSameTimeShowTheConversionTrace) {
   TempDir dir;
   std::ofstream(dir / "rain.txt") << "0 0\n10 5\n10 6\n130 20\n";
-  const auto run = RunCli({"run", Example("planes-only/catchment.txt"),
-                           (dir / "rain.txt").string(), "--output", (dir / "out").string()});
+  const auto run = RunCli({"run", Example("planes-only/catchment.txt"), (dir / "rain.txt").string(),
+                           "--output", (dir / "out").string(), "--no-check"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ERROR in \"ConvertUnits(1)\" procedure"), std::string::npos);
 }
@@ -128,13 +129,41 @@ TEST(RunCommand, UnusableArgumentsAndInputsExitWith2) {
   EXPECT_EQ(missing.Status, 2);
   EXPECT_NE(missing.Err.find("none.txt"), std::string::npos);
   const auto zeroStep = CatchmentWithHeader(dir, "0 40 120 18 0 0 2 2 0 0");
-  const auto run = RunCli({"run", zeroStep, Example("rainfall.txt"), "--output",
-                           (dir / "out").string()});
+  const auto run = RunCli(
+      {"run", zeroStep, Example("rainfall.txt"), "--output", (dir / "out").string(), "--no-check"});
   EXPECT_EQ(run.Status, 1);  // the log says why the run could not start
   EXPECT_NE(run.Err.find("Cannot start the run: no number of time steps from SimulationTime 120 "
                          "and TimeStep 0"),
             std::string::npos)
       << run.Err;
+}
+
+// The input check refuses before anything is written, naming file, line, element and field,
+// and prints the warnings first; --no-check runs the described program on the same input.
+TEST(RunCommand, TheInputCheckRefusesBeforeAnyOutput) {
+  TempDir dir;
+  std::ifstream in(Example("catchment.txt"));
+  std::ofstream out(dir / "circle.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("2 4 ", 0) == 0) line.replace(line.find(" 0 2 0 3 "), 9, " 7 2 0 3 ");
+    out << line << "\n";
+  }
+  out.close();
+  const std::string catchment = (dir / "circle.txt").string();
+  const auto refused =
+      RunCli({"run", catchment, Example("rainfall.txt"), "--output", (dir / "out").string()});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find("orvante run: " + catchment +
+                             ":10: element 7 (row 7), UpperChannel1 4: contributors form a circle"),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_NE(refused.Err.find("nothing was run; --no-check runs the model"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+
+  const auto raw = RunCli({"run", catchment, Example("rainfall.txt"), "--output",
+                           (dir / "out").string(), "--no-check"});
+  EXPECT_EQ(raw.Status, 1);
+  EXPECT_NE(raw.Out.find("ANOMALY"), std::string::npos);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST(EnsembleDesign, MistakesAreRefusedWithTheirPlace) {
            "elements": [1.5]}]})",
        "element number 1.5"},
       {R"({"parameters": [{"column": "Cohesion", "distribution": "uniform", "min": 0, "max": 1,
+           "elements": [99999999999]}]})",
+       "element number 99999999999"},
+      {R"({"parameters": [{"column": "Cohesion", "distribution": "uniform", "min": 0, "max": 1,
            "label": "a,b"}]})",
        "without commas"},
       {R"({"parameters": [

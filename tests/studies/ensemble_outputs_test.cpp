@@ -101,8 +101,9 @@ TEST(EnsembleOutputs, RecordsReadBackExactly) {
   EXPECT_FALSE(failedBack.Normal);
   EXPECT_EQ(failedBack.Error, "two parts  and a line");
 
-  for (const std::string& damaged : {std::string("x\tNORMALLY"), EncodeRun(run) + "\textra",
-                                    EncodeRun(run).substr(0, 40), std::string("3\tMAYBE")}) {
+  for (const std::string& damaged :
+       {std::string("x\tNORMALLY"), EncodeRun(run) + "\textra", EncodeRun(run).substr(0, 40),
+        std::string("3\tMAYBE"), std::string("1e300\tANOMALY")}) {
     EXPECT_THROW(DecodeRun(damaged, 2), EOrvanteError) << damaged;
   }
   EXPECT_THROW(DecodeRun(EncodeRun(run), 3), EOrvanteError) << "one value too few";

@@ -41,6 +41,66 @@ TEST(SpreadsheetToLines, TextFilesPassThrough) {
             (std::vector<std::string>{"0;0", "10;6", "", "60;11"}));
 }
 
+// Comma-separated text as spreadsheets and users write it: one file per case, its lines
+// after conversion.
+TEST(SpreadsheetToLines, CsvDialects) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"RFC 4180 quotes",
+       "a,\"b,c\",\"say \"\"hi\"\"\",1.5\r\n",
+       {"\"a\";\"b,c\";\"say \"\"hi\"\"\";1.5"}},
+      {"semicolons and decimal commas", "0;0,5\n10;-1,25E-3\n", {"0;0.5", "10;-0.00125"}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1,2\n3,4",
+       {"1;2", "3;4"}},
+      {"tabs, empty field", "1\t\t2\r\n", {"1;;2"}},
+      {"line break in quotes", "\"two\nlines\",3", {"\"two lines\";3"}},
+      {"title with a comma",
+       "Title, with comma\n1;2\n3;4",
+       {"\"Title, with comma\"", "1;2", "3;4"}},
+      {"blank-separated text with a stray comma",
+       "1 2 3\n4 0,5 6\n7 8 9",
+       {"\"1 2 3\"", "\"4 0,5 6\"", "\"7 8 9\""}},
+      {"quoted decimal comma in a comma file", "1,\"2,5\"", {"1;2.5"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::ofstream(dir / "sheet.csv", std::ios::binary) << c.content;
+    EXPECT_EQ(SpreadsheetToLines(dir / "sheet.csv"), c.lines) << c.what;
+  }
+}
+
+TEST(SpreadsheetToLines, CsvThatCannotBeReadSaysWhatToChange) {
+  struct Case {
+    std::string content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\xFF\xFE"
+       "1\0,\0"
+       "2\0",
+       "a UTF-16 text file: save it as \"CSV UTF-8\""},
+      {"0,5 1,2 3\n1,5 2,5 3", "line 1, field 2: \"5 1\" holds blank-separated numbers"},
+      {"0 0,5 1,2\n1 1,5 2,5", "line 1, field 1: \"0 0\" holds blank-separated numbers"},
+      {"1,\"open\n2,3\n", "a quoted field that starts in row 1 has no closing double quote"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::ofstream(dir / "sheet.csv", std::ios::binary) << c.content;
+    try {
+      SpreadsheetToLines(dir / "sheet.csv");
+      ADD_FAILURE() << c.message;
+    } catch (const ESpreadsheetError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
 TEST(FormatNumberCell, IntegralWithoutPointOthersReadBackExactly) {
   struct Case {
     double value;

@@ -4,7 +4,9 @@
 // number 0 or 1; string, date and time cells are the text that the cell shows. Repeated
 // rows and cells (table:number-rows-repeated, table:number-columns-repeated) count as
 // that many rows or cells; empty repetitions, such as the million empty rows that ends
-// many sheets, cost nothing.
+// many sheets, cost nothing; filled repetitions are counted against the limits of a
+// converted sheet before they are expanded.
+#include <algorithm>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -16,18 +18,17 @@ namespace orvante::sheet {
 
 namespace {
 
-constexpr unsigned long long maxRows = 1048576;
-constexpr unsigned long long maxColumns = 16384;
-
 // The shown text of a paragraph: spans, links and fields flattened; <text:s text:c="n"/>
-// is n blanks, <text:tab/> a tab and <text:line-break/> a line break.
+// is n blanks, <text:tab/> a tab and <text:line-break/> a line break. Stops adding blanks
+// beyond MaxCellTextBytes (the sheet then refuses the cell as too long).
 void CollectText(const pugi::xml_node& node, std::string& text) {
   for (const pugi::xml_node& child : node.children()) {
     const std::string_view name = child.name();
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
       text += child.value();
     } else if (name == "text:s") {
-      text.append(child.attribute("text:c").as_uint(1), ' ');
+      const std::size_t room = MaxCellTextBytes + 1 - std::min(text.size(), MaxCellTextBytes);
+      text.append(std::min<std::size_t>(child.attribute("text:c").as_uint(1), room), ' ');
     } else if (name == "text:tab") {
       text += '\t';
     } else if (name == "text:line-break") {
@@ -69,8 +70,10 @@ class TOdsTable {
  private:
   void ReadRow(const pugi::xml_node& rowNode) {
     const unsigned long long repeat = Repeat(rowNode, "table:number-rows-repeated");
-    if (HasContent(rowNode)) {
-      if (row_ + repeat > maxRows) Damaged("more rows than a sheet can hold");
+    const unsigned long long filled = FilledCells(rowNode);
+    if (filled > 0) {
+      if (row_ + repeat > MaxSheetRows) Damaged("more rows than a sheet can hold");
+      sheet_.Reserve(row_, filled * repeat);
       for (unsigned long long r = 0; r < repeat; ++r) ReadCells(rowNode, row_ + r);
     }
     row_ += repeat;
@@ -83,7 +86,7 @@ class TOdsTable {
       if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
       const unsigned long long repeat = Repeat(cell, "table:number-columns-repeated");
       if (IsFilled(cell)) {
-        if (column + repeat > maxColumns) Damaged("more columns than a sheet can hold");
+        if (column + repeat > MaxSheetColumns) Damaged("more columns than a sheet can hold");
         for (unsigned long long c = 0; c < repeat; ++c) SetCell(cell, row, column + c);
       }
       column += repeat;
@@ -108,15 +111,23 @@ class TOdsTable {
   static bool IsFilled(const pugi::xml_node& cell) {
     return cell.attribute("office:value-type") || cell.child("text:p");
   }
-  static bool HasContent(const pugi::xml_node& rowNode) {
+  // The filled cells of one row, repetitions counted (at most one more than a row holds).
+  unsigned long long FilledCells(const pugi::xml_node& rowNode) const {
+    unsigned long long count = 0;
     for (const pugi::xml_node& cell : rowNode.children()) {
-      if (IsFilled(cell)) return true;
+      if (!IsFilled(cell)) continue;
+      count += Repeat(cell, "table:number-columns-repeated");
+      if (count > MaxSheetColumns) Damaged("more columns than a sheet can hold");
     }
-    return false;
+    return count;
   }
   unsigned long long Repeat(const pugi::xml_node& node, const char* attribute) const {
     const unsigned long long repeat = node.attribute(attribute).as_ullong(1);
     if (repeat == 0) Damaged(std::string(attribute) + " is 0");
+    if (repeat > MaxSheetRows) {
+      Damaged(std::string(attribute) + " " + std::to_string(repeat) +
+              " is more than the rows of a sheet");
+    }
     return repeat;
   }
   [[noreturn]] void Damaged(const std::string& cause) const {

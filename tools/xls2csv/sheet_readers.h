@@ -7,27 +7,40 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace orvante::sheet {
 
-// The non-empty cells of one sheet, each already in its text form, in any order.
+// The non-empty cells of one sheet, each already in its text form, in any order. Every cell
+// is checked against the limits of a converted sheet (spreadsheet.h) before it is stored.
 class TSheetText {
  public:
   explicit TSheetText(std::filesystem::path path) : path_(std::move(path)) {}
-  // Raises ESpreadsheetError for a value that is not finite (a damaged file).
+  // Raises ESpreadsheetError for a value that is not finite (a damaged file) and for a cell
+  // beyond a limit.
   void SetNumber(std::size_t row, std::size_t column, double value);
   void SetText(std::size_t row, std::size_t column, const std::string& text);
+  // Raises ESpreadsheetError, naming the limit, unless `count` more filled cells fit;
+  // readers call it before expanding repeated cells or rows from `row` on.
+  void Reserve(std::size_t row, std::size_t count) const;
   // One line per row up to the last row holding a cell; cells joined by ";".
   std::vector<std::string> Lines() const;
+  const std::filesystem::path& path() const { return path_; }
 
  private:
+  void Store(std::size_t row, std::size_t column, std::string text);
+
   std::filesystem::path path_;
   std::map<std::size_t, std::map<std::size_t, std::string>> rows_;
+  std::size_t cellCount_ = 0;  // filled cells stored
+  std::size_t textBytes_ = 0;  // bytes of their texts
 };
 
-// A zip archive opened for reading (libzip); raises ESpreadsheetError on failure.
+// A zip archive opened for reading (libzip); raises ESpreadsheetError on failure. A member
+// is read only when its uncompressed size and its compression ratio are within the limits
+// of spreadsheet.h, whatever sizes its directory entry claims.
 class TZipArchive {
  public:
   explicit TZipArchive(const std::filesystem::path& path);
@@ -40,14 +53,22 @@ class TZipArchive {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // Refuses a member whose directory entry gives a size or ratio beyond the limits.
+  void CheckMemberSize(const std::string& member, const struct zip_stat& stat) const;
+
   std::filesystem::path path_;
   struct zip* archive_ = nullptr;
 };
 
 // Readers of the first sheet; each raises ESpreadsheetError naming the file and the cause.
-void ReadXls(const std::filesystem::path& path, TSheetText& sheet);
+// ReadXls reads the workbook (whose bytes are `content`) in a child process with limited
+// memory and processor time, so that a damaged workbook cannot harm the caller (see
+// xls_reader.cpp), and gives the lines of its first sheet.
+std::vector<std::string> ReadXls(const std::filesystem::path& path, const std::string& content);
 void ReadXlsx(const TZipArchive& archive, TSheetText& sheet);
 void ReadOds(const TZipArchive& archive, TSheetText& sheet);
+// Comma-separated text in the dialects of csv_reader.cpp.
+void ReadCsv(const std::filesystem::path& path, std::string_view text, TSheetText& sheet);
 
 // The number that a cell's stored value text holds ("0.1", "1E-3"); raises
 // ESpreadsheetError, naming `path`, when the text is no number.

@@ -45,17 +45,55 @@ std::string FormatTextCell(std::string_view text) {
 
 namespace sheet {
 
+namespace {
+
+std::string CellName(std::size_t row, std::size_t column) {
+  return "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+}
+
+}  // namespace
+
+void TSheetText::Reserve(std::size_t row, std::size_t count) const {
+  if (count > MaxSheetCells - cellCount_) {
+    throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetCells) +
+                                       " filled cells (from row " + std::to_string(row + 1) +
+                                       " on), the limit of a converted sheet");
+  }
+}
+
+void TSheetText::Store(std::size_t row, std::size_t column, std::string text) {
+  if (row >= MaxSheetRows || column >= MaxSheetColumns) {
+    throw ESpreadsheetError(path_, "refused: a cell in " + CellName(row, column) + ", beyond the " +
+                                       std::to_string(MaxSheetRows) + " rows and " +
+                                       std::to_string(MaxSheetColumns) + " columns of a sheet");
+  }
+  Reserve(row, 1);
+  if (text.size() > MaxSheetTextBytes - textBytes_) {
+    throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetTextBytes) +
+                                       " bytes of cell text (at " + CellName(row, column) +
+                                       "), the limit of a converted sheet");
+  }
+  std::string& cell = rows_[row][column];
+  if (cell.empty()) ++cellCount_;
+  textBytes_ = textBytes_ - cell.size() + text.size();
+  cell = std::move(text);
+}
+
 void TSheetText::SetNumber(std::size_t row, std::size_t column, double value) {
   if (!std::isfinite(value)) {
-    throw ESpreadsheetError(path_, "damaged spreadsheet: the numeric cell in row " +
-                                       std::to_string(row + 1) + ", column " +
-                                       std::to_string(column + 1) + " holds no finite number");
+    throw ESpreadsheetError(path_, "damaged spreadsheet: the numeric cell in " +
+                                       CellName(row, column) + " holds no finite number");
   }
-  rows_[row][column] = FormatNumberCell(value);
+  Store(row, column, FormatNumberCell(value));
 }
 
 void TSheetText::SetText(std::size_t row, std::size_t column, const std::string& text) {
-  rows_[row][column] = FormatTextCell(text);
+  if (text.size() > MaxCellTextBytes) {
+    throw ESpreadsheetError(path_, "refused: the cell in " + CellName(row, column) +
+                                       " holds more than " + std::to_string(MaxCellTextBytes) +
+                                       " bytes of text, the limit of a cell");
+  }
+  Store(row, column, FormatTextCell(text));
 }
 
 std::vector<std::string> TSheetText::Lines() const {
@@ -102,11 +140,11 @@ TFileKind KindOfContent(const std::string& start) {
   return TFileKind::Other;
 }
 
-bool HasTextExtension(const std::filesystem::path& path) {
+std::string LowerExtension(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".csv" || extension == ".txt";
+  return extension;
 }
 
 // The lines of a text file, without their LF or CR LF ends.
@@ -124,6 +162,31 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
+// The whole file; refused beyond MaxFileBytes before anything is read.
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ESpreadsheetError(path, std::string("cannot open: ") + std::strerror(errno));
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > MaxFileBytes) {
+    throw ESpreadsheetError(path, "refused: the file has " + std::to_string(size) +
+                                      " bytes, more than the limit of " +
+                                      std::to_string(MaxFileBytes) + " for a spreadsheet");
+  }
+  std::string content;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (content.size() > MaxFileBytes) {
+      throw ESpreadsheetError(path, "refused: the file has more than " +
+                                        std::to_string(MaxFileBytes) +
+                                        " bytes, the limit for a spreadsheet");
+    }
+  }
+  if (in.bad()) throw ESpreadsheetError(path, std::string("cannot read: ") + std::strerror(errno));
+  return content;
+}
+
 }  // namespace
 
 std::vector<std::string> SpreadsheetToLines(const std::filesystem::path& path) {
@@ -131,17 +194,12 @@ std::vector<std::string> SpreadsheetToLines(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) {
     throw ESpreadsheetError(path, "is a directory, not a spreadsheet");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ESpreadsheetError(path, std::string("cannot open: ") + std::strerror(errno));
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw ESpreadsheetError(path, std::string("cannot read: ") + std::strerror(errno));
-  in.close();
+  const std::string content = ReadWholeFile(path);
 
   sheet::TSheetText sheet(path);
   switch (KindOfContent(content.substr(0, 8))) {
     case TFileKind::Ole2:
-      sheet::ReadXls(path, sheet);
-      break;
+      return sheet::ReadXls(path, content);
     case TFileKind::Zip: {
       const sheet::TZipArchive archive(path);
       if (archive.Has("xl/workbook.xml")) {
@@ -155,7 +213,11 @@ std::vector<std::string> SpreadsheetToLines(const std::filesystem::path& path) {
       break;
     }
     case TFileKind::Other:
-      if (HasTextExtension(path)) return SplitLines(content);
+      if (LowerExtension(path) == ".txt") return SplitLines(content);
+      if (LowerExtension(path) == ".csv") {
+        sheet::ReadCsv(path, content, sheet);
+        break;
+      }
       throw ESpreadsheetError(path,
                               "not a spreadsheet: the converter reads .xls, .xlsx and .ods "
                               "workbooks and .csv or .txt text files");

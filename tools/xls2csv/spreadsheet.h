@@ -13,9 +13,22 @@
 // The kind of file is told by its content: an OLE2 compound file is an .xls workbook
 // (BIFF, read with FreeXL), a zip archive holding xl/workbook.xml an .xlsx workbook and a
 // zip archive holding content.xml an OpenDocument spreadsheet (.ods). A file that is none
-// of these is passed through line by line when its name ends in .csv or .txt.
+// of these is read as comma-separated text when its name ends in .csv (the dialects of
+// csv_reader.cpp: ";", tab or "," separated, RFC 4180 quotes, UTF-8 byte-order mark,
+// decimal commas) and passed through line by line when it ends in .txt.
+//
+// Limits: a spreadsheet is refused, with a message that names the limit, when its first
+// sheet has more rows or columns than a sheet of Excel or LibreOffice can hold, more filled
+// cells than MaxSheetCells, a cell text longer than MaxCellTextBytes, or converted text
+// beyond MaxSheetTextBytes; and an .xlsx or .ods container when a member it needs
+// uncompresses beyond MaxMemberBytes or at a ratio above MaxCompressionRatio (a zip bomb).
+// A file larger than MaxFileBytes is refused before it is read. The limits are far above
+// the largest catchment (301 rows of 47 values) and rainfall files, and keep a conversion
+// within about 200 MB of memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +37,16 @@
 #include "base/errors.h"
 
 namespace orvante {
+
+inline constexpr std::size_t MaxSheetRows = 1048576;  // the largest sheet of Excel and Calc
+inline constexpr std::size_t MaxSheetColumns = 16384;
+inline constexpr std::size_t MaxSheetCells = 1000000;            // filled cells
+inline constexpr std::size_t MaxCellTextBytes = 32767 * 4;       // Excel's cell: 32,767 characters
+inline constexpr std::size_t MaxSheetTextBytes = 32u << 20;      // converted text of all cells
+inline constexpr std::uintmax_t MaxFileBytes = 64u << 20;        // the spreadsheet file itself
+inline constexpr std::uint64_t MaxMemberBytes = 16u << 20;       // one uncompressed zip member
+inline constexpr double MaxCompressionRatio = 100.0;             // uncompressed / compressed
+inline constexpr std::uint64_t RatioFreeMemberBytes = 1u << 20;  // smaller members: any ratio
 
 // A spreadsheet that cannot be read; the text names the file and the cause.
 class ESpreadsheetError : public EInOutError {

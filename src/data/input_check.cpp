@@ -1,0 +1,282 @@
+// The input check (see input_check.h). Element rows are named by element number, row and
+// the line the row starts on in an orderly file (row r on line r + 3); the rainfall by line.
+#include "data/input_check.h"
+
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "base/checked_array.h"
+#include "base/number_format.h"
+#include "data/element_columns.h"
+#include "data/text_tokens.h"
+
+namespace orvante {
+
+namespace {
+
+constexpr int FirstElementLine = 4;         // title, header and column-title lines come first
+constexpr double EndMargin = 0.001;         // [time units] a run ends this much before the rain
+constexpr double DrainableMoisture = 0.03;  // [v/v] moisture the soil layer never gives up
+constexpr int AddedSteps = 3;               // time steps beyond SimulationTime / TimeStep
+
+// value rounded up to three significant digits (a time step to suggest).
+double RoundUp(double value) {
+  const double scale = std::pow(10.0, std::floor(std::log10(value)) - 2.0);
+  return std::ceil(value / scale) * scale;
+}
+
+class TChecker {
+ public:
+  TChecker(const TCatchment& catchment, const TEvent* event, const TInputSources& sources)
+      : catchment_(catchment), event_(event), sources_(sources) {}
+
+  TInputCheck Run() {
+    CheckRainfall();
+    CheckHeader();
+    for (int i = 0; i < catchment_.StoredElementCount; ++i) CheckElement(i);
+    CheckCircles();
+    CheckCatchmentText();
+    for (std::string& warning : SensibleRangeWarnings(catchment_)) {
+      result_.Warnings.push_back(sources_.CatchmentName + ": " + std::move(warning));
+    }
+    return std::move(result_);
+  }
+
+ private:
+  const TElement& Element(int i) const { return catchment_.Arr_elements[i]; }
+  bool IsPlane(int i) const { return Element(i).ElementKind == TElementKind::Plane; }
+
+  // "file:line: element N (row r), " for element index i.
+  std::string At(int i) const {
+    return sources_.CatchmentName + ":" + std::to_string(FirstElementLine + i) + ": element " +
+           FormatInteger(Element(i).ElementNo) + " (row " + std::to_string(i + 1) + "), ";
+  }
+  void Refuse(std::string text) { result_.Refusals.push_back(std::move(text)); }
+
+  // Rainfall lines 1..n: times increase, depths never go down, the rain outlasts 0.001.
+  void CheckRainfall() {
+    if (event_ == nullptr) return;
+    const auto line = [this](int k) { return sources_.RainfallName + ":" + std::to_string(k); };
+    const int n = event_->SeriesCount;
+    for (int k = 2; k <= n; ++k) {
+      const double t0 = event_->TimeColumn[1][k - 1];
+      const double t1 = event_->TimeColumn[1][k];
+      if (!(t1 > t0)) {
+        Refuse(line(k) + ": time " + FormatGeneral(t1) +
+               (t1 < t0 ? " goes back from" : " repeats") + " the time " + FormatGeneral(t0) +
+               " of line " + std::to_string(k - 1) +
+               ": rainfall times must increase (the intensity of an interval divides by its "
+               "length)");
+      }
+      const double d0 = event_->RainColumn[1][k - 1];
+      const double d1 = event_->RainColumn[1][k];
+      if (d1 < d0) {
+        Refuse(line(k) + ": cumulative rainfall " + FormatGeneral(d1) + " mm is less than the " +
+               FormatGeneral(d0) + " mm of line " + std::to_string(k - 1) +
+               ": a cumulative depth never goes down");
+      }
+    }
+    const double last = event_->TimeColumn[1][n];
+    if (n >= 1 && !(last > EndMargin)) {
+      Refuse(line(n) + ": the rainfall ends at time " + FormatGeneral(last) +
+             ": a run stops 0.001 before the last rainfall time, so nothing would be simulated");
+    }
+  }
+
+  // The simulated time [time units] the run will use: SimulationTime, or 0.001 before the
+  // end of the rain when the rain ends first.
+  double SimulatedTime() const {
+    double time = catchment_.TCatchmentRec.SimulationTime;
+    if (event_ != nullptr && event_->SeriesCount >= 1) {
+      const double last = event_->TimeColumn[1][event_->SeriesCount];
+      if (!(last > time)) time = last - EndMargin;
+    }
+    return time;
+  }
+
+  void CheckHeader() {
+    const TCatchmentRec& header = catchment_.TCatchmentRec;
+    const std::string at = sources_.CatchmentName + ":2: header, ";
+    if (!(header.SimulationTime > 0.0)) {
+      Refuse(at + "SimulationTime " + FormatGeneral(header.SimulationTime) +
+             ": the simulated time must be positive");
+    }
+    if (!(header.TimeStep > 0.0)) {
+      Refuse(at + "TimeStep " + FormatGeneral(header.TimeStep) +
+             ": the time step must be positive");
+    }
+    if (header.TimeUnits < 1 || header.TimeUnits > 3) {
+      Refuse(at + "TimeUnits " + FormatInteger(header.TimeUnits) +
+             ": the time unit must be 1 (seconds), 2 (minutes) or 3 (hours)");
+    }
+    const double time = SimulatedTime();
+    if (header.TimeStep > 0.0 && time > 0.0) {
+      const double steps = std::ceil(time / header.TimeStep) + AddedSteps;
+      if (steps > MaxRunTimeSteps()) {
+        Refuse(at + "TimeStep " + FormatGeneral(header.TimeStep) + ": the simulated time " +
+               FormatGeneral(time) + " needs " + FormatGeneral(steps) +
+               " time steps, more than the " + std::to_string(MaxRunTimeSteps()) +
+               " a run holds: choose a TimeStep of at least " +
+               FormatGeneral(RoundUp(time / (MaxRunTimeSteps() - AddedSteps))));
+      }
+    }
+  }
+
+  void RequirePositive(int i, const char* field, double value) {
+    if (!(value > 0.0)) {
+      Refuse(At(i) + field + " " + FormatGeneral(value) +
+             ": must be positive, the model divides by it");
+    }
+  }
+
+  void CheckElement(int i) {
+    const TElement& e = Element(i);
+    RequirePositive(i, "Length", e.Length);
+    if (IsPlane(i)) {
+      RequirePositive(i, "Width", e.Width);
+      RequirePositive(i, "NonErodibleDepth", e.NonErodibleDepth);
+      RequirePositive(i, "CapillaryDrive", e.CapillaryDrive);
+      if (!(e.MaxMoisture > e.InitialMoisture)) {
+        Refuse(At(i) + "MaxMoisture " + FormatGeneral(e.MaxMoisture) +
+               ": must be above InitialMoisture " + FormatGeneral(e.InitialMoisture) +
+               " (the infiltration divides by their difference)");
+      }
+      if (!(e.MaxMoisture > DrainableMoisture)) {
+        Refuse(
+            At(i) + "MaxMoisture " + FormatGeneral(e.MaxMoisture) +
+            ": must be above 0.03 (the soil water redistribution divides by MaxMoisture - 0.03)");
+      }
+      if (e.SoilTimeParam == 0.0 && (e.Cohesion != 0.0 || e.Erodibility != 0.0)) {
+        result_.Warnings.push_back(
+            At(i) + "SoilTimeParam 0: the cohesion stays at a quarter of " +
+            FormatGeneral(e.Cohesion) + " kPa and the erodibility at four times " +
+            FormatGeneral(e.Erodibility) + " g/J for the whole event (the soil never settles)");
+      }
+    } else {
+      RequirePositive(i, "BottomWidth", e.BottomWidth);
+    }
+    for (const auto& [field, number] : Contributors(i)) {
+      if (number == e.ElementNo) {
+        Refuse(At(i) + field + " " + FormatInteger(number) + ": the element drains into itself");
+      } else if (FindElementIndex(catchment_, number) < 0) {
+        Refuse(At(i) + field + " " + FormatInteger(number) + ": names no element of the catchment");
+      }
+    }
+  }
+
+  // The contributor fields that the element's procedure looks up, with their numbers (values
+  // of 0 or less mean none). A plane looks up only its upper plane.
+  std::vector<std::pair<const char*, std::int32_t>> Contributors(int i) const {
+    const TElement& e = Element(i);
+    std::vector<std::pair<const char*, std::int32_t>> all{{"UpperPlane", e.UpperPlane}};
+    if (!IsPlane(i)) {
+      all.insert(all.end(), {{"UpperChannel1", e.UpperChannel1},
+                             {"UpperChannel2", e.UpperChannel2},
+                             {"RightPlane", e.RightPlane},
+                             {"LeftPlane", e.LeftPlane}});
+    }
+    std::erase_if(all, [](const auto& c) { return c.second <= 0; });
+    return all;
+  }
+
+  // Contributors that lead back to an element form a circle: no order computes them.
+  void CheckCircles() {
+    const int n = catchment_.StoredElementCount;
+    enum { Unseen, OnPath, Done };
+    std::vector<int> state(static_cast<std::size_t>(n), Unseen);
+    std::vector<int> path;
+    const std::function<void(int)> visit = [&](int i) {
+      state[static_cast<std::size_t>(i)] = OnPath;
+      path.push_back(i);
+      for (const auto& [field, number] : Contributors(i)) {
+        const int j = FindElementIndex(catchment_, number);
+        if (j < 0 || j == i) continue;  // refused above
+        if (state[static_cast<std::size_t>(j)] == OnPath) {
+          std::string circle;
+          bool inCircle = false;
+          for (const int k : path) {
+            inCircle = inCircle || k == j;
+            if (inCircle) circle += FormatInteger(Element(k).ElementNo) + " <- ";
+          }
+          Refuse(At(i) + field + " " + FormatInteger(number) + ": contributors form a circle (" +
+                 circle + FormatInteger(Element(j).ElementNo) +
+                 "), so no element of it can be computed first");
+        } else if (state[static_cast<std::size_t>(j)] == Unseen) {
+          visit(j);
+        }
+      }
+      path.pop_back();
+      state[static_cast<std::size_t>(i)] = Done;
+    };
+    for (int i = 0; i < n; ++i) {
+      if (state[static_cast<std::size_t>(i)] == Unseen) visit(i);
+    }
+  }
+
+  static int TokenCount(std::string_view line) {
+    int count = 0;
+    bool inToken = false;
+    for (const char c : line) {
+      if (!IsBlank(c) && !inToken) ++count;
+      inToken = !IsBlank(c);
+    }
+    return count;
+  }
+
+  // The element table in the text: rows against the column titles, and rows after an empty
+  // line that the reader would drop.
+  void CheckCatchmentText() {
+    const std::vector<std::string>& lines = sources_.CatchmentLines;
+    const int leading = CountLeadingLines(lines);
+    if (leading < FirstElementLine) return;
+    const int titles = TokenCount(lines[FirstElementLine - 2]);
+    for (int l = FirstElementLine; l <= leading; ++l) {
+      const int values = TokenCount(lines[static_cast<std::size_t>(l - 1)]);
+      const std::string at = sources_.CatchmentName + ":" + std::to_string(l) + ": element row " +
+                             std::to_string(l - FirstElementLine + 1) + " has " +
+                             std::to_string(values) + " values";
+      if (values > titles && values > ElementColumnCount) {
+        result_.Warnings.push_back(
+            at + ", more than the " + std::to_string(titles) +
+            " titles of the column-title line: values past the " +
+            std::to_string(ElementColumnCount) +
+            "th are ignored, but a value too many before them shifts every later column");
+      } else if (values < ElementColumnCount) {
+        result_.Warnings.push_back(at + ", fewer than the " + std::to_string(ElementColumnCount) +
+                                   " of a row: the reader takes the missing ones from the next "
+                                   "line");
+      }
+    }
+    for (std::size_t l = static_cast<std::size_t>(leading) + 1; l < lines.size(); ++l) {
+      const std::string_view line = TrimBlanks(lines[l]);
+      const std::string_view first = line.substr(0, line.find_first_of(" \t"));
+      if (TokenCount(line) >= ElementColumnCount &&
+          ParseRealToken(first).Status == TNumberStatus::Ok) {
+        Refuse(sources_.CatchmentName + ":" + std::to_string(leading + 1) +
+               ": an empty line ends the element table, but line " + std::to_string(l + 1) +
+               " holds another element row, which the reader would drop: remove the empty line");
+        return;
+      }
+    }
+  }
+
+  const TCatchment& catchment_;
+  const TEvent* event_;
+  const TInputSources& sources_;
+  TInputCheck result_;
+};
+
+}  // namespace
+
+int MaxRunTimeSteps() {
+  // The shared hydrograph store holds four values per time step, entries 0 .. MaxStepIndex.
+  return (MaxStepIndex + 1) / 4;
+}
+
+TInputCheck CheckInputs(const TCatchment& catchment, const TEvent* event,
+                        const TInputSources& sources) {
+  return TChecker(catchment, event, sources).Run();
+}
+
+}  // namespace orvante

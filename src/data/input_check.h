@@ -1,0 +1,53 @@
+// The input check run before a simulation (`orvante run`, `orvante inspect`): what the read
+// catchment and rainfall hold that is certain to make the run fail or certain to give wrong
+// results is refused; what is only questionable is a warning. Every text names the file, and
+// the line or the element, the field and the reason.
+//
+// Refused:
+//   - rainfall: times that do not increase (an interval of zero or negative length), a
+//     cumulative depth that goes down, a rainfall that ends at or before time 0.001 (the
+//     simulated time, which stops 0.001 before the last rainfall time, would be 0 or less);
+//   - header: SimulationTime or TimeStep not positive, TimeUnits not 1, 2 or 3, more time
+//     steps than the run's hydrograph store holds (with the smallest TimeStep that fits);
+//   - elements: a contributor number (UpperPlane, RightPlane, LeftPlane, UpperChannel1,
+//     UpperChannel2) that names no element or the element itself, contributors that form a
+//     circle; a Length, a plane's Width, NonErodibleDepth or CapillaryDrive, or a channel's
+//     BottomWidth that is not positive (the model divides by them); a plane's MaxMoisture
+//     not above its InitialMoisture or not above 0.03;
+//   - the catchment text: an empty line inside the element table followed by more element
+//     rows (the reader stops at the first empty line and would drop them).
+// Warnings: an element row with more values than the column-title line has titles (values
+// past the last title are ignored, a value too many in the middle shifts every later
+// column) or fewer values than a row needs (the reader takes the rest from the next line);
+// every value outside its sensible range (data/element_columns.h); a SoilTimeParam of 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/catchment.h"
+#include "data/event.h"
+
+namespace orvante {
+
+struct TInputCheck {
+  std::vector<std::string> Refusals;  // the run would fail or be wrong: do not run
+  std::vector<std::string> Warnings;  // questionable values: run, but tell the user
+};
+
+// The names and lines of the files the records were read from, for the messages and for the
+// checks of the catchment text itself (empty when not at hand).
+struct TInputSources {
+  std::string CatchmentName;
+  std::vector<std::string> CatchmentLines;
+  std::string RainfallName;
+};
+
+// Checks catchment (and event, when not null) as the reader left them.
+TInputCheck CheckInputs(const TCatchment& catchment, const TEvent* event,
+                        const TInputSources& sources);
+
+// The most time steps a run's hydrograph store holds.
+int MaxRunTimeSteps();
+
+}  // namespace orvante

@@ -1,0 +1,157 @@
+// The input check on the bundled example (planes 1, 2, 3, 5, 6; channel 4 fed by planes 2 and
+// 3 and channel 7 fed by channel 4 and planes 5 and 6): the example passes without a finding,
+// and each input that is certain to fail or to be wrong, changed into it, is refused with a
+// message naming the file, the line or element and the field.
+#include "data/input_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "data/readers.h"
+#include "data/text_tokens.h"
+
+namespace orvante {
+namespace {
+
+struct TExample {
+  std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
+  std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
+  TInputSources Sources;
+
+  TExample() {
+    const std::string dir = std::string(ORVANTE_SOURCE_DIR) + "/examples/";
+    TTextCursor text(dir + "catchment.txt");
+    Sources = {"catchment.txt", text.Lines(), "rainfall.txt"};
+    ReadCatchment(*Catchment, std::move(text));
+    ReadRainfall(*Event, dir + "rainfall.txt");
+  }
+  TElement& Element(int number) { return Catchment->Arr_elements[number - 1]; }
+  TInputCheck Check() const { return CheckInputs(*Catchment, Event.get(), Sources); }
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += text + "\n";
+  return all;
+}
+
+TEST(InputCheck, TheExamplePassesWithoutFindings) {
+  const TInputCheck check = TExample().Check();
+  EXPECT_TRUE(check.Refusals.empty()) << Joined(check.Refusals);
+  EXPECT_TRUE(check.Warnings.empty()) << Joined(check.Warnings);
+}
+
+TEST(InputCheck, RefusesWhatIsCertainToFailOrToBeWrong) {
+  struct Case {
+    const char* message;
+    std::function<void(TExample&)> change;
+  };
+  const Case cases[] = {
+      {"rainfall.txt:3: time 4 goes back from the time 5 of line 2",
+       [](TExample& x) { x.Event->TimeColumn[1][3] = 4; }},
+      {"rainfall.txt:3: time 5 repeats the time 5 of line 2",
+       [](TExample& x) { x.Event->TimeColumn[1][3] = 5; }},
+      {"rainfall.txt:3: cumulative rainfall 0.1 mm is less than the 0.5 mm of line 2",
+       [](TExample& x) { x.Event->RainColumn[1][3] = 0.1; }},
+      {"rainfall.txt:1: the rainfall ends at time 0",
+       [](TExample& x) { x.Event->SeriesCount = x.Event->PairCount = 1; }},
+      {"catchment.txt:2: header, SimulationTime 0: the simulated time must be positive",
+       [](TExample& x) { x.Catchment->TCatchmentRec.SimulationTime = 0; }},
+      {"catchment.txt:2: header, TimeStep -1: the time step must be positive",
+       [](TExample& x) { x.Catchment->TCatchmentRec.TimeStep = -1; }},
+      {"catchment.txt:2: header, TimeUnits 4: the time unit must be 1",
+       [](TExample& x) { x.Catchment->TCatchmentRec.TimeUnits = 4; }},
+      {"header, TimeStep 0.001: the simulated time 119.999 needs 120002 time steps, more than "
+       "the 20000 a run holds: choose a TimeStep of at least 0.00601",
+       [](TExample& x) { x.Catchment->TCatchmentRec.TimeStep = 0.001; }},
+      {"catchment.txt:5: element 2 (row 2), UpperPlane 99: names no element of the catchment",
+       [](TExample& x) { x.Element(2).UpperPlane = 99; }},
+      {"catchment.txt:7: element 4 (row 4), RightPlane 4: the element drains into itself",
+       [](TExample& x) { x.Element(4).RightPlane = 4; }},
+      {"element 7 (row 7), UpperChannel1 4: contributors form a circle (4 <- 7 <- 4)",
+       [](TExample& x) { x.Element(4).UpperChannel1 = 7; }},
+      {"catchment.txt:6: element 3 (row 3), Length 0: must be positive, the model divides by it",
+       [](TExample& x) { x.Element(3).Length = 0; }},
+      {"element 1 (row 1), Width 0: must be positive", [](TExample& x) { x.Element(1).Width = 0; }},
+      {"element 7 (row 7), BottomWidth 0: must be positive",
+       [](TExample& x) { x.Element(7).BottomWidth = 0; }},
+      {"element 5 (row 5), NonErodibleDepth 0: must be positive",
+       [](TExample& x) { x.Element(5).NonErodibleDepth = 0; }},
+      {"element 6 (row 6), CapillaryDrive 0: must be positive",
+       [](TExample& x) { x.Element(6).CapillaryDrive = 0; }},
+      {"element 1 (row 1), MaxMoisture 0.2: must be above InitialMoisture 0.2",
+       [](TExample& x) { x.Element(1).MaxMoisture = x.Element(1).InitialMoisture = 0.2; }},
+      {"element 2 (row 2), MaxMoisture 0.03: must be above 0.03",
+       [](TExample& x) {
+         x.Element(2).InitialMoisture = 0.01;
+         x.Element(2).MaxMoisture = 0.03;
+       }},
+      {"catchment.txt:9: an empty line ends the element table, but line 10 holds another element "
+       "row",
+       [](TExample& x) {
+         x.Sources.CatchmentLines.insert(x.Sources.CatchmentLines.begin() + 8, "");
+       }},
+  };
+  for (const Case& c : cases) {
+    TExample example;
+    c.change(example);
+    const TInputCheck check = example.Check();
+    ASSERT_EQ(check.Refusals.size(), 1u) << c.message << "\n" << Joined(check.Refusals);
+    EXPECT_NE(check.Refusals[0].find(c.message), std::string::npos) << check.Refusals[0];
+  }
+}
+
+TEST(InputCheck, WarnsAboutShiftedRowsAndSurprisingValues) {
+  TExample example;
+  example.Sources.CatchmentLines[4] += " 7";  // row 2: a 48th value
+  example.Element(3).SoilTimeParam = 0;       // a plane whose soil never settles
+  example.Element(4).Width = 0;               // a channel has no width: no finding
+  example.Element(5).ManningInterrill = 0;    // outside its range, 0 excluded
+  const TInputCheck check = example.Check();
+  EXPECT_TRUE(check.Refusals.empty()) << Joined(check.Refusals);
+  const std::string warnings = Joined(check.Warnings);
+  ASSERT_EQ(check.Warnings.size(), 3u) << warnings;
+  EXPECT_NE(warnings.find("catchment.txt:5: element row 2 has 48 values, more than the 47 titles"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("element 3 (row 3), SoilTimeParam 0: the cohesion stays at a quarter"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("ManningInterrill = 0 is outside the sensible range above 0 .. 0.5"),
+            std::string::npos)
+      << warnings;
+}
+
+// Every input kept from a fuzzing finding (fuzz/regressions/catchment/, .../rainfall/) is read
+// or refused with a reader's error, and the check runs on what was read.
+TEST(InputCheck, FuzzingFindingsStayMended) {
+  const std::filesystem::path regressions =
+      std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions";
+  for (const char* kind : {"catchment", "rainfall"}) {
+    if (!std::filesystem::is_directory(regressions / kind)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(regressions / kind)) {
+      try {
+        auto catchment = std::make_unique<TCatchment>();
+        auto event = std::make_unique<TEvent>();
+        const TTextCursor text(entry.path().string());
+        if (std::string(kind) == "catchment") {
+          ReadCatchment(*catchment, text);
+          CheckInputs(*catchment, nullptr, {entry.path().string(), text.Lines(), ""});
+        } else {
+          ReadRainfall(*event, text);
+          CheckInputs(*catchment, event.get(), {"", {}, entry.path().string()});
+        }
+      } catch (const EOrvanteError&) {
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvante
