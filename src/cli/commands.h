@@ -20,7 +20,7 @@ void AddEnsembleCommand(CLI::App& app, int& status);
 inline constexpr const char* HelpFooter =
     "Exit status: 0 success; 1 a run that ended with an anomaly, or an output of a run that "
     "could not be written (the reason is on standard error); 2 unusable arguments or input "
-    "that cannot be read.\n"
+    "that cannot be read; 128 + N an ensemble stopped by signal N (resume it with --resume).\n"
     "Input files: the catchment file (header and one row of 47 columns per element) and the "
     "rainfall file (time and cumulative depth) are described in examples/README.md, installed "
     "as /usr/share/orvante/examples/README.md; spreadsheets (.xls, .xlsx, .ods, .csv) are "
