@@ -10,6 +10,7 @@ namespace orvante::units {
 inline constexpr double MillimetresPerMetre = 1000.0;
 inline constexpr double CentimetresPerMetre = 100.0;
 inline constexpr double MicrometresPerMillimetre = 1000.0;
+inline constexpr double MicrometresPerMetre = 1e6;
 inline constexpr double SquareMetresPerHectare = 10000.0;
 inline constexpr double SquareCentimetresPerSquareMetre = 10000.0;
 inline constexpr double SquareMetresPerSquareMillimetre = 1e-6;  // m^2/s per mm^2/s

@@ -16,11 +16,25 @@ void AddCompareCommand(CLI::App& app, int& status);
 void AddCalibrateCommand(CLI::App& app, int& status);
 void AddEnsembleCommand(CLI::App& app, int& status);
 
+// The exit statuses of every subcommand.
+namespace exit_status {
+inline constexpr int Success = 0;
+inline constexpr int Anomaly = 1;        // a run that ended with an anomaly; an output not written
+inline constexpr int UnusableInput = 2;  // arguments, unreadable input, refused by the check
+inline constexpr int OutputFolder = 3;   // output folder not usable, full, or locked by a run
+inline constexpr int OutOfMemory = 4;
+inline constexpr int InternalError = 5;  // an error the program did not foresee
+inline constexpr int Interrupted = 128;  // plus the signal: 130 SIGINT, 143 SIGTERM
+}  // namespace exit_status
+
 // The end of `orvante --help`: exit statuses and where the input formats are described.
 inline constexpr const char* HelpFooter =
     "Exit status: 0 success; 1 a run that ended with an anomaly, or an output of a run that "
-    "could not be written (the reason is on standard error); 2 unusable arguments or input "
-    "that cannot be read; 128 + N an ensemble stopped by signal N (resume it with --resume).\n"
+    "could not be written (the reason is on standard error); 2 unusable arguments, input that "
+    "cannot be read, or input refused by the input check of orvante run; 3 an output folder "
+    "that cannot be created or written, is full, or is locked by another run (the earlier "
+    "outputs stay as they were); 4 not enough memory; 5 an unforeseen internal error; 130 and "
+    "143 a run stopped by SIGINT (Ctrl-C) or SIGTERM (the earlier outputs stay as they were).\n"
     "Input files: the catchment file (header and one row of 47 columns per element) and the "
     "rainfall file (time and cumulative depth) are described in examples/README.md, installed "
     "as /usr/share/orvante/examples/README.md; spreadsheets (.xls, .xlsx, .ods, .csv) are "

@@ -1,7 +1,10 @@
 // orvante: the command-line face of the simulation, for batch runs and scripts.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
+#include <new>
 
+#include "base/errors.h"
 #include "base/version.h"
 #include "cli/commands.h"
 
@@ -27,11 +30,26 @@ int main(int argc, char** argv) {
     std::cerr << *unknown << "\n";
     return 2;
   }
+  // Every failure ends with one message and a documented status (commands.h), never with
+  // an uncaught exception.
+  namespace exit_status = orvante::cli::exit_status;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
-    return code == 0 ? 0 : 2;
+    return code == 0 ? 0 : exit_status::UnusableInput;
+  } catch (const orvante::EInOutError& error) {  // an output folder or file that cannot be used
+    std::cerr << "orvante: " << error.what() << "\n";
+    return exit_status::OutputFolder;
+  } catch (const std::filesystem::filesystem_error& error) {
+    std::cerr << "orvante: " << error.what() << "\n";
+    return exit_status::OutputFolder;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "orvante: not enough memory\n";
+    return exit_status::OutOfMemory;
+  } catch (const std::exception& error) {
+    std::cerr << "orvante: internal error: " << error.what() << "\n";
+    return exit_status::InternalError;
   }
   return status;
 }

@@ -1,11 +1,15 @@
 // orvante run: loads the catchment and rainfall files (text, or spreadsheets converted on the
 // way in), runs the simulation with the log and the hydrograph files in the output directory,
 // writes the reports of a normal run there, and prints the outcome and the catchment water
-// balance. Exit status 0 after a normal run with its reports, 1 after an anomaly or a report
-// that could not be written, 2 for unusable input.
+// balance. The run goes through an output transaction (sim/output_transaction.h): its files
+// replace the earlier outputs only when all of them were written. Exit statuses: see
+// exit_status in commands.h.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
 #include "sim/model_run.h"
+#include "sim/output_transaction.h"
 
 namespace orvante::cli {
 
@@ -75,13 +80,104 @@ void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
             << warnings.str();
 }
 
+// The command line of orvante run.
+std::string catchmentPath, rainfallPath, outputDir = "output";
+bool keepFilledRills = false;
+bool implicitCapacityDeficit = false;
+bool noCheck = false;
+
+// The signal that asked the run to stop (0: none) and the flag the model polls.
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void RequestStop(int signal) {
+  stopSignal = signal;
+  stopRequested = true;
+}
+
+// SIGINT and SIGTERM stop the run at its next element or step instead of ending the program.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// True when a line of the log tells that the run could not write one of its files (the
+// engine's file writers raise "Cannot create ..." and "Cannot write ..."), as on a full disk.
+bool RunFailedToWrite(const TRunResult& outcome) {
+  for (const std::string& line : outcome.LogLines) {
+    if (line.find("Cannot write ") != std::string::npos ||
+        line.find("Cannot create ") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs the loaded inputs into the output folder through an output transaction: the run's files
+// replace the earlier outputs only when every one of them was written. Returns the exit status.
+int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)>& progress,
+                  bool quiet) {
+  const std::filesystem::path folder = outputDir;
+  TOutputTransaction output(folder);  // EOutputError: exit status 3 (main)
+  CatchStopSignals();
+  TRunOptions options;
+  options.OutputDirectory = output.ScratchDirectory();
+  options.Progress = progress;
+  options.StopRequested = &stopRequested;
+  options.KeepFilledRills = keepFilledRills;
+  options.ImplicitCapacityDeficit = implicitCapacityDeficit;
+  const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
+  // summary.json and hydrographs.csv after every run, normal or not.
+  const TRunDescription description{
+      .Inputs = {{.Role = "catchment", .Path = catchmentPath},
+                 {.Role = "rainfall", .Path = rainfallPath}},
+      .Options = {{"output_directory", outputDir},
+                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
+  auto failures =
+      WriteScriptableOutputs(output.ScratchDirectory(), outcome, *inputs.Catchment, description);
+  if (outcome.Normal) {
+    const auto reportFailures = WriteRunReports(*outcome.Simulation);
+    failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
+  }
+  if (stopRequested) {
+    std::cerr << "orvante run: stopped by " << (stopSignal == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; the earlier outputs in " << folder.string() << " are as they were\n";
+    return exit_status::Interrupted + stopSignal;
+  }
+  if (RunFailedToWrite(outcome) || !failures.empty()) {
+    for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+    for (const auto& failure : failures) std::cerr << "orvante run: " << failure << "\n";
+    std::cerr << "orvante run: the run's files could not all be written into " << folder.string()
+              << "; the earlier outputs are as they were\n";
+    return exit_status::OutputFolder;
+  }
+  output.Commit();
+  const std::string logPath = (folder / "logfile.txt").string();
+  if (outcome.Normal) {
+    if (!quiet) {
+      std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
+                << "Outputs in " << outputDir << " (log: " << logPath << ")\n";
+      PrintWaterBalance(outcome.Simulation->WaterBalance);
+      PrintCapRemovedSediment(*outcome.Simulation);
+    }
+    return exit_status::Success;
+  }
+  if (!quiet) {
+    std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
+              << "Log: " << logPath << "\n";
+  }
+  for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
+  return exit_status::Anomaly;
+}
+
 }  // namespace
 
 void AddRunCommand(CLI::App& app, int& status) {
   auto* command =
       app.add_subcommand("run", "Run the simulation on a catchment and a rainfall file");
-  static std::string catchmentPath, rainfallPath, outputDir = "output";
-  static bool keepFilledRills = false;
   command
       ->add_option("CATCHMENT", catchmentPath,
                    "catchment file: converted text, or a spreadsheet (.xls, .xlsx, .ods, .csv)")
@@ -92,13 +188,16 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
-  static bool noCheck = false;
   command->add_flag("--no-check", noCheck,
                     "run the model on the inputs as read, without the input check that refuses "
                     "inputs certain to fail or to give wrong results");
   command->add_flag("--keep-filled-rills", keepFilledRills,
                     "a rill filled by deposition stays filled (depth 0) with a warning in the "
                     "log, instead of ending the run with \"Excess rill fill\"");
+  command->add_flag("--implicit-capacity-deficit", implicitCapacityDeficit,
+                    "sediment continuity with the transport-capacity deficit at the new time "
+                    "level: no step-to-step saw-tooth of the concentration where deposition is "
+                    "fast");
   command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
@@ -118,46 +217,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         ShowProgressBar(percent, index, elementCount);
       };
     }
-    TRunResult outcome;
-    try {
-      TRunOptions options;
-      options.OutputDirectory = outputDir;
-      options.Progress = progress;
-      options.KeepFilledRills = keepFilledRills;
-      outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
-    } catch (const std::exception& error) {
-      std::cerr << "orvante: " << error.what() << "\n";
-      status = 2;
-      return;
-    }
-    // summary.json and hydrographs.csv after every run, normal or not.
-    const TRunDescription description{
-        .Inputs = {{.Role = "catchment", .Path = catchmentPath},
-                   {.Role = "rainfall", .Path = rainfallPath}},
-        .Options = {{"output_directory", outputDir},
-                    {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
-    auto failures = WriteScriptableOutputs(outputDir, outcome, *inputs.Catchment, description);
-    const bool quiet = Quiet(*command);
-    if (outcome.Normal) {
-      if (!quiet) {
-        std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                  << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
-        PrintWaterBalance(outcome.Simulation->WaterBalance);
-        PrintCapRemovedSediment(*outcome.Simulation);
-      }
-      const auto reportFailures = WriteRunReports(*outcome.Simulation);
-      failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
-      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
-      status = failures.empty() ? 0 : 1;
-    } else {
-      if (!quiet) {
-        std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-                  << "Log: " << outcome.LogPath.string() << "\n";
-      }
-      for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
-      for (const auto& failure : failures) std::cerr << "orvante: " << failure << "\n";
-      status = 1;
-    }
+    status = RunIntoFolder(inputs, progress, Quiet(*command));
   });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/checked_array.h"
+#include "erosion/process_rates.h"
 
 namespace orvante {
 
@@ -23,6 +24,9 @@ struct TErosionState {
   TNodeClassTable SEDINOLD;   // lateral input of the previous step
   TNodeClassTable COLD;       // [m^3/m^3] concentration of the previous step
   TNodeClassTable CMXOLD;     // [m^3/m^3] transport capacity of the previous step
+  // The truncated median diameter of very shallow flow, tabulated for the current element's
+  // particle-size distribution.
+  TTruncatedMedianTable ShallowFlowMedian;
 };
 
 }  // namespace orvante

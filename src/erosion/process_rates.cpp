@@ -30,9 +30,17 @@ double CriticalTractiveForce(double reStar) {
                             0.209 * std::tanh(2.285 * std::log10(reStar / 31.63)) - 0.461);
 }
 
-double StreamPowerCapacity(double d50, double spow) {
-  const double k = 0.2059 * std::exp(-d50 / 101.45) + 0.08411;
+double StreamPowerDecay(double d50) {
+  return 0.2059 * std::exp(-d50 / 101.45) + 0.08411;
+}
+
+double StreamPowerCapacityOfDecay(double k, double spow) {
+  if (spow == 0.0) return 0.0;
   return 0.3 * Power(1.0 - std::exp(-k * spow), 1.5);
+}
+
+double StreamPowerCapacity(double d50, double spow) {
+  return StreamPowerCapacityOfDecay(StreamPowerDecay(d50), spow);
 }
 
 double GrainReynoldsNumber(double d, double h, double s, double nu) {
@@ -73,29 +81,38 @@ double NormalProbability(double z) {
 
 }  // namespace
 
-double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k) {
-  const double sigma = (std::log(dMax) - std::log(d50)) / k;
-  const double step = (std::log(dMax) - std::log(0.1)) / 40.0;
-  const double zT = (std::log(dTrunc) - std::log(d50)) / sigma / std::numbers::sqrt2;
-  const double fT = NormalProbability(zT);
-
+TTruncatedMedianTable::TTruncatedMedianTable(double d50, double dMax, double k)
+    : d50_(d50), dMax_(dMax), k_(k), sigma_((std::log(dMax) - std::log(d50)) / k) {
+  const double step = (std::log(dMax) - std::log(0.1)) / (GridPoints - 1);
   double g = std::log(0.1);
-  double zPrevious = 0.0;
+  for (int i = 0; i < GridPoints; ++i) {
+    if (i > 0) g = g + step;
+    g_[i] = g;
+    z_[i] = (g - std::log(d50)) / sigma_ / std::numbers::sqrt2;
+    f_[i] = NormalProbability(z_[i]);
+  }
+}
+
+double TTruncatedMedianTable::Median(double dTrunc) const {
+  const double zT = (std::log(dTrunc) - std::log(d50_)) / sigma_ / std::numbers::sqrt2;
+  const double fT = NormalProbability(zT);
   double rPrevious = 0.0;
-  for (int i = 1; i <= 41; ++i) {
-    if (i > 1) g = g + step;
-    const double z = (g - std::log(d50)) / sigma / std::numbers::sqrt2;
-    const double r = NormalProbability(z) / fT;
+  for (int i = 0; i < GridPoints; ++i) {
+    const double r = f_[i] / fT;
     if (r > 0.5) {
-      if (i == 1) return std::exp(g);  // no lower neighbour: the grid diameter itself
-      const double zStar = zPrevious + (z - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
-      return std::exp(std::numbers::sqrt2 * sigma * zStar + std::log(d50));
+      if (i == 0) return std::exp(g_[0]);  // no lower neighbour: the grid diameter itself
+      const double zPrevious = z_[i - 1];
+      const double zStar = zPrevious + (z_[i] - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
+      return std::exp(std::numbers::sqrt2 * sigma_ * zStar + std::log(d50_));
     }
-    zPrevious = z;
     rPrevious = r;
   }
   // F(dMax) > 0.5 and fT <= 1, so the last grid point always exceeds 0.5 for a finite sigma.
-  return dMax;
+  return dMax_;
+}
+
+double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k) {
+  return TTruncatedMedianTable(d50, dMax, k).Median(dTrunc);
 }
 
 }  // namespace orvante

@@ -7,6 +7,8 @@
 // power (cm, s, g/cm^3), particle diameters in micrometres, concentrations in m^3/m^3.
 #pragma once
 
+#include <array>
+
 namespace orvante {
 
 // Density of water [g/cm^3] at air temperature T [deg C].
@@ -24,8 +26,11 @@ double SettlingVelocity(double conc, double rhos, double diameter, double nu, do
 double CriticalTractiveForce(double reStar);
 
 // Transport capacity [m^3/m^3] of rill, channel or (ErosionOption 0) sheet flow from stream
-// power spow and median diameter d50 [um]:
-// 0.3 (1 - exp(-(0.2059 exp(-d50 / 101.45) + 0.08411) spow))^1.5; never above 0.3.
+// power spow and median diameter d50 [um]: 0.3 (1 - exp(-k spow))^1.5 with the decay
+// k = StreamPowerDecay(d50) = 0.2059 exp(-d50 / 101.45) + 0.08411; never above 0.3, and 0
+// for zero stream power (without evaluating the formula, which gives 0 there too).
+double StreamPowerDecay(double d50);
+double StreamPowerCapacityOfDecay(double k, double spow);
 double StreamPowerCapacity(double d50, double spow);
 
 // Grain Reynolds number of sheet flow of depth h [cgs as passed] on slope s [m/m] over grains
@@ -56,5 +61,25 @@ double ErrorFunction(double x);
 // largest diameter dMax (sigma = ln(dMax / d50) / k), truncated at dTrunc: interpolated on a
 // logarithmic grid of 41 points from 0.1 um to dMax.
 double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k);
+
+// The same median for one distribution, with the grid and its cumulative probabilities
+// tabulated once: Median(dTrunc) returns exactly TruncatedMedianDiameter(d50, dMax, dTrunc, k).
+class TTruncatedMedianTable {
+ public:
+  TTruncatedMedianTable() = default;
+  TTruncatedMedianTable(double d50, double dMax, double k);
+  bool Describes(double d50, double dMax, double k) const {
+    return d50 == d50_ && dMax == dMax_ && k == k_;
+  }
+  double Median(double dTrunc) const;
+
+ private:
+  static constexpr int GridPoints = 41;
+  double d50_ = 0.0, dMax_ = 0.0, k_ = 0.0;  // the distribution (0: none yet)
+  double sigma_ = 0.0;                       // [-] log-normal spread
+  std::array<double, GridPoints> g_{};       // [ln um] grid diameters
+  std::array<double, GridPoints> z_{};       // standardised grid variates
+  std::array<double, GridPoints> f_{};       // cumulative probabilities of the grid
+};
 
 }  // namespace orvante

@@ -18,6 +18,7 @@
 #include <numbers>
 
 #include "base/number_format.h"
+#include "base/units.h"
 #include "erosion/process_rates.h"
 #include "flow/trace_text.h"
 #include "sim/simulation.h"
@@ -48,6 +49,17 @@ double TSimulationOrvante2007::PathToElementFactor(int Kind) const {
   // The routed interrill strip is a sheet of unit width on both sides of every rill.
   if (Kind == 0 && InterrillPass >= 1) return 2.0 * el.Length / Plane1.SlopeRatio * el.RillCount;
   return el.RillCount;  // the rills side by side, or the sheet of a plane without rills
+}
+
+double TSimulationOrvante2007::ShallowFlowMedian(double A2) {
+  constexpr double largestDiameter = 2000.0;  // [um]
+  constexpr double spreadFactor = 1.2;        // [-] ln(dMax / D50) / sigma
+  TTruncatedMedianTable& table = Erosn.ShallowFlowMedian;
+  const double d50 = CurrentElement.D50;
+  if (!table.Describes(d50, largestDiameter, spreadFactor)) {
+    table = TTruncatedMedianTable(d50, largestDiameter, spreadFactor);
+  }
+  return table.Median(units::MicrometresPerMetre * A2);
 }
 
 void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
@@ -163,8 +175,7 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
     vs = vs0;
     // Very shallow flow carries only the finer part of the particle-size distribution.
     if (1e-5 < A2 && A2 < 0.002) {
-      vs = SettlingVelocity(Conc, el.SpecificGravity,
-                            TruncatedMedianDiameter(el.D50, 2000.0, 1e6 * A2, 1.2), WaterViscosity,
+      vs = SettlingVelocity(Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
                             el.RillSlope);
     }
     const double F = A2 > 1e-5 ? NearBedFactor(vs, A2, el.RillSlope) : 1.0;
@@ -201,9 +212,11 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                       msg::generalerrormessage);
         return;
       }
-      const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);
+      const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);  // capacity deficit
       cgW = beta * vs * Erodible * W[j];
-      e = Kind == 0 ? Erodible * Erosn.SEDIN[j] + excess * cgW : excess * cgW + Erosn.SEDIN[j];
+      const double input =
+          Kind == 0 ? Erodible * Erosn.SEDIN[j] : Erosn.SEDIN[j];  // splash, lateral
+      e = input + excess * cgW;
       if (j >= 2) {
         const double R1 = (1.0 - theta) * Erosn.EOLD[j][k] + theta * e;
         const double R2 = A1j * C1 / dt;
@@ -212,7 +225,19 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                           DXp;
         const double D = 1.0 / dt + theta * V2j / DXp;
         const double storeAndLoss = D * A2 + theta * cgW;  // [m^2/s] per unit concentration
-        const double C = (R2 + R1 + R3) / storeAndLoss;
+        double C = (R2 + R1 + R3) / storeAndLoss;
+        if (ImplicitCapacityDeficit) {
+          // The capacity deficit cmx - F C at the new level, where the described scheme takes
+          // the old concentration: with deposition fast against the storage (vs W dt / A
+          // large) the old-level deficit makes the concentration alternate between two levels
+          // from step to step. The deficit is piecewise linear in C: try the eroding branch
+          // (deficit positive), else the node only deposits.
+          const double known = R2 + R3 + (1.0 - theta) * Erosn.EOLD[j][k] + theta * input;
+          const double eroding =
+              (known + theta * cgW * Erosn.cmx[j]) / (storeAndLoss + theta * cgW * F);
+          C = F * eroding < Erosn.cmx[j] ? eroding : known / storeAndLoss;
+          e = input + cgW * std::max(Erosn.cmx[j] - F * C, 0.0);
+        }
         Erosn.CT[j] = std::clamp(C, 0.0, MaxConcentration);
         // The cap takes (C - 0.3) times what the node stores, passes on and deposits.
         if (C > MaxConcentration) capRemoved += (C - MaxConcentration) * storeAndLoss * dt * DXp;

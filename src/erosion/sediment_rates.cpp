@@ -67,6 +67,15 @@ double TSimulationOrvante2007::NodeTransportCapacity(int Kind, double Spow, doub
 void TSimulationOrvante2007::TransportCapacity(int Kind, const TNodeArray<double>& Spow,
                                                double Conc, int First, int Last,
                                                TNodeArray<double>& Cmx) {
+  if (Kind >= 1 || Catchment.TCatchmentRec.ErosionOption == 0) {
+    // The stream-power form: its decay depends on the element's grain size alone.
+    const double k = StreamPowerDecay(CurrentElement.D50);
+    for (int j = First; j <= Last; ++j) {
+      const double capacity = StreamPowerCapacityOfDecay(k, Spow[j]);
+      Cmx[j] = capacity > 0.0 ? capacity : 0.0;
+    }
+    return;
+  }
   for (int j = First; j <= Last; ++j) {
     const double capacity = NodeTransportCapacity(Kind, Spow[j], Conc, j);
     if (StopFlag) return;

@@ -48,6 +48,7 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
     simulation->ShowProgress = options.Progress;
     simulation->StopRequested = options.StopRequested;
     simulation->KeepFilledRills = options.KeepFilledRills;
+    simulation->ImplicitCapacityDeficit = options.ImplicitCapacityDeficit;
     simulation->RunSimulation();
     result.Normal = simulation->CompletedFlag;
     result.Stopped = simulation->StoppedOnRequest;

@@ -27,6 +27,11 @@ struct TRunOptions {
   // its former top width) with one warning per element in the log, and the run goes on;
   // false: the run ends with "Excess rill fill", as the model describes.
   bool KeepFilledRills = false;
+  // The sediment continuity takes the transport-capacity deficit at the new time level
+  // (implicitly) instead of the old one; false: as the model describes, whose old-level
+  // deficit makes the concentration of shallow or coarse-grained flow alternate between two
+  // levels from one step to the next.
+  bool ImplicitCapacityDeficit = false;
 };
 
 struct TRunResult {

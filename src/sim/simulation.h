@@ -58,6 +58,7 @@ class TSimulationOrvante2007 {
   const std::atomic<bool>* StopRequested = nullptr;
   bool StoppedOnRequest = false;  // the run ended because StopRequested was set
   bool KeepFilledRills = false;   // a rill filled by deposition stays filled (see RillWidth)
+  bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
   // Every computed element in file order, as the run driver leaves it after its hydrograph.
@@ -308,6 +309,9 @@ class TSimulationOrvante2007 {
   // the volume of the whole element: 1 for a channel, RillCount for rills or the sheet of a
   // plane without rills, 2 Length / SlopeRatio RillCount for the routed interrill strip.
   double PathToElementFactor(int Kind) const;
+  // [um] Median diameter of the element's particles carried by flow of depth (area) A2 [m]:
+  // the distribution truncated at that depth.
+  double ShallowFlowMedian(double A2);
   // Kept between calls, elements and steps of a run: the previous kind-1 lateral inflow and
   // its concentration, and the detachment efficiency of the last node that computed one.
   double QLatOld = 0.0;

@@ -59,9 +59,8 @@ TEST(CliOptions, QuietRunPrintsNothingAndWritesItsOutputs) {
   }
   // An anomaly still tells why on standard error.
   std::ofstream(dir / "rain.txt") << "0 0\n";
-  const auto failed =
-      RunCli({"run", "-q", Example("planes-only/catchment.txt"), (dir / "rain.txt").string(), "-o",
-              (dir / "bad").string()});
+  const auto failed = RunCli({"run", "-q", Example("planes-only/catchment.txt"),
+                              (dir / "rain.txt").string(), "-o", (dir / "bad").string()});
   EXPECT_NE(failed.Status, 0);
   EXPECT_EQ(failed.Out, "");
   EXPECT_FALSE(failed.Err.empty());

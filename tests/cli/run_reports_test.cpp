@@ -45,23 +45,26 @@ TEST_F(RunReports, NormalRunWritesTheReports) {
   }
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output.txt").starts_with("ORVANTE 2010 ---"));
   EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.xls").starts_with("ID;PWXL;N;E\r\n"));
-  EXPECT_TRUE(Slurp(out / "Orvante2010_static_output_table.csv")
-                  .starts_with("Element No,Type,Width (m),"));
+  EXPECT_TRUE(
+      Slurp(out / "Orvante2010_static_output_table.csv").starts_with("Element No,Type,Width (m),"));
   // Nothing but the outputs (with summary.json and hydrographs.csv): no scratch files left.
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 8);
 }
 
-TEST_F(RunReports, ReportThatCannotBeWrittenGivesStatusOne) {
-  // A directory in the place of the static report cannot be replaced.
+TEST_F(RunReports, ReportThatCannotBeMovedIntoPlaceGivesStatusThree) {
+  // A directory in the place of the static report cannot be replaced: the run's outputs do
+  // not go into the folder at all (output_folder_test.cpp has the other cases).
   const fs::path blocked = dir / "out" / "Orvante2010_static_output.txt";
   fs::create_directories(blocked);
   const auto run = Run();
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Out.find("terminated NORMALLY"), std::string::npos);
-  EXPECT_EQ(run.Err.rfind("orvante: Cannot write " + blocked.string() + ": ", 0), 0u) << run.Err;
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err.rfind("orvante: cannot write " + blocked.string() +
+                              ": the name is taken by something that is not a file",
+                          0),
+            0u)
+      << run.Err;
   EXPECT_TRUE(fs::is_directory(blocked));
-  EXPECT_TRUE(fs::exists(dir / "out" / "Orvante2010_static_output_table.xls"));
-  EXPECT_TRUE(fs::exists(dir / "out" / "Orvante2010_static_output_table.csv"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 //   run at the cap most of the time, would be short by several times their yield.
 // - A rill that deposition fills: the run ends with "Excess rill fill" by default, and goes on
 //   with one warning when the run keeps filled rills.
+// - The outlet concentration of a smooth hydrograph has no step-to-step saw-tooth when the
+//   sediment continuity takes the capacity deficit at the new time level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "data/readers.h"
 #include "sim/model_run.h"
 #include "support/sim_fixture.h"
 
@@ -135,6 +138,67 @@ TEST(FilledRill, StaysFilledWithOneWarningWhenTheRunKeepsFilledRills) {
   }
   EXPECT_EQ(shallowest, 0.0);
 }
+
+// Steps of a wet outlet series whose concentration turns direction between one step and the
+// next by more than 20 % of its value: the mark of a step-to-step saw-tooth.
+int SawTeeth(const std::vector<TStepRow>& rows) {
+  int teeth = 0;
+  for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
+    if (!(rows[i - 1].Discharge > 0.0 && rows[i].Discharge > 0.0 && rows[i + 1].Discharge > 0.0))
+      continue;
+    const double before = rows[i].Concentration - rows[i - 1].Concentration;
+    const double after = rows[i + 1].Concentration - rows[i].Concentration;
+    if (before * after < 0.0 && std::abs(after) > 0.2 * rows[i].Concentration) ++teeth;
+  }
+  return teeth;
+}
+
+struct SawToothCase {
+  const char* Name;
+  double D50;         // [um] for every element; 0 keeps the example's
+  int Element;        // index of the element whose outlet is checked
+  int MaxTeeth;       // of about 100 (planes) or 390 (channel) wet steps
+  double YieldShare;  // largest relative change of the element's sediment yield
+};
+
+class SmoothSedigraph : public ::testing::TestWithParam<SawToothCase> {};
+
+// The bundled example's outlet channel saw-tooths at 291 of its 393 wet steps with the
+// described old-level deficit, and at 3 with the deficit at the new level; its planes with
+// 250 um grains at 97 (plane 1) and 117 (plane 6) of theirs, and at 1 and 0 with it. The
+// channel's sediment yield changes by less than 0.1 %: its saw-tooth oscillates about the
+// same mean. The coarse planes' yields fall by 17 % and 9 %: there the oscillation is clipped
+// at a zero deficit on one side only, which biased the described mean upward.
+TEST_P(SmoothSedigraph, NoSawToothWithTheDeficitAtTheNewLevel) {
+  const SawToothCase& c = GetParam();
+  TCatchment catchment;
+  TEvent event;
+  ReadCatchment(catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
+  ReadRainfall(event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  if (c.D50 > 0.0) {
+    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
+      catchment.Arr_elements[i].D50 = c.D50;
+    }
+  }
+  TRunOptions options;
+  options.KeepFilledRills = true;  // coarse grains fill rills of the example
+  const TRunResult described = RunModel(catchment, event, options);
+  options.ImplicitCapacityDeficit = true;
+  const TRunResult smooth = RunModel(catchment, event, options);
+  ASSERT_TRUE(described.Normal && smooth.Normal);
+  const TElementResult& element = smooth.Elements.at(static_cast<std::size_t>(c.Element));
+  EXPECT_LE(SawTeeth(element.Rows), c.MaxTeeth);
+  EXPECT_GT(SawTeeth(described.Elements.at(static_cast<std::size_t>(c.Element)).Rows), 50);
+  const double yield =
+      described.Elements[static_cast<std::size_t>(c.Element)].Summary.SedimentYield;
+  EXPECT_NEAR(element.Summary.SedimentYield, yield, c.YieldShare * yield);
+}
+
+INSTANTIATE_TEST_SUITE_P(Example, SmoothSedigraph,
+                         ::testing::Values(SawToothCase{"OutletChannel", 0, 6, 5, 0.01},
+                                           SawToothCase{"CoarsePlane1", 250, 0, 5, 0.2},
+                                           SawToothCase{"CoarsePlane6", 250, 5, 5, 0.1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace orvante

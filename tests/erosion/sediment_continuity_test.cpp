@@ -94,5 +94,28 @@ TEST_F(SedimentContinuity, TheCapHoldsTheNodeAt03AndBooksWhatItRemoves) {
   EXPECT_NEAR(Sim->CurrentSummary.CapRemovedSediment, 0.0172634 * 2650.0, 1e-3);
 }
 
+// With the capacity deficit at the new level the node solves
+//   C (D 0.012 + 0.7 cgW) = R2 + R3 + 0.3 EOLD + 0.7 cgW (cmx - F C)
+//   C = (1.163e-4 + 0.7 0.002 0.0602143) / (0.0047 + 0.7 0.002 1.142204) = 0.0318459,
+// eroding (F C = 0.03637 < cmx); e = cgW (cmx - F C) = 4.76796e-5, E = e - cgW C = -1.60122e-5,
+// DZ = (0.3 1e-6 + 0.7 E) 10 / 0.6 = -1.81809e-4 m. With the old exchange 0.01 the eroding
+// branch gives F C = 0.58 > cmx, so the node only deposits: C = 3.1163e-3 / 0.0047 = 0.663 ->
+// the cap.
+TEST_F(SedimentContinuity, TheDeficitAtTheNewLevelSolvesTheNodeImplicitly) {
+  Sim->ImplicitCapacityDeficit = true;
+  Compute();
+  EXPECT_NEAR(Sim->Erosn.CT[2], 0.0318459, 1e-7);
+  EXPECT_NEAR(Sim->Erosn.EOLD[2][1], -1.60122e-5, 1e-10);
+  EXPECT_NEAR(Sim->Erosn.DZ[2], -1.81809e-4, 1e-9);
+
+  Sim->Erosn.EOLD[2][1] = 0.01;
+  Sim->Erosn.COLD[2][1] = 0.04;
+  Sim->Erosn.CT[1] = 0.05;
+  Sim->Erosn.DINET[2] = 0.0;
+  Compute();
+  EXPECT_EQ(Sim->Erosn.CT[2], 0.3);
+  EXPECT_NEAR(Sim->Erosn.EOLD[2][1], -0.002 * 0.3, 1e-15);  // deposition only
+}
+
 }  // namespace
 }  // namespace orvante

@@ -1,0 +1,142 @@
+// The output transaction of a run (see output_transaction.h).
+#include "sim/output_transaction.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace orvante {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* ScratchPattern = ".orvante-run-XXXXXX";
+
+// The fixed names of a run's outputs; the hydrograph files are element-N-hydsed.xls.
+constexpr std::array<std::string_view, 6> FixedOutputNames{
+    "logfile.txt",
+    "Orvante2010_static_output.txt",
+    "Orvante2010_static_output_table.xls",
+    "Orvante2010_static_output_table.csv",
+    "summary.json",
+    "hydrographs.csv",
+};
+
+std::string Cause() {
+  return std::strerror(errno);
+}
+
+// SIGINT and SIGTERM held back while it lives (they are delivered afterwards).
+class TSignalsHeld {
+ public:
+  TSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+bool IsRunOutputName(std::string_view name) {
+  for (const std::string_view fixed : FixedOutputNames) {
+    if (name == fixed) return true;
+  }
+  constexpr std::string_view prefix = "element-";
+  constexpr std::string_view suffix = "-hydsed.xls";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const std::string_view number =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (number.empty()) return false;
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    const bool sign = i == 0 && number[i] == '-' && number.size() > 1;
+    if (!sign && (number[i] < '0' || number[i] > '9')) return false;
+  }
+  return true;
+}
+
+TOutputTransaction::TOutputTransaction(const fs::path& outputDir) : outputDir_(outputDir) {
+  std::error_code error;
+  fs::create_directories(outputDir_, error);
+  if (error) {
+    throw EOutputError("cannot create the output folder " + outputDir_.string() + ": " +
+                       error.message());
+  }
+  if (!fs::is_directory(outputDir_, error)) {
+    throw EOutputError("the output folder " + outputDir_.string() + " is not a folder");
+  }
+  lockFd_ = ::open(outputDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lockFd_ < 0) {
+    throw EOutputError("cannot write into the output folder " + outputDir_.string() + ": " +
+                       Cause());
+  }
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool locked = errno == EWOULDBLOCK;
+    const std::string cause = Cause();
+    ::close(lockFd_);
+    lockFd_ = -1;
+    if (locked) {
+      throw EOutputLocked("another run is writing into the output folder " + outputDir_.string() +
+                          "; wait for it to end or choose another folder");
+    }
+    throw EOutputError("cannot lock the output folder " + outputDir_.string() + ": " + cause);
+  }
+  std::string pattern = (outputDir_ / ScratchPattern).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    const std::string cause = Cause();
+    ::close(lockFd_);
+    lockFd_ = -1;
+    throw EOutputError("cannot write into the output folder " + outputDir_.string() + ": " + cause);
+  }
+  scratch_ = pattern;
+}
+
+TOutputTransaction::~TOutputTransaction() {
+  std::error_code ignored;
+  if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+  if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+}
+
+void TOutputTransaction::Commit() {
+  std::vector<fs::path> newFiles;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch_)) {
+    newFiles.push_back(entry.path().filename());
+    std::error_code error;
+    const fs::path target = outputDir_ / newFiles.back();
+    if (fs::exists(target, error) && !fs::is_regular_file(target, error)) {
+      throw EOutputError("cannot write " + target.string() +
+                         ": the name is taken by something that is not a file");
+    }
+  }
+  const TSignalsHeld held;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(outputDir_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsRunOutputName(name) && entry.is_regular_file(error)) fs::remove(entry.path(), error);
+  }
+  for (const fs::path& name : newFiles) {
+    if (std::rename((scratch_ / name).c_str(), (outputDir_ / name).c_str()) != 0) {
+      throw EOutputError("cannot move " + (scratch_ / name).string() + " into place: " + Cause());
+    }
+  }
+  fs::remove_all(scratch_, error);
+  scratch_.clear();
+}
+
+}  // namespace orvante

@@ -1,0 +1,66 @@
+// Output folders that never mix runs. A run writes every file into a scratch folder inside
+// the output folder; only when it has written everything does Commit remove the earlier
+// run's outputs of the kinds a run writes and move the new files into place. A run that is
+// stopped, that fails to write a file (a full disk) or whose program ends leaves the earlier
+// outputs as they were (the scratch folder is removed). A lock on the output folder (flock on
+// the folder itself) makes a second run into the same folder refuse at once.
+//
+// The command line and the desktop workflow both run through it:
+//   TOutputTransaction output(folder);                 // lock and scratch folder
+//   options.OutputDirectory = output.ScratchDirectory();
+//   ... run, write reports into output.ScratchDirectory() ...
+//   output.Commit();                                   // or nothing: the earlier outputs stay
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/errors.h"
+
+namespace orvante {
+
+// An output folder that cannot be used: not creatable, not a folder, not writable, full, or
+// locked by another run. The text names the folder or file and the cause (errno text).
+class EOutputError : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+class EOutputLocked : public EOutputError {
+ public:
+  using EOutputError::EOutputError;
+};
+
+// True for the file names a run writes: logfile.txt, element-N-hydsed.xls, the three reports
+// (Orvante2010_static_output.txt, Orvante2010_static_output_table.xls and .csv),
+// summary.json and hydrographs.csv.
+bool IsRunOutputName(std::string_view name);
+
+class TOutputTransaction {
+ public:
+  // Creates outputDir when missing, locks it and creates the scratch folder in it. Raises
+  // EOutputLocked when another run holds the lock, EOutputError when the folder cannot be
+  // created, is no folder or is not writable.
+  explicit TOutputTransaction(const std::filesystem::path& outputDir);
+  // Without a Commit: removes the scratch folder; the earlier outputs stay as they were.
+  ~TOutputTransaction();
+  TOutputTransaction(const TOutputTransaction&) = delete;
+  TOutputTransaction& operator=(const TOutputTransaction&) = delete;
+
+  const std::filesystem::path& OutputDirectory() const { return outputDir_; }
+  // The folder the run writes into.
+  const std::filesystem::path& ScratchDirectory() const { return scratch_; }
+
+  // Replaces the earlier outputs by the files of the scratch folder: every file of a kind a
+  // run writes is removed from the output folder, then each scratch file is renamed into it
+  // (SIGINT and SIGTERM wait until it is done). Raises EOutputError, before anything is
+  // changed, when a new file's name is taken by something that is not a file.
+  void Commit();
+
+ private:
+  std::filesystem::path outputDir_;
+  std::filesystem::path scratch_;  // empty once committed
+  int lockFd_ = -1;
+};
+
+}  // namespace orvante

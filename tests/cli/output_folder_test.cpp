@@ -1,0 +1,179 @@
+// Output folders never mix runs: a run into a used folder leaves either its own complete
+// outputs (the earlier run's files of the kinds a run writes are gone) or the earlier ones
+// untouched, whether it ends normally, with an ANOMALY, by SIGTERM or on a full disk; a
+// second run into a locked folder refuses; an unusable output folder has its own status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "support/cli_runner.h"
+#include "support/sim_fixture.h"
+
+namespace orvante {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Example;
+using testing::ReadFile;
+using testing::RunCli;
+using testing::TempDir;
+
+// Every file of a folder with its content.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+testing::TRunResult RunInto(const std::string& catchment, const fs::path& output,
+                            const std::string& extra = "") {
+  std::vector<std::string> arguments{"run", catchment, Example("rainfall.txt"), "-o",
+                                     output.string()};
+  if (!extra.empty()) arguments.push_back(extra);
+  return RunCli(arguments);
+}
+
+// The example with channel 4 fed by channel 7, which feeds on channel 4: an ANOMALY after
+// the first three planes (run with --no-check).
+std::string CircularCatchment(const TempDir& dir) {
+  std::ifstream in(Example("catchment.txt"));
+  std::ofstream out(dir / "circle.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("2 4 ", 0) == 0) line.replace(line.find(" 0 2 0 3 "), 9, " 7 2 0 3 ");
+    out << line << "\n";
+  }
+  return (dir / "circle.txt").string();
+}
+
+TEST(OutputFolder, ALaterRunLeavesOnlyItsOwnOutputs) {
+  struct Case {
+    const char* what;
+    std::string catchment;
+    const char* extra;
+    int status;
+  };
+  TempDir dir;
+  const Case cases[] = {
+      {"a smaller catchment", Example("planes-only/catchment.txt"), "", 0},
+      {"an ANOMALY", CircularCatchment(dir), "--no-check", 1},
+  };
+  for (const Case& c : cases) {
+    const fs::path used = dir / "used";
+    const fs::path fresh = dir / "fresh";
+    fs::remove_all(used);
+    fs::remove_all(fresh);
+    ASSERT_EQ(RunInto(Example("catchment.txt"), used).Status, 0);
+    std::ofstream(used / "notes.txt") << "the user's own file";
+    EXPECT_EQ(RunInto(c.catchment, used, c.extra).Status, c.status) << c.what;
+    EXPECT_EQ(RunInto(c.catchment, fresh, c.extra).Status, c.status) << c.what;
+
+    auto expected = Snapshot(fresh);
+    expected["notes.txt"] = "the user's own file";  // not a kind a run writes: kept
+    const auto got = Snapshot(used);
+    ASSERT_EQ(got.size(), expected.size()) << c.what;
+    for (const auto& [name, content] : expected) {
+      if (name == "summary.json") continue;  // names the output folder
+      EXPECT_EQ(got.at(name), content) << c.what << ": " << name;
+    }
+  }
+}
+
+// Runs the heavy benchmark catchment into output in a child process and sends SIGTERM once its
+// scratch folder exists; returns the exit status.
+int TerminatedRun(const fs::path& output, const fs::path& errors) {
+  const std::string cases = std::string(ORVANTE_SOURCE_DIR) + "/tests/cases/bench-heavy/";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execl(ORVANTE_CLI, ORVANTE_CLI, "run", (cases + "catchment.txt").c_str(),
+            (cases + "rainfall.txt").c_str(), "-o", output.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto running = [&output] {
+    for (const fs::directory_entry& entry : fs::directory_iterator(output)) {
+      if (entry.path().filename().string().rfind(".orvante-run-", 0) == 0 &&
+          fs::exists(entry.path() / "element-1-hydsed.xls")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 2000 && !running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(OutputFolder, SigtermStopsTheRunAndLeavesTheEarlierOutputs) {
+  TempDir dir;
+  const fs::path output = dir / "out";
+  ASSERT_EQ(RunInto(Example("catchment.txt"), output).Status, 0);
+  const auto before = Snapshot(output);
+  EXPECT_EQ(TerminatedRun(output, dir / "err.txt"), 143);
+  EXPECT_NE(ReadFile(dir / "err.txt").find("stopped by SIGTERM; the earlier outputs in"),
+            std::string::npos)
+      << ReadFile(dir / "err.txt");
+  EXPECT_EQ(Snapshot(output), before);  // no scratch folder left either
+}
+
+TEST(OutputFolder, AFullDiskLeavesTheEarlierOutputsWithItsOwnStatus) {
+  TempDir dir;
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  // 900 kB hold one run of the example (about 580 kB) but not a second one beside it.
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=900k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const fs::path output = disk / "out";
+  ASSERT_EQ(RunInto(Example("catchment.txt"), output).Status, 0);
+  const auto before = Snapshot(output);
+  const auto full = RunInto(Example("catchment.txt"), output);
+  EXPECT_EQ(full.Status, 3);
+  EXPECT_NE(full.Err.find("No space left on device"), std::string::npos) << full.Err;
+  EXPECT_NE(full.Err.find("the earlier outputs are as they were"), std::string::npos);
+  EXPECT_EQ(Snapshot(output), before);
+  ::umount(disk.c_str());
+}
+
+TEST(OutputFolder, ALockedOrUnusableFolderIsRefusedWithStatus3) {
+  TempDir dir;
+  const fs::path output = dir / "out";
+  fs::create_directories(output);
+  const int lock = ::open(output.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const auto locked = RunInto(Example("catchment.txt"), output);
+  ::close(lock);
+  EXPECT_EQ(locked.Status, 3);
+  EXPECT_NE(locked.Err.find("another run is writing into the output folder " + output.string()),
+            std::string::npos)
+      << locked.Err;
+  EXPECT_TRUE(Snapshot(output).empty());
+
+  std::ofstream(dir / "a-file") << "x";
+  const auto notAFolder = RunInto(Example("catchment.txt"), dir / "a-file");
+  EXPECT_EQ(notAFolder.Status, 3);
+  EXPECT_NE(notAFolder.Err.find("cannot create the output folder " + (dir / "a-file").string()),
+            std::string::npos)
+      << notAFolder.Err;
+}
+
+}  // namespace
+}  // namespace orvante
