@@ -1,14 +1,17 @@
-# Set-up, build and test on a Debian 12 machine. `make run` and `make test` install what is missing.
+# Set-up, build and test on a Debian 12 machine. `make run` and `make test` install what is missing:
+# `make run` only what the command-line program needs, and builds only that program.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
+# What scripts/install-deps.sh installs (cli, gui, test, office); targets narrow it down.
+NEEDS      ?= cli gui test
 
 .PHONY: deps configure build run test sanitize tsan bench format clean install-layout gui screenshots package fuzz
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(NEEDS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
@@ -16,7 +19,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --  --no-print-directory -s
 
-run: build
+# The bundled example through the command-line program, built alone.
+run: NEEDS = cli
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante -- --no-print-directory -s
 	$(BUILD)/orvante run $(EXAMPLE)/catchment.txt $(EXAMPLE)/rainfall.txt --output output
 
 test: build
@@ -49,11 +55,13 @@ bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
 
 # The Debian package of the command-line program: $(BUILD)/orvante_<version>_amd64.deb
+package: NEEDS = cli
 package: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target orvante-package-contents -- --no-print-directory -s
 	@cd $(BUILD) && cpack
 
 # A ready installation folder for the desktop program: make install-layout DIR=/path/to/folder
+install-layout: NEEDS = cli
 install-layout: configure
 	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
 	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
@@ -61,6 +69,7 @@ install-layout: configure
 
 # The desktop program: a ready installation folder with orvante-gui, started in it.
 GUI_DIR ?= $(BUILD)/installation
+gui: NEEDS = gui
 gui: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target orvante-gui -- --no-print-directory -s
 	@$(MAKE) --no-print-directory install-layout DIR=$(abspath $(GUI_DIR))

@@ -132,8 +132,10 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
   // summary.json and hydrographs.csv after every run, normal or not.
   const TRunDescription description{
-      .Inputs = {{"catchment", catchmentPath}, {"rainfall", rainfallPath}},
-      .Options = {{"output_directory", outputDir}}};
+      .Inputs = {{.Role = "catchment", .Path = catchmentPath},
+                 {.Role = "rainfall", .Path = rainfallPath}},
+      .Options = {{"output_directory", outputDir},
+                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
   auto failures =
       WriteScriptableOutputs(output.ScratchDirectory(), outcome, *inputs.Catchment, description);
   if (outcome.Normal) {

@@ -31,6 +31,7 @@ struct TRunInputFile {
   std::string Role;            // "catchment" or "rainfall"
   std::filesystem::path Path;  // as given by the user
   bool Modified = false;       // its values were changed after reading (Python parameter edits)
+  std::string Sha256 = {};     // of the content read; empty: taken from the file at Path
 };
 
 // What the summary records about how the run was asked for.

@@ -101,7 +101,7 @@ Json InputsJson(const TRunDescription& description) {
   for (const TRunInputFile& input : description.Inputs) {
     inputs.push_back({{"role", input.Role},
                       {"path", input.Path.string()},
-                      {"sha256", Sha256OfFile(input.Path)},
+                      {"sha256", input.Sha256.empty() ? Sha256OfFile(input.Path) : input.Sha256},
                       {"modified", input.Modified}});
   }
   return inputs;
@@ -127,8 +127,8 @@ Json CatchmentJson(const TCatchment& catchment, const TRunResult& result) {
           {"element_area", Figure(area, "m^2")}};
 }
 
-// The catchment balance in mm over the element area, and the rainfall before interception
-// weighted by element area as the run weights the rainfall after it.
+// The catchment balance of a normal run in mm over the element area, and the rainfall before
+// interception weighted by element area as the run weights the rainfall after it.
 Json WaterBalanceJson(const TRunResult& result) {
   const TWaterBalance& wb = result.WaterBalance;
   double grossVolume = 0.0;  // [mm m^2]
@@ -140,9 +140,9 @@ Json WaterBalanceJson(const TRunResult& result) {
       area += e.Length * e.Width;
     }
   }
-  const double gross = area > 0.0 && result.Normal ? grossVolume / area : 0.0;
+  const double gross = area > 0.0 ? grossVolume / area : 0.0;
   return {{"RainfallBeforeInterception", Figure(gross, "mm")},
-          {"Interception", Figure(result.Normal ? gross - wb.TotalRainfallDepth : 0.0, "mm")},
+          {"Interception", Figure(gross - wb.TotalRainfallDepth, "mm")},
           {"TotalRainfallDepth", Figure(wb.TotalRainfallDepth, "mm")},
           {"BasinRunoff", Figure(wb.BasinRunoff, "mm")},
           {"PlaneInfiltrationTotal", Figure(wb.PlaneInfiltrationTotal, "mm")},
@@ -192,7 +192,8 @@ std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
       {"options", std::move(options)},
       {"outcome", OutcomeJson(result)},
       {"catchment", CatchmentJson(catchment, result)},
-      {"water_balance", WaterBalanceJson(result)},
+      // A run that did not end normally closed no balance: null rather than zeros.
+      {"water_balance", result.Normal ? WaterBalanceJson(result) : Json(nullptr)},
       {"elements", ElementsJson(result)},
   };
   return summary.dump(2) + "\n";

@@ -26,8 +26,8 @@ struct ExampleRun {
   std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
   std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
   TRunDescription Description{
-      .Inputs = {{"catchment", ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
-                 {"rainfall", ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
+      .Inputs = {{.Role = "catchment", .Path = ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
+                 {.Role = "rainfall", .Path = ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
       .Options = {{"output_directory", "out"}}};
   TRunResult Result;
   ExampleRun() {
@@ -141,6 +141,7 @@ TEST(SummaryJson, AnomalyKeepsItsErrorLines) {
   EXPECT_EQ(summary["outcome"]["error_lines"].get<std::vector<std::string>>(), result.ErrorLines);
   EXPECT_FALSE(result.ErrorLines.empty());
   EXPECT_EQ(summary["catchment"]["time_unit"], "unit code 9");
+  EXPECT_TRUE(summary["water_balance"].is_null());
   EXPECT_TRUE(summary["elements"].empty());
 }
 

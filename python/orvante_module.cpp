@@ -1,0 +1,325 @@
+// The Python module `orvante`: reads the catchment and rainfall files, lets a script change
+// the element parameters by their column titles, and runs the model in-process through the
+// engine entry point with the GIL released, so that threads run several simulations at once.
+// The result carries what summary.json and hydrographs.csv hold: the water balance, every
+// element's summary and the hydrographs (pandas DataFrames; dicts of numpy arrays without
+// pandas). No model logic lives here.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <cmath>
+#include <memory>
+
+#include "base/errors.h"
+#include "base/sha256.h"
+#include "base/version.h"
+#include "data/readers.h"
+#include "reports/report_files.h"
+#include "reports/scriptable_outputs.h"
+#include "sim/model_run.h"
+#include "studies/parameters.h"
+
+namespace py = pybind11;
+using namespace orvante;
+
+namespace {
+
+// A loaded catchment with the file it came from; shared by the element views of Python.
+struct TLoadedCatchment {
+  TCatchment Catchment;
+  std::filesystem::path Path;
+  std::string Sha256;     // of the file as read
+  bool Modified = false;  // a parameter was changed after reading
+};
+
+struct TLoadedRainfall {
+  std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();  // large: on the heap
+  std::filesystem::path Path;
+  std::string Sha256;
+};
+
+// One element of a loaded catchment, seen from Python: its parameters are attributes named by
+// the column titles of the catchment file (SatConductivity, Erodibility ...), in the file's
+// units.
+struct TElementView {
+  std::shared_ptr<TLoadedCatchment> Owner;
+  int Index;
+  TElement& Element() const { return Owner->Catchment.Arr_elements[Index]; }
+};
+
+std::string KindText(TElementKind kind) {
+  switch (kind) {
+    case TElementKind::Plane:
+      return "plane";
+    case TElementKind::Channel:
+      return "channel";
+    case TElementKind::Thalweg:
+      return "thalweg";
+  }
+  return "unknown";
+}
+
+const TElementColumn& ParameterColumn(const std::string& name) {
+  try {
+    return FindParameterColumn(name);
+  } catch (const EOrvanteError& unknown) {
+    throw py::attribute_error(unknown.what());
+  }
+}
+
+// Sets a parameter; a new Length also renews the values the reader derives from it.
+void SetElementParameter(const TElementView& view, const std::string& name, double value) {
+  const TElementColumn& column = ParameterColumn(name);
+  if (!std::isfinite(value)) {
+    throw py::value_error(name + " must be a finite number, not " + std::to_string(value));
+  }
+  TElement& element = view.Element();
+  SetParameter(element, column, value);
+  if (column.Real == &TElement::Length) {
+    element.LengthWeight = DerivedLengthWeight(element.Length);
+    element.NodeCount = DerivedNodeCount(element.Length);
+  }
+  view.Owner->Modified = true;
+}
+
+py::dict ElementParameters(const TElementView& view) {
+  py::dict parameters;
+  for (const TElementColumn& column : ElementColumns()) {
+    if (column.Type == TColumnType::Real || column.Type == TColumnType::Integer) {
+      parameters[column.Field] = GetParameter(view.Element(), column);
+    }
+  }
+  return parameters;
+}
+
+std::shared_ptr<TLoadedCatchment> ReadCatchmentFile(const std::filesystem::path& path) {
+  auto loaded = std::make_shared<TLoadedCatchment>();
+  ReadCatchment(loaded->Catchment, path.string());
+  loaded->Path = path;
+  loaded->Sha256 = Sha256OfFile(path);
+  return loaded;
+}
+
+std::shared_ptr<TLoadedRainfall> ReadRainfallFile(const std::filesystem::path& path) {
+  auto loaded = std::make_shared<TLoadedRainfall>();
+  ReadRainfall(*loaded->Event, path.string());
+  loaded->Path = path;
+  loaded->Sha256 = Sha256OfFile(path);
+  return loaded;
+}
+
+// Columns as a pandas DataFrame, or as a dict of numpy arrays when pandas is missing.
+py::object Table(const py::dict& columns) {
+  try {
+    return py::module_::import("pandas").attr("DataFrame")(columns);
+  } catch (const py::error_already_set& missing) {
+    if (!missing.matches(PyExc_ImportError)) throw;
+    return columns;
+  }
+}
+
+// The hydrograph rows of every element, columns as hydrographs.csv names them.
+py::object HydrographTable(const TRunResult& result, std::int32_t timeUnits) {
+  const auto headers = HydrographTableHeaders(timeUnits);
+  std::size_t rowCount = 0;
+  for (const TElementResult& element : result.Elements) rowCount += element.Rows.size();
+  py::array_t<std::int32_t> elementColumn(static_cast<py::ssize_t>(rowCount));
+  std::vector<py::array_t<double>> columns;
+  for (std::size_t c = 1; c < headers.size(); ++c) {
+    columns.emplace_back(static_cast<py::ssize_t>(rowCount));
+  }
+  std::size_t r = 0;
+  for (const TElementResult& element : result.Elements) {
+    for (const TStepRow& row : element.Rows) {
+      const auto values = HydrographTableRow(element, row, timeUnits);
+      elementColumn.mutable_at(r) = element.ElementNo;
+      for (std::size_t c = 1; c < values.size(); ++c) columns[c - 1].mutable_at(r) = values[c];
+      ++r;
+    }
+  }
+  py::dict table;
+  table[py::str(headers[0])] = elementColumn;
+  for (std::size_t c = 1; c < headers.size(); ++c) table[py::str(headers[c])] = columns[c - 1];
+  return Table(table);
+}
+
+// What a run gives back to Python.
+struct TPyResult {
+  bool Normal = false;
+  bool Stopped = false;
+  std::vector<std::string> LogLines;
+  std::vector<std::string> ErrorLines;
+  std::string StartError;
+  py::dict Summary;       // summary.json as Python objects
+  py::dict WaterBalance;  // figure name -> value; empty after an anomaly
+  py::dict Units;         // figure name -> unit, for the water balance and the elements
+  py::object Elements;    // one row per element
+  py::object Hydrographs;
+  std::vector<std::string> OutputErrors;  // outputs that could not be written
+};
+
+TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
+              const std::shared_ptr<TLoadedRainfall>& rainfall,
+              const std::optional<std::filesystem::path>& outputDir, bool keepFilledRills) {
+  // The run's own copy of the catchment, taken while Python cannot change it.
+  const auto input = std::make_unique<TCatchment>(catchment->Catchment);
+  const TRunDescription description{
+      .Inputs = {{"catchment", catchment->Path, catchment->Modified, catchment->Sha256},
+                 {"rainfall", rainfall->Path, false, rainfall->Sha256}},
+      .Options = {{"output_directory", outputDir ? outputDir->string() : ""},
+                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
+  TRunResult result;
+  std::string summaryText;
+  std::vector<std::string> outputErrors;
+  {
+    py::gil_scoped_release released;
+    TRunOptions options;
+    if (outputDir) options.OutputDirectory = *outputDir;
+    options.KeepFilledRills = keepFilledRills;
+    result = RunModel(*input, *rainfall->Event, options);
+    summaryText = SummaryJson(result, *input, description);
+    if (outputDir) {
+      outputErrors = WriteScriptableOutputs(*outputDir, result, *input, description);
+      if (result.Normal && result.Simulation) {
+        const auto reportErrors = WriteRunReports(*result.Simulation);
+        outputErrors.insert(outputErrors.end(), reportErrors.begin(), reportErrors.end());
+      }
+    }
+  }
+  TPyResult py;
+  py.Normal = result.Normal;
+  py.Stopped = result.Stopped;
+  py.LogLines = result.LogLines;
+  py.ErrorLines = result.ErrorLines;
+  py.StartError = result.StartError;
+  py.OutputErrors = outputErrors;
+  py.Summary = py::module_::import("json").attr("loads")(summaryText);
+
+  const py::object balance = py.Summary["water_balance"];  // None after an anomaly
+  for (const auto item : balance.is_none() ? py::dict() : balance.cast<py::dict>()) {
+    py.WaterBalance[item.first] = item.second["value"];
+    py.Units[item.first] = item.second["unit"];
+  }
+  py::dict columns;
+  py::list numbers, kinds, rills;
+  for (const auto element : py.Summary["elements"]) {
+    numbers.append(element["element"]);
+    kinds.append(element["kind"]);
+    rills.append(element["rills_in_run"]);
+  }
+  columns["element"] = numbers;
+  columns["kind"] = kinds;
+  columns["rills_in_run"] = rills;
+  for (const auto element : py.Summary["elements"]) {
+    for (const auto figure : element["figures"].cast<py::dict>()) {
+      if (!columns.contains(figure.first)) columns[figure.first] = py::list();
+      columns[figure.first].cast<py::list>().append(figure.second["value"]);
+      py.Units[figure.first] = figure.second["unit"];
+    }
+  }
+  py.Elements = Table(columns);
+  py.Hydrographs = HydrographTable(result, input->TCatchmentRec.TimeUnits);
+  return py;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(orvante, m) {
+  m.doc() = "Orvante: rainfall, runoff and soil erosion of one event on a small catchment";
+  m.attr("__version__") = ProgramVersion;
+  m.attr("commit") = ProgramCommit;
+  static py::exception<EOrvanteError> error(m, "Error", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const EOrvanteError& e) {
+      error(e.what());
+    }
+  });
+
+  py::class_<TElementView>(m, "Element",
+                           "An element of a catchment; its parameters are attributes named by "
+                           "the column titles of the catchment file, in the file's units")
+      .def_property_readonly("ElementNo",
+                             [](const TElementView& v) { return v.Element().ElementNo; })
+      .def_property_readonly(
+          "kind", [](const TElementView& v) { return KindText(v.Element().ElementKind); })
+      .def("parameters", &ElementParameters, "Every parameter column as {title: value}")
+      .def("__getattr__",
+           [](const TElementView& v, const std::string& name) {
+             return GetParameter(v.Element(), ParameterColumn(name));
+           })
+      .def("__setattr__", &SetElementParameter)
+      .def("__repr__", [](const TElementView& v) {
+        return "<orvante.Element " + std::to_string(v.Element().ElementNo) + " (" +
+               KindText(v.Element().ElementKind) + ")>";
+      });
+
+  py::class_<TLoadedCatchment, std::shared_ptr<TLoadedCatchment>>(m, "Catchment")
+      .def_property_readonly("path", [](const TLoadedCatchment& c) { return c.Path; })
+      .def_property_readonly("modified", [](const TLoadedCatchment& c) { return c.Modified; })
+      .def_property_readonly("time_unit",
+                             [](const TLoadedCatchment& c) {
+                               return TimeUnitName(c.Catchment.TCatchmentRec.TimeUnits);
+                             })
+      .def_property_readonly(
+          "time_step", [](const TLoadedCatchment& c) { return c.Catchment.TCatchmentRec.TimeStep; })
+      .def_property_readonly(
+          "simulation_time",
+          [](const TLoadedCatchment& c) { return c.Catchment.TCatchmentRec.SimulationTime; })
+      .def_property_readonly(
+          "elements",
+          [](const std::shared_ptr<TLoadedCatchment>& c) {
+            py::list elements;
+            for (int i = 0; i < c->Catchment.TCatchmentRec.ElementCount; ++i) {
+              elements.append(TElementView{c, i});
+            }
+            return elements;
+          },
+          "The elements in file order (views: a change goes into this catchment)")
+      .def(
+          "copy", [](const TLoadedCatchment& c) { return std::make_shared<TLoadedCatchment>(c); },
+          "An independent copy, to change without touching this one")
+      .def("__repr__", [](const TLoadedCatchment& c) {
+        return "<orvante.Catchment " + c.Path.string() + ": " +
+               std::to_string(c.Catchment.TCatchmentRec.ElementCount) + " elements>";
+      });
+
+  py::class_<TLoadedRainfall, std::shared_ptr<TLoadedRainfall>>(m, "Rainfall")
+      .def_property_readonly("path", [](const TLoadedRainfall& r) { return r.Path; })
+      .def("__repr__", [](const TLoadedRainfall& r) {
+        return "<orvante.Rainfall " + r.Path.string() + ": " +
+               std::to_string(r.Event->SeriesCount) + " points>";
+      });
+
+  py::class_<TPyResult>(m, "Result", "What a run computed")
+      .def_readonly("normal", &TPyResult::Normal, "the run ended NORMALLY")
+      .def_readonly("stopped", &TPyResult::Stopped)
+      .def_readonly("log_lines", &TPyResult::LogLines)
+      .def_readonly("error_lines", &TPyResult::ErrorLines, "after an anomaly: why")
+      .def_readonly("start_error", &TPyResult::StartError)
+      .def_readonly("summary", &TPyResult::Summary, "summary.json as Python objects")
+      .def_readonly("water_balance", &TPyResult::WaterBalance,
+                    "catchment water balance {figure: value} (units in .units); empty after "
+                    "an anomaly")
+      .def_readonly("units", &TPyResult::Units, "{figure: unit} of the balance and the elements")
+      .def_readonly("elements", &TPyResult::Elements, "one row per computed element")
+      .def_readonly("hydrographs", &TPyResult::Hydrographs,
+                    "every element's hydrograph rows, columns as in hydrographs.csv")
+      .def_readonly("output_errors", &TPyResult::OutputErrors,
+                    "outputs that could not be written into output_dir")
+      .def("__repr__", [](const TPyResult& r) {
+        return std::string("<orvante.Result ") + (r.Normal ? "NORMALLY" : "ANOMALY") + ">";
+      });
+
+  m.def("read_catchment", &ReadCatchmentFile, py::arg("path"),
+        "Reads a catchment text file (the converted format of examples/README.md)");
+  m.def("read_rainfall", &ReadRainfallFile, py::arg("path"), "Reads a rainfall text file");
+  m.def("run", &Run, py::arg("catchment"), py::arg("rainfall"), py::arg("output_dir") = py::none(),
+        py::arg("keep_filled_rills") = false,
+        "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
+        "run` writes; keep_filled_rills as `orvante run --keep-filled-rills`. Releases the GIL "
+        "while the model runs.");
+}

@@ -1,0 +1,152 @@
+"""The Python module `orvante`: the bundled example gives the water balance of `orvante run`,
+a parameter changed from Python changes it, the tables hold what hydrographs.csv holds, and
+runs in a thread pool overlap (the run releases the GIL)."""
+import concurrent.futures
+import json
+import math
+import sys
+import threading
+import time
+
+import pytest
+
+import orvante
+from conftest import EXAMPLE_CATCHMENT, EXAMPLE_RAINFALL, printed_balance
+
+
+@pytest.fixture(scope="module")
+def example():
+    return orvante.read_catchment(EXAMPLE_CATCHMENT), orvante.read_rainfall(EXAMPLE_RAINFALL)
+
+
+@pytest.fixture(scope="module")
+def example_result(example):
+    return orvante.run(*example)
+
+
+def test_same_water_balance_as_the_command_line(example_result, example_cli_run):
+    out, stdout = example_cli_run
+    assert example_result.normal
+    summary = json.loads((out / "summary.json").read_text())
+    expected = {name: figure["value"] for name, figure in summary["water_balance"].items()}
+    assert example_result.water_balance == expected
+    printed = printed_balance(stdout)
+    assert round(example_result.water_balance["BasinRunoff"], 3) == printed["runoff"]
+    assert round(example_result.water_balance["TotalRainfallDepth"], 3) == printed["rainfall"]
+    assert example_result.units["BasinRunoff"] == "mm"
+    assert example_result.summary["program"]["version"] == orvante.__version__
+
+
+def test_changed_parameter_changes_the_balance(example, example_result):
+    catchment, rainfall = example
+    changed = catchment.copy()
+    first = changed.elements[0]
+    assert first.SatConductivity == catchment.elements[0].SatConductivity
+    first.SatConductivity = 3  # mm/h; the example's first plane has 12
+    assert changed.elements[0].SatConductivity == 3
+    assert catchment.elements[0].SatConductivity == 12  # the copy is independent
+    assert changed.modified and not catchment.modified
+    result = orvante.run(changed, rainfall)
+    assert result.normal
+    assert result.water_balance["BasinRunoff"] != example_result.water_balance["BasinRunoff"]
+    assert result.summary["inputs"][0]["modified"] is True
+
+
+def test_keep_filled_rills_reaches_the_run(example):
+    # Half the conductivity on every plane fills a rill of the example with deposition.
+    catchment, rainfall = example
+    wetter = catchment.copy()
+    for element in wetter.elements:
+        if element.kind == "plane":
+            element.SatConductivity *= 0.5
+    ended = orvante.run(wetter, rainfall)
+    assert not ended.normal and "Excess rill fill" in ended.error_lines[0]
+    assert ended.water_balance == {}
+    assert ended.summary["options"]["keep_filled_rills"] == "false"
+    kept = orvante.run(wetter, rainfall, keep_filled_rills=True)
+    assert kept.normal, kept.error_lines
+    assert kept.summary["options"]["keep_filled_rills"] == "true"
+
+
+def test_parameter_errors_name_the_problem(example):
+    element = example[0].copy().elements[0]
+    with pytest.raises(AttributeError, match="Unknown parameter \"SatConductivty\".*SatConductivity"):
+        element.SatConductivty = 3
+    with pytest.raises(ValueError, match="Porosity must be a finite number"):
+        element.Porosity = math.nan
+    with pytest.raises(orvante.Error, match="does not fit the integer column UpperPlane"):
+        element.UpperPlane = 1e12
+    with pytest.raises(orvante.Error, match="missing.txt"):
+        orvante.read_catchment("missing.txt")
+
+
+def test_tables_hold_the_summary_and_the_hydrograph_table(example_result, example_cli_run):
+    pandas = pytest.importorskip("pandas")
+    out, _ = example_cli_run
+    hydrographs = example_result.hydrographs
+    expected = pandas.read_csv(out / "hydrographs.csv", float_precision="round_trip")
+    pandas.testing.assert_frame_equal(hydrographs, expected, check_dtype=False, rtol=0, atol=0)
+    elements = example_result.elements
+    assert list(elements["element"]) == [1, 2, 3, 4, 5, 6, 7]
+    assert list(elements["kind"])[-1] == "channel"
+    summary = json.loads((out / "summary.json").read_text())
+    assert list(elements["TotalRunoffVolume"]) == [
+        e["figures"]["TotalRunoffVolume"]["value"] for e in summary["elements"]]
+
+
+def test_without_pandas_the_tables_are_numpy_arrays(example, monkeypatch):
+    monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas raises ImportError
+    result = orvante.run(*example)
+    assert isinstance(result.hydrographs, dict)
+    assert result.hydrographs["discharge [m^3/s]"].dtype.kind == "f"
+    assert len(result.hydrographs["element"]) == len(result.hydrographs["time [min]"])
+    assert list(result.elements["element"]) == [1, 2, 3, 4, 5, 6, 7]
+
+
+def test_output_dir_gets_what_the_command_line_writes(example, example_cli_run, tmp_path):
+    out, _ = example_cli_run
+    result = orvante.run(*example, output_dir=tmp_path / "py")
+    assert result.output_errors == []
+    written = sorted(p.name for p in (tmp_path / "py").iterdir())
+    assert written == sorted(p.name for p in out.iterdir())
+    for name in ("logfile.txt", "element-7-hydsed.xls", "hydrographs.csv",
+                 "Orvante2010_static_output_table.csv"):
+        assert (tmp_path / "py" / name).read_bytes() == (out / name).read_bytes(), name
+
+
+def test_a_run_lets_other_python_threads_go_on(example):
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (orvante.run(*example), done.set()))
+    worker.start()
+    iterations = 0
+    while not done.is_set():
+        iterations += 1
+    worker.join()
+    assert iterations > 1000  # the loop ran while the model did: the run released the GIL
+
+
+def test_four_runs_in_a_thread_pool_are_faster_than_one_after_another(example):
+    catchment, rainfall = example
+    orvante.run(catchment, rainfall)  # warm caches and page in the module
+
+    def timed(runs):
+        wall, cpu = time.perf_counter(), time.process_time()
+        results = runs()
+        return time.perf_counter() - wall, time.process_time() - cpu, results
+
+    def serial():
+        return [orvante.run(catchment, rainfall) for _ in range(4)]
+
+    def pooled():
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            return list(pool.map(lambda _: orvante.run(catchment, rainfall), range(4)))
+
+    # The best of two tries of each way, since the machine may be busy with other work.
+    serial_time = min(timed(serial)[0] for _ in range(2))
+    pool_time, pool_cpu, results = min((timed(pooled) for _ in range(2)), key=lambda t: t[0])
+    assert all(r.water_balance == results[0].water_balance for r in results)
+    if pool_cpu < 1.2 * pool_time:
+        # Less than 1.2 s of CPU per second of wall time: the system never gave this process a
+        # second core at the same time (a machine busy with other work, or a CPU quota).
+        pytest.skip(f"no second core free: {pool_cpu:.2f} s of CPU in {pool_time:.2f} s")
+    assert pool_time < 0.9 * serial_time, (pool_time, serial_time)
