@@ -88,9 +88,13 @@ TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
   EXPECT_TRUE(fs::exists(dir / "k2" / "runs" / "run-07" / "logfile.txt"));
 
 #ifdef ORVANTE_MPIEXEC
-  // Two MPI processes of one thread each.
-  std::string command = std::string("'") + ORVANTE_MPIEXEC +
-                        "' -np 2 --oversubscribe --allow-run-as-root '" + ORVANTE_CLI + "'";
+  // Two MPI processes of one thread each. Open MPI keeps memory of its own until the process
+  // ends, which LeakSanitizer would report in a sanitizer build: leak detection is off for the
+  // MPI processes only (the ensemble code is leak-checked by the runs above).
+  std::string command =
+      std::string("'") + ORVANTE_MPIEXEC +
+      "' -np 2 --oversubscribe --allow-run-as-root -x ASAN_OPTIONS=detect_leaks=0 '" + ORVANTE_CLI +
+      "'";
   for (const std::string& argument : EnsembleArguments(design, dir / "p2", "10", "5")) {
     command += " '" + argument + "'";
   }
