@@ -9,6 +9,7 @@
 // and processor time, which hands back the converted lines through a pipe: whatever the
 // file does to FreeXL stays in the child, which ends and takes its leaks with it.
 #include <freexl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -69,9 +71,17 @@ constexpr bool UnderSanitizer = __has_feature(address_sanitizer) || __has_featur
 constexpr bool UnderSanitizer = false;
 #endif
 
-// Memory and processor time the child may use on top of what it shares with the caller.
+// Memory and processor time the child may use on top of what it shares with the caller, and
+// the time the caller waits for its answer before it ends the child (a child that waits on
+// something forever uses no processor time). The fuzzing build shortens both so that a
+// damaged workbook is answered well within the fuzzer's own time limit per input.
 constexpr rlim_t ChildMemoryBytes = 192u << 20;
+#ifdef ORVANTE_XLS_CHILD_SECONDS
+constexpr rlim_t ChildSeconds = ORVANTE_XLS_CHILD_SECONDS;
+#else
 constexpr rlim_t ChildSeconds = 10;
+#endif
+constexpr int ChildWaitMilliseconds = 3 * 1000 * static_cast<int>(ChildSeconds);
 
 // A little-endian unsigned integer of `bytes` bytes at offset `at` of the file.
 std::uint32_t LittleEndian(const std::string& content, std::size_t at, int bytes) {
@@ -206,8 +216,33 @@ void WriteAll(int fd, const std::string& text) {
   ::_exit(0);
 }
 
-// The cause of a child's end without a reply.
-std::string ChildFailure(int status) {
+// Reads the child's reply from `fd` until the child closes it; returns false when no end came
+// within ChildWaitMilliseconds.
+bool ReadReply(int fd, std::string& reply) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ChildWaitMilliseconds);
+  char buffer[65536];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return false;
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return true;
+    reply.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+// The cause of a child's end without a reply; `waitedOut` when the caller ended it.
+std::string ChildFailure(int status, bool waitedOut) {
+  if (waitedOut) {
+    return "damaged .xls workbook: the reader gave no answer within " +
+           std::to_string(ChildWaitMilliseconds / 1000) + " s";
+  }
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
     return "damaged .xls workbook: reading it took more than " + std::to_string(ChildSeconds) +
            " s of processor time";
@@ -243,19 +278,14 @@ std::vector<std::string> ReadXls(const std::filesystem::path& path, const std::s
   }
   ::close(fds[1]);
   std::string reply;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(count));
-  }
+  const bool answered = ReadReply(fds[0], reply);
   ::close(fds[0]);
+  if (!answered) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!finished || reply.empty()) throw ESpreadsheetError(path, ChildFailure(status));
+  const bool finished = answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!finished || reply.empty()) throw ESpreadsheetError(path, ChildFailure(status, !answered));
   if (reply[0] == 'E') throw ESpreadsheetError(path, reply.substr(1));
   std::vector<std::string> lines;
   std::size_t start = 1;
