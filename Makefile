@@ -7,14 +7,16 @@ JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
 # What scripts/install-deps.sh installs (cli, gui, test, office); targets narrow it down.
 NEEDS      ?= cli gui test
+# WERROR=ON turns compiler warnings into errors (continuous integration builds so).
+WERROR     ?= OFF
 
-.PHONY: deps configure build run test sanitize tsan bench format clean install-layout gui screenshots package fuzz
+.PHONY: deps configure build run test sanitize tsan bench format check clean install-layout gui screenshots package fuzz
 
 deps:
 	@scripts/install-deps.sh $(NEEDS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTE_WERROR=$(WERROR) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --  --no-print-directory -s
@@ -87,6 +89,12 @@ screenshots: configure
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The habits continuous integration checks before it builds: every C++ file formatted with the
+# project's .clang-format, and no Qt header outside the desktop program.
+check: deps
+	@scripts/check-format.sh
+	@scripts/check-qt-includes.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

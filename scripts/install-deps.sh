@@ -21,12 +21,12 @@ cli=(
 # Qt 6 for orvante-gui; Info-ZIP archives its outputs.
 gui=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev zip)
 # Benchmarks, MPI ensembles, the Python module and its tests, the test of the Debian package
-# (file), the sanitizer and fuzzing builds (clang), unzip for the archive
-# tests, a German locale for the number format tests.
+# (file), the sanitizer and fuzzing builds (clang), the format check (clang-format), unzip for
+# the archive tests, a German locale for the number format tests.
 test=(
   libbenchmark-dev libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest python3-jsonschema
-  file zip unzip clang libclang-rt-14-dev locales
+  file zip unzip clang clang-format libclang-rt-14-dev locales
 )
 office=(libreoffice-calc-nogui)
 

@@ -18,6 +18,8 @@ void ThrowFloatError(int flags) {
   throw EOverflow("Floating point overflow");
 }
 
-void ClearFloatErrors() { std::feclearexcept(ErrorFlags); }
+void ClearFloatErrors() {
+  std::feclearexcept(ErrorFlags);
+}
 
 }  // namespace orvante

@@ -42,7 +42,9 @@ inline void RaisePendingFloatError() {
 void ClearFloatErrors();
 
 // True when any of the three flags is set.
-inline bool FloatErrorPending() noexcept { return PendingFloatFlags() != 0; }
+inline bool FloatErrorPending() noexcept {
+  return PendingFloatFlags() != 0;
+}
 
 // Runs body, then raises the floating-point error it left, if any. For code outside a run
 // (readers, reports) that wants the same rule: an error before the call is raised first.

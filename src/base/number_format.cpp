@@ -58,11 +58,12 @@ std::string FormatFixed(double x, int precision, int decimals) {
 std::string FormatScientific(double x, int precision, int exponentDigits) {
   RequireFinite(x);
   const int decimals = precision > 1 ? precision - 1 : 0;
-  return RewriteExponent(ToChars(x, std::chars_format::scientific, decimals), true,
-                         exponentDigits);
+  return RewriteExponent(ToChars(x, std::chars_format::scientific, decimals), true, exponentDigits);
 }
 
-std::string FormatInteger(long long n) { return std::to_string(n); }
+std::string FormatInteger(long long n) {
+  return std::to_string(n);
+}
 
 std::string FormatRoundTrip(double x) {
   RequireFinite(x);

@@ -40,11 +40,17 @@ double IntPower(double x, int n) {
   return std::pow(x, static_cast<double>(n));
 }
 
-std::int32_t Round(double x) { return ToInt32(std::nearbyint(x), x); }
+std::int32_t Round(double x) {
+  return ToInt32(std::nearbyint(x), x);
+}
 
-std::int32_t Trunc(double x) { return ToInt32(std::trunc(x), x); }
+std::int32_t Trunc(double x) {
+  return ToInt32(std::trunc(x), x);
+}
 
-std::int32_t Ceil(double x) { return ToInt32(std::ceil(x), x); }
+std::int32_t Ceil(double x) {
+  return ToInt32(std::ceil(x), x);
+}
 
 bool RoundFitsInt32(double x) {
   const double r = std::nearbyint(x);

@@ -27,8 +27,8 @@ bool TSimulationOrvante2007::SetElementSettlingVelocity(double Conc, double Slop
   const TElement& e = CurrentElement;
   Guarded(
       [&] {
-        return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," +
-               FormatGeneral(e.D50) + "," + FormatGeneral(WaterViscosity);
+        return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," + FormatGeneral(e.D50) +
+               "," + FormatGeneral(WaterViscosity);
       },
       1025, orvante2007messages::simulationterminatedmessage,
       [&] { VSET = SettlingVelocity(Conc, e.SpecificGravity, e.D50, WaterViscosity, Slope); });

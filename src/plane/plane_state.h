@@ -16,19 +16,19 @@ struct TPlaneRecord {
   TNodeArray<double> QL2;  // [m/s] rainfall excess per node at the new time level
 
   // Set-up.
-  std::int32_t HasRills = 0;             // 1 when the plane has rills
-  double RillSpacing = 0.0;              // RS [m] Width / RillCount
-  double CurrentRillWidth = 0.0;         // RW [m]
-  double InterrillWidthTotal = 0.0;      // IRW [m] RS - RW
-  double CurrentRillDepth = 0.0;         // RD [m]
-  double InterrillFraction = 1.0;        // [-] 1 - RW / RS when the strip is routed
-  std::int32_t InterrillNodeCount = 0;   // NI, 0 or 5..19
-  double SlopeRatio = 0.0;               // [-] RillSlope / InterrillSlope
-  double InterrillDistance = 0.0;        // [m] flow path from mid-interrill to the rill
-  std::int32_t UpstreamOffset = 0;       // store index of the upper element's series - 1
-  bool RillsInRun = false;               // the element had rills before the no-rill substitution
-  bool ConductivityPerMinute = false;    // SatConductivity was converted to mm/min
-  bool FilledRillReported = false;       // the log has the element's filled-rill warning
+  std::int32_t HasRills = 0;            // 1 when the plane has rills
+  double RillSpacing = 0.0;             // RS [m] Width / RillCount
+  double CurrentRillWidth = 0.0;        // RW [m]
+  double InterrillWidthTotal = 0.0;     // IRW [m] RS - RW
+  double CurrentRillDepth = 0.0;        // RD [m]
+  double InterrillFraction = 1.0;       // [-] 1 - RW / RS when the strip is routed
+  std::int32_t InterrillNodeCount = 0;  // NI, 0 or 5..19
+  double SlopeRatio = 0.0;              // [-] RillSlope / InterrillSlope
+  double InterrillDistance = 0.0;       // [m] flow path from mid-interrill to the rill
+  std::int32_t UpstreamOffset = 0;      // store index of the upper element's series - 1
+  bool RillsInRun = false;              // the element had rills before the no-rill substitution
+  bool ConductivityPerMinute = false;   // SatConductivity was converted to mm/min
+  bool FilledRillReported = false;      // the log has the element's filled-rill warning
 
   // Water balance [m^3] and depression storage [m].
   double RainVolume = 0.0;
@@ -45,16 +45,16 @@ struct TPlaneRecord {
   double RillBedVolume = 0.0;            // bed change of the rills in the last step
 
   // Carried from one time step to the next.
-  std::int32_t RainIndex = 2;              // j: the breakpoint that ends the rain interval
-  double PreviousConcentration = 0.0;      // [m^3/m^3] outlet concentration of the last step
+  std::int32_t RainIndex = 2;                 // j: the breakpoint that ends the rain interval
+  double PreviousConcentration = 0.0;         // [m^3/m^3] outlet concentration of the last step
   double CumulativeInfiltrationVolume = 0.0;  // [m^3]
-  double StoredVolume = 0.0;               // [m^3] water on the plane after the last step
-  double BalanceError = 0.0;               // [%] of the last step
-  double StripLateralConcentration = 0.0;  // [m^3/m^3] lateral concentration of the strip
-  double RillInflowConcentration = 0.0;    // [m^3/m^3] interrill runoff entering the rills
-  double SedimentInflowRate = 0.0;         // Su [m^3/s] sediment entering at the top
-  double DeliveredSedimentRate = 0.0;      // Sd [m^3/s] sediment delivered to the rills
-  double LateralInput = 0.0;               // qL [m^2/s] lateral input of the rills' sediment
+  double StoredVolume = 0.0;                  // [m^3] water on the plane after the last step
+  double BalanceError = 0.0;                  // [%] of the last step
+  double StripLateralConcentration = 0.0;     // [m^3/m^3] lateral concentration of the strip
+  double RillInflowConcentration = 0.0;       // [m^3/m^3] interrill runoff entering the rills
+  double SedimentInflowRate = 0.0;            // Su [m^3/s] sediment entering at the top
+  double DeliveredSedimentRate = 0.0;         // Sd [m^3/s] sediment delivered to the rills
+  double LateralInput = 0.0;                  // qL [m^2/s] lateral input of the rills' sediment
 };
 
 }  // namespace orvante

@@ -6,16 +6,17 @@ namespace orvante {
 
 void TSimulationOrvante2007::ErrorHook(const std::exception&, int) {}
 
-void TSimulationOrvante2007::LogLine(std::string_view text) { Log.LogLine(text); }
+void TSimulationOrvante2007::LogLine(std::string_view text) {
+  Log.LogLine(text);
+}
 
 void TSimulationOrvante2007::StopRun() {
   StopFlag = true;
   Log.Flush();
 }
 
-void TSimulationOrvante2007::HandleCaught(const std::string& traceName,
-                                          const std::exception& error, int code,
-                                          const char* termination) {
+void TSimulationOrvante2007::HandleCaught(const std::string& traceName, const std::exception& error,
+                                          int code, const char* termination) {
   // The log itself may be what failed; the stop must happen whatever the log does.
   try {
     LogLine(FormatMessage(orvante2007messages::orvanteerrormessage, traceName.c_str()));

@@ -16,7 +16,8 @@ inline constexpr const char* generalerrormessage =
 inline constexpr const char* orvanteerrormessage = "ERROR in \"%s\" procedure";
 inline constexpr const char* invalidtimeunitsmessage =
     "ERROR: Simulation time units are out of range";
-inline constexpr const char* zeroalphapowermessage = "ERROR: Zero alpha or power in \"%s\" procedure";
+inline constexpr const char* zeroalphapowermessage =
+    "ERROR: Zero alpha or power in \"%s\" procedure";
 inline constexpr const char* invaliditerationsmessage =
     "ERROR: Greater than 20 iters on upper boundary plane";
 inline constexpr const char* invalidimplctiterationerrormessage =
@@ -25,7 +26,8 @@ inline constexpr const char* invalidareaordeptherrormessage =
     "ERROR: Area or depth on element %d at X(%d) is calculated to exceed maximum allowed";
 inline constexpr const char* invaliderrorcodeerrormessage =
     "ERROR: In 'Iteration' procedure, error code IER=%d is too large";
-inline constexpr const char* nopositiverooterrormessage = "ERROR: No positive root at element No=%d";
+inline constexpr const char* nopositiverooterrormessage =
+    "ERROR: No positive root at element No=%d";
 inline constexpr const char* negativedeptherrormessage =
     "ERROR: Negative or zero depth with deposition in 'SedimentComputation' procedures";
 inline constexpr const char* excessrillfillerrormessage =
@@ -41,7 +43,8 @@ inline constexpr const char* defaultslopewarning =
 inline constexpr const char* raingageassignmentwarning =
     "WARNING: a raingage for element %d was not assigned in the input file.\n the raingage "
     "assOciated with the element has been assigned to raingage 1";
-inline constexpr const char* invalidshapewarning = "WARNING: Bad value of plant shape factor. 1 assumed";
+inline constexpr const char* invalidshapewarning =
+    "WARNING: Bad value of plant shape factor. 1 assumed";
 inline constexpr const char* contributingelementsmessage =
     "WARNING: Element %d has a plane and channel(s) at upper end";
 

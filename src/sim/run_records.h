@@ -62,18 +62,18 @@ struct TElementSummary {
 
 // Node state of the current element, saved per element for the reports.
 struct TNodeProfile {
-  std::int32_t NN = 0;                 // node count
-  TNodeArray<double> RillBottomWidth;  // [m]
-  TNodeArray<double> RillDepthNode;    // [m] full rill depth
-  TNodeArray<double> InterrillWidth;   // [m]
-  TNodeArray<double> RillFraction;     // [-]
-  TNodeArray<double> RillFlowDepth;    // [m]
-  TNodeArray<double> FlowDepthCm;      // [cm]
-  TNodeArray<double> UnitDischargeCgs; // [cm^2/s]
-  TNodeArray<double> TopWidth2;        // [m] water-surface width at the end of the step
-  TNodeArray<double> NodeSpeed;        // [m/s] Alpha * K / A
-  TNodeArray<double> InitialRillDepth; // [m]
-  TNodeArray<double> InitialRillWidth; // [m]
+  std::int32_t NN = 0;                  // node count
+  TNodeArray<double> RillBottomWidth;   // [m]
+  TNodeArray<double> RillDepthNode;     // [m] full rill depth
+  TNodeArray<double> InterrillWidth;    // [m]
+  TNodeArray<double> RillFraction;      // [-]
+  TNodeArray<double> RillFlowDepth;     // [m]
+  TNodeArray<double> FlowDepthCm;       // [cm]
+  TNodeArray<double> UnitDischargeCgs;  // [cm^2/s]
+  TNodeArray<double> TopWidth2;         // [m] water-surface width at the end of the step
+  TNodeArray<double> NodeSpeed;         // [m/s] Alpha * K / A
+  TNodeArray<double> InitialRillDepth;  // [m]
+  TNodeArray<double> InitialRillWidth;  // [m]
 };
 
 // Catchment water balance of the run.
@@ -100,7 +100,7 @@ struct TElementResult {
   double Width = 0.0;             // [m] 0 for a channel
   double ContributingArea = 0.0;  // [m^2] area draining through the element's outlet
   TElementSummary Summary;
-  std::vector<TStepRow> Rows;     // steps 1..StepCount of the element
+  std::vector<TStepRow> Rows;  // steps 1..StepCount of the element
 };
 
 }  // namespace orvante

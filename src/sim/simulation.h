@@ -21,13 +21,13 @@
 #include "base/number_format.h"
 #include "data/catchment.h"
 #include "data/event.h"
-#include "sim/log_file.h"
-#include "sim/messages.h"
 #include "erosion/erosion_state.h"
 #include "flow/channel_geometry.h"
 #include "flow/channel_state.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
+#include "sim/log_file.h"
+#include "sim/messages.h"
 #include "sim/run_records.h"
 
 namespace orvante {
@@ -63,8 +63,8 @@ class TSimulationOrvante2007 {
   std::filesystem::path OutputDirectory = "output";
   // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
   const std::atomic<bool>* StopRequested = nullptr;
-  bool StoppedOnRequest = false;  // the run ended because StopRequested was set
-  bool KeepFilledRills = false;   // a rill filled by deposition stays filled (see RillWidth)
+  bool StoppedOnRequest = false;         // the run ended because StopRequested was set
+  bool KeepFilledRills = false;          // a rill filled by deposition stays filled (see RillWidth)
   bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
@@ -112,14 +112,14 @@ class TSimulationOrvante2007 {
   TEvent Event;          // the run's own copy of the loaded event
   TLogFile& Log;
 
-  TElement CurrentElement;        // working copy of the element being computed
-  std::int32_t CurrentIndex = 0;  // index in Arr_elements of the element being computed
-  std::int32_t CurrentGauge = 0;  // gauge index while the initialisation prepares the event
-  std::int32_t TimeStepCount = 0; // Ceil(SimulationTime / TimeStep) + 3
-  std::int32_t StepCount = 0;     // computational steps of the current element
+  TElement CurrentElement;         // working copy of the element being computed
+  std::int32_t CurrentIndex = 0;   // index in Arr_elements of the element being computed
+  std::int32_t CurrentGauge = 0;   // gauge index while the initialisation prepares the event
+  std::int32_t TimeStepCount = 0;  // Ceil(SimulationTime / TimeStep) + 3
+  std::int32_t StepCount = 0;      // computational steps of the current element
   bool StopFlag = false;
   bool CompletedFlag = false;
-  double WaterViscosity = 0.0;    // [m^2/s] kinematic viscosity at AirTemperature
+  double WaterViscosity = 0.0;  // [m^2/s] kinematic viscosity at AirTemperature
 
   // Run constants set by the initialisation.
   double Gravity = 0.0;                   // [m/s^2]
@@ -132,10 +132,10 @@ class TSimulationOrvante2007 {
   TStepArray<double> OutletDischarge;  // [m^3/s] outlet discharge of the current element
   TRunArray<TStepRow, 1> StepTable;
   TNodeProfile NodeProfile;
-  TRunArray<TNodeProfile, 0> ElementProfiles;       // per element index
+  TRunArray<TNodeProfile, 0> ElementProfiles;  // per element index
   TElementSummary CurrentSummary;
   TRunArray<TElementSummary, 0> ElementSummaries;  // per element index
-  TStepArray<double> OutletRunoffRate;  // [mm/h] catchment runoff rate
+  TStepArray<double> OutletRunoffRate;             // [mm/h] catchment runoff rate
 
   // Catchment totals.
   double TotalArea = 0.0;          // [m^2] sum of Length * Width over computed elements
@@ -145,38 +145,38 @@ class TSimulationOrvante2007 {
 
   // ---- State shared by the plane, solver and sediment procedures ---------------------------
   // Flow law and grid of the current element: discharge = Alpha * K(h), exponent MExp.
-  double Alpha = 0.0;                // [m^(1/2)/s] sqrt(slope) / Manning's n
-  double MExp = 0.0;                 // [-] 1.5
-  double DT = 0.0;                   // [s] length of the current step
-  double DX = 0.0;                   // [m] node spacing of the main flow path
-  std::int32_t StepIndex = 0;        // index of the step being computed
-  std::int32_t CurrentPlaneNo = 0;   // ElementNo of the plane being computed
+  double Alpha = 0.0;               // [m^(1/2)/s] sqrt(slope) / Manning's n
+  double MExp = 0.0;                // [-] 1.5
+  double DT = 0.0;                  // [s] length of the current step
+  double DX = 0.0;                  // [m] node spacing of the main flow path
+  std::int32_t StepIndex = 0;       // index of the step being computed
+  std::int32_t CurrentPlaneNo = 0;  // ElementNo of the plane being computed
   // Main flow path, nodes 1..NN.
-  TPlaneRecord Plane1;               // the plane being computed; QL2 [m/s] net lateral input
-  TNodeArray<double> H1, H2;         // [m] flow depth at the start and end of the step
-  TNodeArray<double> VEL1, VEL2;     // [m/s] mean velocity at the start and end of the step
-  TNodeArray<double> AR1, AR2;       // [m^2] flow areas handed to the sediment procedure
-  TNodeArray<double> FlowWidth;      // [m] flow width per node
-  TNodeArray<double> smda;           // [m] bed change since the last rill width adjustment
-  TNodeArray<double> RillArea;       // [m^2] full-rill cross-section area
+  TPlaneRecord Plane1;            // the plane being computed; QL2 [m/s] net lateral input
+  TNodeArray<double> H1, H2;      // [m] flow depth at the start and end of the step
+  TNodeArray<double> VEL1, VEL2;  // [m/s] mean velocity at the start and end of the step
+  TNodeArray<double> AR1, AR2;    // [m^2] flow areas handed to the sediment procedure
+  TNodeArray<double> FlowWidth;   // [m] flow width per node
+  TNodeArray<double> smda;        // [m] bed change since the last rill width adjustment
+  TNodeArray<double> RillArea;    // [m^2] full-rill cross-section area
   TCheckedArray<double, 0, 250> NodeInfiltration;  // [m] water lost per node in the step
   // Interrill strip, nodes 1..NI, unit width.
   TNodeArray<double> InterrillH1, InterrillH2;  // [m]
   TNodeArray<double> IVEL;                      // [m/s]
   TNodeArray<double> InterrillInput;            // [m/s] net lateral input
   TNodeArray<double> InterrillNetInput;         // [m/s] node i + 1 belongs to strip node i
-  std::int32_t InterrillRouting = 0;  // 1 when the interrill strip is routed
-  std::int32_t InterrillPass = 0;     // 1 while the solver works on the interrill strip
-  double InterrillSpacing = 0.0;      // [m] node spacing of the strip
-  double InterrillAlphaRatio = 0.0;   // [-] flux factor of the strip
+  std::int32_t InterrillRouting = 0;            // 1 when the interrill strip is routed
+  std::int32_t InterrillPass = 0;               // 1 while the solver works on the interrill strip
+  double InterrillSpacing = 0.0;                // [m] node spacing of the strip
+  double InterrillAlphaRatio = 0.0;             // [-] flux factor of the strip
   // Sediment settings of the current element.
-  double VSET = 0.0;    // [m/s] settling velocity
-  double COHEFF = 0.0;  // [kPa] time-dependent cohesion
-  double ERODEFF = 0.0; // [g/J] time-dependent erodibility
+  double VSET = 0.0;     // [m/s] settling velocity
+  double COHEFF = 0.0;   // [kPa] time-dependent cohesion
+  double ERODEFF = 0.0;  // [g/J] time-dependent erodibility
   // Step series.
-  TStepArray<double> StepRain;           // [m/s] rainfall intensity of each step
-  TStepArray<double> StepInfiltration;   // [mm/h] mean infiltration rate of each step
-  TStepArray<double> UpstreamDischarge;  // [m^3/s] inflow at the top per output time
+  TStepArray<double> StepRain;               // [m/s] rainfall intensity of each step
+  TStepArray<double> StepInfiltration;       // [mm/h] mean infiltration rate of each step
+  TStepArray<double> UpstreamDischarge;      // [m^3/s] inflow at the top per output time
   TStepArray<double> UpstreamConcentration;  // [m^3/m^3] its sediment concentration
   // The shared hydrograph store: outflow of every computed element on the output grid.
   TStepArray<double> UnifiedDischarge;      // [m^3/s]
@@ -211,7 +211,7 @@ class TSimulationOrvante2007 {
   double SedimentYield = 0.0;  // [kg] sediment leaving the current element
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
-  TChannelState Chan;  // flow areas a1, a2 [m^2]; planes use them as A1, A2
+  TChannelState Chan;                       // flow areas a1, a2 [m^2]; planes use them as A1, A2
   TStepArray<double> LateralInflow;         // [m^2/s] lateral inflow per unit channel length
   TStepArray<double> LateralConcentration;  // [m^3/m^3] its sediment concentration
   double BottomRatio = 0.0;                 // [m] BottomWidth / (sum of 1 / side slopes)
@@ -231,18 +231,18 @@ class TSimulationOrvante2007 {
   // logged when the slice starts beyond the store's capacity.
   void StoreChannelSeries(const char* capacityWarning, bool blankLineFirst);
   TChannelSection ChannelSection() const;  // the section values below as one record
-  double ChannelDepthScale = 0.0;  // [m] BottomWidth / SideSum of the current channel
-  double SideSum = 0.0;            // [-] 1 / SideSlope1 + 1 / SideSlope2
-  double BankFactor = 0.0;         // [-] sqrt(1 / SideSlope1^2 + 1) + sqrt(1 / SideSlope2^2 + 1)
-  double ChanBottom = 0.0;         // [m] SideSum * BottomRatio as set up: the bottom width
-  std::int32_t LateralFlag = 0;    // 1 the channel has side planes, 2 it has none
-  double UpperLoss = 0.0;          // [m^2/s] loss per unit length at the upper node of CurNode
-  double FrontChan = 0.0;          // [m] rising front from the channel head; kept between calls
-  TStepArray<double> UpperInflow;  // [m^3/s] inflow at the channel head per step
-  TStepArray<double> UpperArea;    // [m^2] flow area at the channel head per step
-  TNodeArray<double> FInf1, FInf2; // [m] cumulative infiltrated depth, start and end of step
-  TNodeArray<double> InfRate;      // [m^2/s] loss per unit channel length at the end of step
-  TNodeArray<double> TopWidthC;    // [m] water-surface width of the interval's mean areas
+  double ChannelDepthScale = 0.0;          // [m] BottomWidth / SideSum of the current channel
+  double SideSum = 0.0;                    // [-] 1 / SideSlope1 + 1 / SideSlope2
+  double BankFactor = 0.0;          // [-] sqrt(1 / SideSlope1^2 + 1) + sqrt(1 / SideSlope2^2 + 1)
+  double ChanBottom = 0.0;          // [m] SideSum * BottomRatio as set up: the bottom width
+  std::int32_t LateralFlag = 0;     // 1 the channel has side planes, 2 it has none
+  double UpperLoss = 0.0;           // [m^2/s] loss per unit length at the upper node of CurNode
+  double FrontChan = 0.0;           // [m] rising front from the channel head; kept between calls
+  TStepArray<double> UpperInflow;   // [m^3/s] inflow at the channel head per step
+  TStepArray<double> UpperArea;     // [m^2] flow area at the channel head per step
+  TNodeArray<double> FInf1, FInf2;  // [m] cumulative infiltrated depth, start and end of step
+  TNodeArray<double> InfRate;       // [m^2/s] loss per unit channel length at the end of step
+  TNodeArray<double> TopWidthC;     // [m] water-surface width of the interval's mean areas
 
   // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
@@ -293,9 +293,9 @@ class TSimulationOrvante2007 {
   // interval and its celerity [m/s].
   double ChannelOldMeanArea = 0.0;
   double ChannelOldCelerity = 0.0;
-  double FrontMain = 0.0;         // [m] rising front from the top, main path; kept between calls
-  double FrontInterrill = 0.0;    // [m] rising front from the top, interrill strip
-  std::int32_t CurNode = 0;       // upper node j of the interval being solved
+  double FrontMain = 0.0;       // [m] rising front from the top, main path; kept between calls
+  double FrontInterrill = 0.0;  // [m] rising front from the top, interrill strip
+  std::int32_t CurNode = 0;     // upper node j of the interval being solved
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   TErosionState Erosn;
@@ -320,8 +320,8 @@ class TSimulationOrvante2007 {
   // flow areas at the new and old time level; Conc: outlet concentration of the previous
   // step; QLat, CLat: lateral inflow rate and its concentration (kinds 1, 2); DXp: node
   // spacing [m]; N nodes; Kind 0 sheet, 1 rill, 2 channel flow.
-  void SedimentComputation(const TNodeArray<double>& AH, const TNodeArray<double>& A1,
-                           double Conc, double QLat, double DXp, double& CLat, int N, int Kind);
+  void SedimentComputation(const TNodeArray<double>& AH, const TNodeArray<double>& A1, double Conc,
+                           double QLat, double DXp, double& CLat, int N, int Kind);
   // Factor from a volume per flow path of kind Kind (the areas SedimentComputation sees) to
   // the volume of the whole element: 1 for a channel, RillCount for rills or the sheet of a
   // plane without rills, 2 Length / SlopeRatio RillCount for the routed interrill strip.
@@ -354,8 +354,8 @@ class TSimulationOrvante2007 {
 };
 
 template <class TraceName, class Body>
-bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code,
-                                     const char* termination, Body&& body) {
+bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const char* termination,
+                                     Body&& body) {
   RaisePendingFloatError();
   try {
     body();

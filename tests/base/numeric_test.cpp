@@ -1,4 +1,6 @@
 // Checked arrays, checked integer conversions, Power and the floating-point error flags.
+#include "base/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "base/checked_array.h"
 #include "base/errors.h"
 #include "base/float_errors.h"
-#include "base/numeric.h"
 
 namespace orvante {
 namespace {
@@ -95,8 +96,15 @@ TEST(Numeric, RoundHalvesToEven) {
   const struct {
     double x;
     int n;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2},
-               {2147483647.0, 2147483647}, {-2147483648.0, -2147483647 - 1}};
+  } cases[] = {{0.5, 0},
+               {1.5, 2},
+               {2.5, 2},
+               {3.5, 4},
+               {-0.5, 0},
+               {-1.5, -2},
+               {2.4999, 2},
+               {2147483647.0, 2147483647},
+               {-2147483648.0, -2147483647 - 1}};
   for (const auto& c : cases) EXPECT_EQ(Round(c.x), c.n) << c.x;
 }
 
@@ -134,8 +142,8 @@ TEST(FloatErrors, DivisionInvalidAndOverflowAreRaisedUnderflowIsNot) {
   EXPECT_THROW(RaisePendingFloatError(), EInvalidOp);
   r = big * 10.0;
   EXPECT_THROW(RaisePendingFloatError(), EOverflow);
-  r = tiny * tiny;          // underflow
-  r = one / 3.0;            // inexact
+  r = tiny * tiny;  // underflow
+  r = one / 3.0;    // inexact
   EXPECT_NO_THROW(RaisePendingFloatError());
   (void)r;
 }

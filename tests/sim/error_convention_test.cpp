@@ -34,7 +34,7 @@ class ErrorConvention : public ::testing::Test {
 
 TEST_F(ErrorConvention, LogStartsWithHeaderAndStepCount) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"--- ORVANTE 2010 -- logfile  ",
-                                                " Number of timesteps: 13"}));
+                                               " Number of timesteps: 13"}));
 }
 
 TEST_F(ErrorConvention, DivisionByZeroInsideAGuardedProcedureStopsTheRun) {
@@ -57,10 +57,21 @@ TEST_F(ErrorConvention, ErrorsOfEveryKindAreCaughtWithTheirText) {
     std::function<void()> body;
     const char* text;
   } cases[] = {
-      {[] { volatile double x = -1.0, r = std::sqrt(x); (void)r; },
+      {[] {
+         volatile double x = -1.0, r = std::sqrt(x);
+         (void)r;
+       },
        "Invalid floating point operation"},
-      {[] { volatile double x = 1e308, r = x * x; (void)r; }, "Floating point overflow"},
-      {[] { TNodeArray<double> a; a[201] = 1.0; }, "Range check error: index 201 outside 0..200"},
+      {[] {
+         volatile double x = 1e308, r = x * x;
+         (void)r;
+       },
+       "Floating point overflow"},
+      {[] {
+         TNodeArray<double> a;
+         a[201] = 1.0;
+       },
+       "Range check error: index 201 outside 0..200"},
       {[] { throw EInOutError("disk full"); }, "disk full"},
   };
   for (const auto& c : cases) {

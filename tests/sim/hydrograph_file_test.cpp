@@ -48,7 +48,8 @@ TEST_F(Hydrograph, FileByteForByte) {
   sim->CurrentElement.NetRainDepth = 0.0105;
   sim->WriteHydrograph(2.65);
   const std::string expected =
-      "#\tORVANTE 2010 " + std::string(79, '-') + " Plotting file GNUPLOT 4.2 compatible\r\n"
+      "#\tORVANTE 2010 " + std::string(79, '-') +
+      " Plotting file GNUPLOT 4.2 compatible\r\n"
       "#\tHydrograph for element: 7\r\n"
       "#\t--------------------------------\r\n"
       "#\tContributing area: 12500 m^2   1.25 ha\r\n"
@@ -95,8 +96,9 @@ TEST_F(Hydrograph, NoContributingAreaGivesAZeroRunoffColumn) {
   sim->WriteHydrograph(2.65);
   const auto lines = ReadLines(dir / "element-7-hydsed.xls");
   EXPECT_EQ(lines[3], "#\tContributing area: 0 m^2   0 ha");
-  EXPECT_EQ(lines[6], "1.00\t36.00000000\t0.00000000\t0.00000000\t30.00000000\t0.00000000\t"
-                      "0.00000000");
+  EXPECT_EQ(lines[6],
+            "1.00\t36.00000000\t0.00000000\t0.00000000\t30.00000000\t0.00000000\t"
+            "0.00000000");
   EXPECT_TRUE(sim->Codes.empty());
 }
 

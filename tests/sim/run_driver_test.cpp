@@ -73,10 +73,9 @@ TEST(RunDriver, ACompletedRunWritesEveryHydrographAndOneEndOfRunBlock) {
   EXPECT_TRUE(std::filesystem::exists(dir / "element-1-hydsed.xls"));
   EXPECT_TRUE(std::filesystem::exists(dir / "element-2-hydsed.xls"));
   const std::string rule(38, '=');
-  EXPECT_EQ(result.log, (std::vector<std::string>{"--- ORVANTE 2010 -- logfile  ",
-                                                   " Number of timesteps: 33", rule,
-                                                   "  End of run ORVANTE 2010 simulation",
-                                                   rule}));
+  EXPECT_EQ(result.log,
+            (std::vector<std::string>{"--- ORVANTE 2010 -- logfile  ", " Number of timesteps: 33",
+                                      rule, "  End of run ORVANTE 2010 simulation", rule}));
   // The run's copy holds the results; the loaded catchment is untouched.
   EXPECT_EQ(result.sim->Catchment.Arr_elements[1].ElementNo, 2);
   EXPECT_EQ(catchment->TCatchmentRec.TimeStep, 1.0);

@@ -14,7 +14,8 @@ enum TItem { Converter, Archiver, ExclusionList, Plotter, OutputFolder };
 
 // An installation folder with every item but those named in `missing`: our converter, the
 // system's zip and gnuplot, the exclusion list we ship and output/.
-inline void MakeInstallation(const std::filesystem::path& dir, std::initializer_list<TItem> missing = {}) {
+inline void MakeInstallation(const std::filesystem::path& dir,
+                             std::initializer_list<TItem> missing = {}) {
   const auto wanted = [&missing](TItem item) {
     return std::find(missing.begin(), missing.end(), item) == missing.end();
   };

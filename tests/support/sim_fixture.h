@@ -2,9 +2,8 @@
 // records the codes passed to ErrorHook, and small catchments and events built in code.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,9 +30,9 @@ class TempDir {
   TempDir() {
     static std::atomic<int> count{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("orvante-") + (info ? info->test_suite_name() : "suite") +
-                       "-" + (info ? info->name() : "test") + "-" + std::to_string(::getpid()) +
-                       "-" + std::to_string(count++);
+    std::string name = std::string("orvante-") + (info ? info->test_suite_name() : "suite") + "-" +
+                       (info ? info->name() : "test") + "-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(count++);
     for (char& c : name) {
       if (c == '/') c = '_';
     }

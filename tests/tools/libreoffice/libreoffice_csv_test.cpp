@@ -1,6 +1,7 @@
 // LibreOffice's "Save as CSV" of the example spreadsheets (comma-separated, quoted texts,
 // UTF-8) runs with orvante and gives the same files, byte for byte, as the .xlsx workbooks
-// it was saved from (all but summary.json, which names the input files). LibreOffice takes seconds to start: this program carries the label slow.
+// it was saved from (all but summary.json, which names the input files). LibreOffice takes seconds
+// to start: this program carries the label slow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
