@@ -343,6 +343,36 @@ class TSimulationOrvante2007 {
   void TableReportCsv(const std::string& FileName) const;  // the same table as UTF-8 CSV
 
  private:
+  // The parts of PlaneTimeStep, in the order it calls them (plane_time_step.cpp); those that
+  // return bool return false when the run has stopped.
+  void StepRainAndSoilStrength();
+  void FixStepEnd();
+  void UpperElementInflow(TPlaneStepFlows& flows) const;
+  bool UpperBoundaryDepth(double Qu);
+  void TopSedimentInflow(const TPlaneStepFlows& flows);
+  std::string PlaneInfiltrationTrace(int nodes, int kind) const;
+  bool MainPathInfiltration();
+  void DepressionStorage(TPlaneStepFlows& flows);
+  bool InterrillStrip(TPlaneStepFlows& flows);
+  bool StripInputs(double phi);
+  double StripSheetFlow(TPlaneStepFlows& flows);
+  bool StripSediment();
+  void MainPathInputs(const TPlaneStepFlows& flows);
+  bool MainPathWet();
+  void NextRainInterval();
+  bool RouteMainPath();
+  void SedimentAreasAndOutlet();
+  bool MainPathSediment(TPlaneStepFlows& flows);
+  void MainPathStreamPower();
+  double InterrillSheetDischarge(int i);
+  double RillLateralInput(TPlaneStepFlows& flows) const;
+  void StepWaterBalance(const TPlaneStepFlows& flows);
+  bool RillAdjustment();
+  bool AdjustRillNode(int i);
+  void StepBedVolumes();
+  void StepBalanceErrorAndViscosity();
+  void AdvanceStep();
+
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
   // Appends the current element's identity, summary and step rows to ElementResults.
