@@ -373,6 +373,28 @@ class TSimulationOrvante2007 {
   void StepBalanceErrorAndViscosity();
   void AdvanceStep();
 
+  // The parts of PlaneSetUp, in the order it calls them (plane_procedure.cpp).
+  void PlaneHeaderAndStorage();
+  void PlaneNodeGrid();
+  bool PlaneRainfall();
+  void PlaneRillGeometry();
+  bool PlaneFlowLaw();
+  void InterrillRoutingDecision();
+  void PlaneInitialState();
+  void PlaneRillLines();
+  void PlaneTimeGrid();
+  bool UpperElementSeries();
+
+  // The parts of SedimentComputation (sediment_computation.cpp).
+  bool PathTransportCapacity(const TSedimentSweep& s);
+  bool PathSplash(const TSedimentSweep& s);
+  bool SheetFlowInputs(TSedimentSweep& s);
+  bool RillOrChannelInputs(TSedimentSweep& s, double& CLat);
+  bool SedimentNode(TSedimentSweep& s, int j);
+  bool WetNodeExchange(TSedimentSweep& s, int j, double F);
+  void NodeBedChange(const TSedimentSweep& s, int j, double Seg);
+  void SaveSedimentStep(const TSedimentSweep& s);
+
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
   // Appends the current element's identity, summary and step rows to ElementResults.
