@@ -395,6 +395,23 @@ class TSimulationOrvante2007 {
   void NodeBedChange(const TSedimentSweep& s, int j, double Seg);
   void SaveSedimentStep(const TSedimentSweep& s);
 
+  // The parts of Contribution (contribution.cpp); false when the run has stopped.
+  TElement* StoredContributor(int index);
+  bool UpperInflowSeries(int upperPlane, int upperChannel1, int upperChannel2);
+  bool HeadAreas();
+  void SideInflowSeries();
+
+  // The parts of Channel (channel_procedure.cpp); false when the run has stopped.
+  void ChannelPreparation();
+  void ChannelFlowLaw();
+  void PassThroughChannel();
+  void ChannelInitialState();
+  bool ChannelStep(int n, TChannelBalance& balance);
+  bool ChannelSediment(int n, const TChannelSection& section);
+  void ChannelStepBalance(int n, TChannelBalance& balance);
+  void ChannelNodeDiagnostics(const TChannelBalance& balance);
+  void ChannelResults(const TChannelBalance& balance);
+
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
   // Appends the current element's identity, summary and step rows to ElementResults.
