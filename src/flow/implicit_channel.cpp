@@ -89,7 +89,9 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
   const auto wetted = [&c](double A) { return InfiltratingPerimeter(c, A); };
   const auto discharge = [&](double A) { return ChannelDischarge(c, Alpha, MExp, A); };
   // [m^2/s] loss rate of node k at the end of the step
+  // (0 without water taken up in the step, the infiltrating perimeters being finite)
   const auto endLossRate = [&](int k) {
+    if (FInf2[k] == FInf1[k]) return 0.0;
     return 0.5 * (FInf2[k] - FInf1[k]) / DT *
            ((Chan.a2[k] > 0.0 ? wetted(Chan.a2[k]) : 0.0) + wetted(Chan.a1[k]));
   };
@@ -184,9 +186,11 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
       }
       // The old level of the interval does not change while the root is sought.
       ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
-      TopWidthC[j] = ChannelTopWidth(c, ChannelOldMeanArea);
-      ChannelOldCelerity = Celerity(c, Alpha, MExp, ChannelOldMeanArea);
-      ChannelOldLowerWetted = wetted(Chan.a1[k]);
+      const TChannelLevel oldMean = ChannelLevel(c, ChannelOldMeanArea);
+      TopWidthC[j] = ChannelTopWidth(c, oldMean);
+      ChannelOldCelerity = Celerity(c, Alpha, MExp, oldMean);
+      // Read by the objective's loss term only, which a bed that has taken no water skips.
+      if (FInf1[j] > 0.0) ChannelOldLowerWetted = wetted(Chan.a1[k]);
       double F = 0.0;
       double Derf = 0.0;
       Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
@@ -261,7 +265,12 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const TChannelLevel mean2 = ChannelLevel(c, A2m);
   TopWidthC[k] = ChannelTopWidth(c, mean2);
   const double P2 = mean2.P;
-  const double c2 = Celerity(c, Alpha, m, mean2);
+  // The hydraulic radius R of the mean area to the powers m - 1 and m - 2 (for the
+  // derivative of the celerity below, on a wetted mean area only).
+  const bool wettedMean = !(A2m < 1e-8);
+  const TPowerPair Rm = wettedMean ? PowerPair(A2m / P2, m - 1.0) : TPowerPair{};
+  const double c2 =
+      wettedMean ? Celerity(c, Alpha, m, mean2, Rm.Upper) : Celerity(c, Alpha, m, mean2);
 
   // Loss per unit length over the interval.
   double L = 0.0;
@@ -273,11 +282,9 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
 
   // Derivative of the celerity at the new mean area.
   double dc = 0.0;
-  if (!(A2m < 1e-8)) {
-    const double R = A2m / P2;
+  if (wettedMean) {
     const double S = mean2.S;
     const double beta = BankFactor / SideSum;
-    const TPowerPair Rm = PowerPair(R, m - 1.0);  // R^(m-1) and R^(m-2)
     dc = Alpha * (Rm.Lower * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
                   Rm.Upper * beta * (m - 1.0) *
                       (1.0 - (P2 / (S * SideSum) + beta) * A2m / (P2 * S)) / (2.0 * S * P2));
