@@ -4,6 +4,9 @@
 // the ratio of the two rows is the speed-up of the thread pool. CPU is the time of the whole
 // process (all threads): equal CPU per iteration on 1 and 2 threads means the members do not
 // slow each other down, and on an otherwise idle machine 2 threads then run twice as many.
+// A batch ends with one thread finishing its last member while the other may have none left;
+// the members differ by up to a fifth in CPU time (0.106 to 0.128 s each on the build machine),
+// so 16 members per batch (8 a thread) keep that tail within about 2 % of the batch.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,7 +18,7 @@
 namespace orvante {
 namespace {
 
-constexpr std::size_t MembersPerIteration = 8;
+constexpr std::size_t MembersPerIteration = 16;
 
 void EnsembleThroughput(benchmark::State& state) {
   auto catchment = std::make_unique<TCatchment>();

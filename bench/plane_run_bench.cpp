@@ -9,6 +9,7 @@
 
 #include "data/readers.h"
 #include "sim/run_session.h"
+#include "support/elements.h"
 
 namespace orvante {
 namespace {
@@ -21,54 +22,19 @@ std::filesystem::path BenchDirectory(const std::string& name) {
 }
 
 // A 100 m x 20 m plane with 3 rills 0.15 m wide and 5 cm deep (the interrill areas between
-// them are routed as strips of their own), under a 2-hour storm of 50 mm.
-void RilledPlane(TCatchment& catchment, TEvent& event) {
-  TCatchmentRec& header = catchment.TCatchmentRec;
-  header.SimulationTime = 120.0;  // [min]
-  header.TimeStep = 10.0 / 60.0;  // 10 s
-  header.TimeUnits = 2;
-  header.AirTemperature = 18.0;
-  header.SedimentLevel = 2;
-  header.ErosionOption = 1;
-  TElement& e = catchment.Arr_elements[0];
-  e.ElementNo = e.InputElementNo = 1;
-  e.ElementKind = TElementKind::Plane;
-  e.Length = 100.0;
-  e.Width = 20.0;
+// them are routed as strips of their own), under a 2-hour storm of 50 mm, at a 10 s step.
+void RilledPlane(std::unique_ptr<TCatchment>& catchment, std::unique_ptr<TEvent>& event) {
+  TElement e = testing::MakeRilledPlane(1, 100.0, 20.0, 3.0, 0.15);
   e.NodeCount = DerivedNodeCount(e.Length);
   e.LengthWeight = DerivedLengthWeight(e.Length);
-  e.RainGauge = 1;
-  e.RainFactor = 1.0;
-  e.OutputFlags = 4;
-  e.RillCount = 3.0;
-  e.InputRillWidth = 0.15;
-  e.RillDepth = 0.05;
-  e.RillSideSlope = 1.0;
-  e.RillSlope = 0.08;
-  e.InterrillSlope = 0.12;
-  e.ManningRill = 0.04;
-  e.ManningInterrill = 0.08;
-  e.SatConductivity = 8.0;
   e.CapillaryDrive = 80.0;
-  e.Porosity = 0.45;
-  e.InitialMoisture = 0.2;
   e.MaxMoisture = 0.42;
-  e.D50 = 40.0;
-  e.SpecificGravity = 2.65;
   e.Erodibility = 0.05;
   e.Cohesion = 5.0;
-  e.NonErodibleDepth = 0.3;
-  e.DetachmentExponent = 2.0;
-  e.RecessionFactor = 5.0;
-  catchment.StoredElementCount = header.ElementCount = 1;
-  const double points[][2] = {{0, 0}, {20, 5}, {40, 20}, {60, 38}, {80, 46}, {121, 50}};
-  event.GaugeCount = 1;
-  event.SeriesCount = event.PairCount = 6;
-  event.SizeRows(7);
-  for (int k = 1; k <= 6; ++k) {
-    event.TimeColumn[1][k] = points[k - 1][0];
-    event.RainColumn[1][k] = points[k - 1][1];
-  }
+  catchment = testing::MakeCatchment(120.0, 10.0 / 60.0, {e});
+  catchment->TCatchmentRec.AirTemperature = 18.0;
+  catchment->TCatchmentRec.ErosionOption = 1;
+  event = testing::MakeEvent({{0, 0}, {20, 5}, {40, 20}, {60, 38}, {80, 46}, {121, 50}});
 }
 
 void RunRepeatedly(benchmark::State& state, const TCatchment& catchment, const TEvent& event,
@@ -92,9 +58,9 @@ void RunRepeatedly(benchmark::State& state, const TCatchment& catchment, const T
 }
 
 void BM_RunRilledPlane(benchmark::State& state) {
-  auto catchment = std::make_unique<TCatchment>();
-  auto event = std::make_unique<TEvent>();
-  RilledPlane(*catchment, *event);
+  std::unique_ptr<TCatchment> catchment;
+  std::unique_ptr<TEvent> event;
+  RilledPlane(catchment, event);
   RunRepeatedly(state, *catchment, *event, "rilled");
 }
 BENCHMARK(BM_RunRilledPlane)->Unit(benchmark::kMillisecond);

@@ -49,16 +49,9 @@ struct TElementView {
   TElement& Element() const { return Owner->Catchment.Arr_elements[Index]; }
 };
 
+// "plane", "channel", "thalweg" or "unknown".
 std::string KindText(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "plane";
-    case TElementKind::Channel:
-      return "channel";
-    case TElementKind::Thalweg:
-      return "thalweg";
-  }
-  return "unknown";
+  return std::string(ElementKindName(kind, TLetterCase::Lower, "unknown"));
 }
 
 const TElementColumn& ParameterColumn(const std::string& name) {
@@ -145,13 +138,10 @@ py::object HydrographTable(const TRunResult& result, std::int32_t timeUnits) {
   return Table(table);
 }
 
-// What a run gives back to Python.
+// What a run gives back to Python: the engine's result (without its simulation object) and
+// its tables as Python objects.
 struct TPyResult {
-  bool Normal = false;
-  bool Stopped = false;
-  std::vector<std::string> LogLines;
-  std::vector<std::string> ErrorLines;
-  std::string StartError;
+  TRunResult Run;
   py::dict Summary;       // summary.json as Python objects
   py::dict WaterBalance;  // figure name -> value; empty after an anomaly
   py::dict Units;         // figure name -> unit, for the water balance and the elements
@@ -189,12 +179,7 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
     }
   }
   TPyResult py;
-  py.Normal = result.Normal;
-  py.Stopped = result.Stopped;
-  py.LogLines = result.LogLines;
-  py.ErrorLines = result.ErrorLines;
-  py.StartError = result.StartError;
-  py.OutputErrors = outputErrors;
+  py.OutputErrors = std::move(outputErrors);
   py.Summary = py::module_::import("json").attr("loads")(summaryText);
 
   const py::object balance = py.Summary["water_balance"];  // None after an anomaly
@@ -221,6 +206,10 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
   }
   py.Elements = Table(columns);
   py.Hydrographs = HydrographTable(result, input->TCatchmentRec.TimeUnits);
+  // The simulation's state (megabytes) is of no further use once the outputs are written.
+  result.Simulation.reset();
+  result.Log.reset();
+  py.Run = std::move(result);
   return py;
 }
 
@@ -295,11 +284,14 @@ PYBIND11_MODULE(orvante, m) {
       });
 
   py::class_<TPyResult>(m, "Result", "What a run computed")
-      .def_readonly("normal", &TPyResult::Normal, "the run ended NORMALLY")
-      .def_readonly("stopped", &TPyResult::Stopped)
-      .def_readonly("log_lines", &TPyResult::LogLines)
-      .def_readonly("error_lines", &TPyResult::ErrorLines, "after an anomaly: why")
-      .def_readonly("start_error", &TPyResult::StartError)
+      .def_property_readonly(
+          "normal", [](const TPyResult& r) { return r.Run.Normal; }, "the run ended NORMALLY")
+      .def_property_readonly("stopped", [](const TPyResult& r) { return r.Run.Stopped; })
+      .def_property_readonly("log_lines", [](const TPyResult& r) { return r.Run.LogLines; })
+      .def_property_readonly(
+          "error_lines", [](const TPyResult& r) { return r.Run.ErrorLines; },
+          "after an anomaly: why")
+      .def_property_readonly("start_error", [](const TPyResult& r) { return r.Run.StartError; })
       .def_readonly("summary", &TPyResult::Summary, "summary.json as Python objects")
       .def_readonly("water_balance", &TPyResult::WaterBalance,
                     "catchment water balance {figure: value} (units in .units); empty after "
@@ -311,7 +303,7 @@ PYBIND11_MODULE(orvante, m) {
       .def_readonly("output_errors", &TPyResult::OutputErrors,
                     "outputs that could not be written into output_dir")
       .def("__repr__", [](const TPyResult& r) {
-        return std::string("<orvante.Result ") + (r.Normal ? "NORMALLY" : "ANOMALY") + ">";
+        return std::string("<orvante.Result ") + (r.Run.Normal ? "NORMALLY" : "ANOMALY") + ">";
       });
 
   m.def("read_catchment", &ReadCatchmentFile, py::arg("path"),

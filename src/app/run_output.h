@@ -1,11 +1,12 @@
-// How a run of the desktop program reaches its output folder without ever mixing two runs:
-// the run writes into a scratch folder inside the output folder, and only a normal run's files
-// are moved into place at its end, after the earlier run's outputs of the kinds a run writes
-// are removed (the masks of the workflow's clean-up, under its rule: only when a hydrograph
-// file is there). A run stopped by Cancel or by an anomaly leaves the earlier outputs as they
-// were; the files of an anomaly go to the folder FailedRunFolder inside the output folder
-// (replacing the previous failed run's), so its log can be read. While a run is under way the
-// output folder is locked: a second run into it, from this program or another, is refused.
+// How a run of the desktop program reaches its output folder without ever mixing two runs: it
+// goes through the output transaction of the command line (sim/output_transaction.h), so the
+// run writes into a scratch folder inside the locked output folder, and only a normal run's
+// files are moved into place at its end, after the earlier run's outputs are removed by the
+// workflow's own rule (its clean-up masks, only when a hydrograph file is there). A run
+// stopped by Cancel or by an anomaly leaves the earlier outputs as they were; the files of an
+// anomaly go to the folder FailedRunFolder inside the output folder (replacing the previous
+// failed run's), so its log can be read. A second run into a locked folder, from this program
+// or another, is refused.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +25,8 @@ void CleanRunOutputs(const std::filesystem::path& outputDir);
 // Runs catchment and event into outputDir under the rules above (options.OutputDirectory is
 // ignored). The result's LogPath names the log where it ends up (in outputDir after a normal
 // run, in outputDir/FailedRunFolder after an anomaly, empty after a stop request) and its
-// simulation writes its reports into outputDir. Raises EInOutError naming the folder when the
-// output folder is locked by another run or cannot be written.
+// simulation writes its reports into outputDir. Raises EInOutError (EOutputError) naming the
+// folder when the output folder is locked by another run or cannot be written.
 TRunResult RunIntoOutputFolder(const TCatchment& catchment, const TEvent& event,
                                const std::filesystem::path& outputDir, TRunOptions options);
 

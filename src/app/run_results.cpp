@@ -78,18 +78,6 @@ void AddCapRemovedSediment(const TRunResult& result, std::vector<std::string>& l
 
 }  // namespace
 
-const char* KindName(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "Plane";
-    case TElementKind::Channel:
-      return "Channel";
-    case TElementKind::Thalweg:
-      return "Thalweg";
-  }
-  return "Channel";
-}
-
 std::vector<TElementRow> ElementRows(const TRunResult& result) {
   const std::vector<double> planeErrors = PlaneBalanceErrors(result.LogLines);
   std::size_t plane = 0;

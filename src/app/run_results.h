@@ -37,7 +37,4 @@ struct TElementRow {
 // error is the one its water balance block in the log closes with; a channel's is its summary's.
 std::vector<TElementRow> ElementRows(const TRunResult& result);
 
-// "Plane" or "Channel".
-const char* KindName(TElementKind kind);
-
 }  // namespace orvante

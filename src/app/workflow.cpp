@@ -11,8 +11,10 @@
 #include "app/run_output.h"
 #include "app/run_results.h"
 #include "app/workflow_texts.h"
+#include "base/errors.h"
 #include "data/text_tokens.h"
 #include "sim/log_file.h"
+#include "sim/output_transaction.h"
 
 namespace orvante {
 
@@ -304,12 +306,26 @@ void TOrvanteWorkflow::StartRun() {
 void TOrvanteWorkflow::ArchiveOutputs() {
   const std::filesystem::path output = OutputDir();
   if (NoFileMatches(output, "*.XLS")) return;
-  const std::string archive = (output / ("simulation" + ArchiveStamp(Clock()))).string();
-  const std::string exclusions = "-x@" + (State.StartDir / "zipexclude.lst").string();
-  // The archiver's outcome is not examined: a failed archive leaves the outputs as they are.
-  // Its list of added files is of no use to a window.
-  RunProgram(State.StartDir / ArchiverProgramName,
-             {"-j", "-r", archive, output.string(), exclusions}, TRedirection{"/dev/null", {}});
+  // The archive is written into a scratch folder of the locked output folder and moved into
+  // place when the archiver has ended, so it never holds files of a run that starts meanwhile
+  // and no half-written archive ever stands in the output folder. The archiver's outcome is not
+  // examined (its list of added files is of no use to a window); a failed archive, or an output
+  // folder that another run holds, leaves the outputs as they are.
+  try {
+    TOutputTransaction archive(output, KeepEarlierOutputs);
+    const std::string name =
+        (archive.ScratchDirectory() / ("simulation" + ArchiveStamp(Clock()))).string();
+    // Besides the installation's exclusion list: the scratch folders and the failed run's
+    // folder, whose log would otherwise stand twice under one name in the flat archive.
+    RunProgram(
+        State.StartDir / ArchiverProgramName,
+        {"-j", "-r", name, output.string(), "-x@" + (State.StartDir / "zipexclude.lst").string(),
+         "-x", std::string("*") + FailedRunFolder + "*",
+         "*" + std::string(ScratchFolderPrefix) + "*"},
+        TRedirection{"/dev/null", {}});
+    archive.Commit();
+  } catch (const EInOutError&) {
+  }
 }
 
 const std::string& TOrvanteWorkflow::PlotterTerminal() {

@@ -90,17 +90,6 @@ const char* TimeUnitName(int timeUnits) {
   }
 }
 
-const char* KindName(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "plane";
-    case TElementKind::Channel:
-      return "channel";
-    default:
-      return "thalweg";
-  }
-}
-
 void PrintSummary(std::ostream& out, const std::string& path, const TCatchment& catchment) {
   const TCatchmentRec& header = catchment.TCatchmentRec;
   const std::string unit = TimeUnitName(header.TimeUnits);
@@ -117,7 +106,8 @@ void PrintSummary(std::ostream& out, const std::string& path, const TCatchment& 
   out << "  kind      number  length (m)  width (m)  slope (m/m)  nodes\n";
   for (int i = 0; i < catchment.StoredElementCount; ++i) {
     const TElement& e = catchment.Arr_elements[i];
-    out << "  " << std::left << std::setw(8) << KindName(e.ElementKind) << std::right
+    out << "  " << std::left << std::setw(8)
+        << ElementKindName(e.ElementKind, TLetterCase::Lower, "thalweg") << std::right
         << std::setw(8) << e.ElementNo << std::setw(12) << FormatFixed(e.Length, 8, 2)
         << std::setw(11) << FormatFixed(e.Width, 8, 2) << std::setw(13)
         << FormatFixed(e.RillSlope, 6, 4) << std::setw(7) << e.NodeCount << "\n";

@@ -5,12 +5,26 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/checked_array.h"
 
 namespace orvante {
 
 enum class TElementKind : std::uint8_t { Plane = 0, Channel = 1, Thalweg = 2 };
+
+// The letter case in which an output writes an element kind's name.
+enum class TLetterCase : std::uint8_t {
+  Capitalised,  // "Plane": the table report, the desktop program's result tables
+  Upper,        // "PLANE": the static report
+  Lower,        // "plane": summary.json, the records listing, the Python module
+};
+
+// The name of an element kind ("Plane", "Channel" or "Thalweg") in the given letter case;
+// `unknown` for a value outside the enumeration (each output has its own word for it).
+std::string_view ElementKindName(TElementKind kind,
+                                 TLetterCase letterCase = TLetterCase::Capitalised,
+                                 std::string_view unknown = {});
 
 // The catchment-wide header (line 2 of the catchment file).
 struct TCatchmentRec {

@@ -84,7 +84,11 @@ QString Fixed(double value, int decimals) {
 
 const TResultColumn ResultColumns[] = {
     {"Element", [](const TElementRow& r) { return QString::number(r.ElementNo); }},
-    {"Kind", [](const TElementRow& r) { return QString(KindName(r.Kind)); }},
+    {"Kind",
+     [](const TElementRow& r) {
+       const std::string_view kind = ElementKindName(r.Kind, TLetterCase::Capitalised, "Channel");
+       return QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size()));
+     }},
     {"Area\n(m²)", [](const TElementRow& r) { return Fixed(r.Area, 0); }},
     {"Runoff\n(mm)", [](const TElementRow& r) { return Fixed(r.RunoffDepth, 2); }},
     {"Peak Q\n(m³/min)", [](const TElementRow& r) { return Fixed(r.PeakDischarge, 4); }},

@@ -102,19 +102,6 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-// "PLANE", "CHANNEL" or "THALWEG"; empty for a kind without a name.
-std::string_view KindName(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "PLANE";
-    case TElementKind::Channel:
-      return "CHANNEL";
-    case TElementKind::Thalweg:
-      return "THALWEG";
-  }
-  return {};
-}
-
 void CatchmentHeader(TReportText& out, const TCatchmentRec& c) {
   const std::string name = Cp1252FromUtf8(c.CatchmentName);
   out.Line("ORVANTE 2010 " + std::string(79, '-'));
@@ -136,7 +123,7 @@ void CatchmentHeader(TReportText& out, const TCatchmentRec& c) {
 }
 
 void InputData(TReportText& out, const TElement& e) {
-  const std::string_view kind = KindName(e.ElementKind);
+  const std::string_view kind = ElementKindName(e.ElementKind, TLetterCase::Upper);
   if (!kind.empty()) {
     out.Line(std::string(kind) + " " + FormatInteger(e.ElementNo) + ", INPUT DATA" +
              std::string(40, '-'));
@@ -353,7 +340,8 @@ void TSimulationOrvante2007::StaticReport(const std::string& FileName) const {
     for (int i = 0; i < header.ElementCount; ++i) {
       const TElement& e = Catchment.Arr_elements[i];
       const TElementSummary& s = ElementSummaries[i];
-      if (!KindName(e.ElementKind).empty()) kind = KindName(e.ElementKind);
+      const std::string_view name = ElementKindName(e.ElementKind, TLetterCase::Upper);
+      if (!name.empty()) kind = name;
       const std::string title = kind + " " + FormatInteger(e.ElementNo);
       if (e.ElementKind == TElementKind::Plane || e.ElementKind == TElementKind::Thalweg) {
         ErosionSummary(out, title, e, s);

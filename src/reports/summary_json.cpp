@@ -56,18 +56,6 @@ constexpr TSummaryField SummaryFields[] = {
     {"BalanceErrorPercent", &TElementSummary::BalanceErrorPercent, "%"},
 };
 
-const char* KindName(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "plane";
-    case TElementKind::Channel:
-      return "channel";
-    case TElementKind::Thalweg:
-      return "thalweg";
-  }
-  return "unknown";
-}
-
 // Depth [mm] of gauge g's cumulative curve at time t (the curve's time unit), linear between
 // breakpoints; the last depth from the last breakpoint on.
 double GaugeDepthAt(const TEvent& event, int g, double t) {
@@ -171,7 +159,7 @@ Json ElementsJson(const TRunResult& result) {
       figures[field.Name] = Figure(element.Summary.*field.Field, field.Unit);
     }
     elements.push_back({{"element", element.ElementNo},
-                        {"kind", KindName(element.Kind)},
+                        {"kind", ElementKindName(element.Kind, TLetterCase::Lower, "unknown")},
                         {"rills_in_run", element.Summary.RillsInRun},
                         {"figures", std::move(figures)}});
   }

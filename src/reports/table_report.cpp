@@ -13,19 +13,6 @@ namespace orvante {
 
 namespace {
 
-// "Plane", "Channel" or "Thalweg"; empty for a kind without a name.
-std::string_view TypeWord(TElementKind kind) {
-  switch (kind) {
-    case TElementKind::Plane:
-      return "Plane";
-    case TElementKind::Channel:
-      return "Channel";
-    case TElementKind::Thalweg:
-      return "Thalweg";
-  }
-  return {};
-}
-
 TTableCell Number(double value) {
   return {.IsText = false, .Number = value, .Text = {}};
 }
@@ -160,7 +147,7 @@ const std::array<std::string_view, TableColumnCount>& TableCsvHeaders() {
 std::array<TTableCell, TableColumnCount> TableRow(const TElement& e, const TElementSummary& s) {
   return {
       Number(e.ElementNo),
-      TTableCell{.IsText = true, .Number = 0.0, .Text = TypeWord(e.ElementKind)},
+      TTableCell{.IsText = true, .Number = 0.0, .Text = ElementKindName(e.ElementKind)},
       Number(e.Width),
       Number(e.Length),
       Number(e.SideSlope1),

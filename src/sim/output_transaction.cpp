@@ -52,7 +52,30 @@ class TSignalsHeld {
   sigset_t previous_;
 };
 
+// Removes the scratch folders in outputDir (the caller holds its lock, so none is in use: each
+// was left by a program that ended without removing it).
+void RemoveAbandonedScratchFolders(const fs::path& outputDir) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(outputDir, error)) {
+    std::error_code ignored;
+    if (entry.path().filename().string().starts_with(ScratchFolderPrefix) &&
+        entry.is_directory(ignored)) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
 }  // namespace
+
+void RemoveRunOutputs(const fs::path& outputDir) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(outputDir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsRunOutputName(name) && entry.is_regular_file(error)) fs::remove(entry.path(), error);
+  }
+}
+
+void KeepEarlierOutputs(const fs::path&) {}
 
 bool IsRunOutputName(std::string_view name) {
   for (const std::string_view fixed : FixedOutputNames) {
@@ -71,7 +94,9 @@ bool IsRunOutputName(std::string_view name) {
   return true;
 }
 
-TOutputTransaction::TOutputTransaction(const fs::path& outputDir) : outputDir_(outputDir) {
+TOutputTransaction::TOutputTransaction(const fs::path& outputDir,
+                                       TEarlierOutputRemoval removeEarlier)
+    : outputDir_(outputDir), removeEarlier_(std::move(removeEarlier)) {
   std::error_code error;
   fs::create_directories(outputDir_, error);
   if (error) {
@@ -97,6 +122,7 @@ TOutputTransaction::TOutputTransaction(const fs::path& outputDir) : outputDir_(o
     }
     throw EOutputError("cannot lock the output folder " + outputDir_.string() + ": " + cause);
   }
+  RemoveAbandonedScratchFolders(outputDir_);
   std::string pattern = (outputDir_ / ScratchPattern).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     const std::string cause = Cause();
@@ -125,17 +151,33 @@ void TOutputTransaction::Commit() {
     }
   }
   const TSignalsHeld held;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(outputDir_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (IsRunOutputName(name) && entry.is_regular_file(error)) fs::remove(entry.path(), error);
-  }
+  removeEarlier_(outputDir_);
   for (const fs::path& name : newFiles) {
     if (std::rename((scratch_ / name).c_str(), (outputDir_ / name).c_str()) != 0) {
       throw EOutputError("cannot move " + (scratch_ / name).string() + " into place: " + Cause());
     }
   }
+  std::error_code error;
   fs::remove_all(scratch_, error);
+  scratch_.clear();
+}
+
+void TOutputTransaction::CommitAsFolder(const fs::path& folderName) {
+  const fs::path target = outputDir_ / folderName;
+  std::error_code error;
+  if (fs::exists(target, error) && !fs::is_directory(target, error)) {
+    throw EOutputError("cannot keep the run's files in " + target.string() +
+                       ": the name is taken by something that is not a folder");
+  }
+  const TSignalsHeld held;
+  fs::remove_all(target, error);
+  if (error) {
+    throw EOutputError("cannot remove the earlier folder " + target.string() + ": " +
+                       error.message());
+  }
+  if (std::rename(scratch_.c_str(), target.c_str()) != 0) {
+    throw EOutputError("cannot keep the run's files in " + target.string() + ": " + Cause());
+  }
   scratch_.clear();
 }
 

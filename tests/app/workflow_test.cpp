@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,18 @@ class WorkflowTest : public ::testing::Test {
   }
 
   std::filesystem::path Output() const { return StartDir / "output"; }
+
+  // The planes catchment with a time step of 0, which gives no step count: the run cannot
+  // start and ends with an ANOMALY.
+  std::filesystem::path ZeroStepCatchment() const {
+    std::ifstream in(PlanesCatchment);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string header = "0 40 120 18 0.25 0 2 2 0 0";
+    EXPECT_NE(text.find(header), std::string::npos);
+    text.replace(text.find(header), header.size(), "0 40 120 18 0 0 2 2 0 0");
+    WriteFile(Dir / "zero-step.txt", text);
+    return Dir / "zero-step.txt";
+  }
 
   TempDir Dir;
   std::filesystem::path StartDir;
@@ -269,14 +282,7 @@ TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
   LoadExample();
   Workflow.StartRun();
   const TFolderFiles earlier = FolderFiles(Output());
-  // A time step of 0 gives no step count: the run cannot start.
-  std::ifstream in(PlanesCatchment);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::string header = "0 40 120 18 0.25 0 2 2 0 0";
-  ASSERT_NE(text.find(header), std::string::npos);
-  text.replace(text.find(header), header.size(), "0 40 120 18 0 0 2 2 0 0");
-  WriteFile(Dir / "zero-step.txt", text);
-  LoadExample(Dir / "zero-step.txt");
+  LoadExample(ZeroStepCatchment());
 
   Workflow.StartRun();
 
@@ -294,6 +300,33 @@ TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
   EXPECT_NE(summary.find("terminated with ANOMALY"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Cannot start the run"), std::string::npos) << summary;
   EXPECT_NE(summary.find((Output() / "failed-run" / "logfile.txt").string()), std::string::npos);
+}
+
+// A normal run after an anomaly: the archive is made (the failed run's log, kept apart, does
+// not stand in it beside the run's own), and no scratch folder is left in the output folder.
+TEST_F(WorkflowTest, TheArchiveAfterAnAnomalyHoldsTheNormalRunOnly) {
+  LoadExample(ZeroStepCatchment());
+  Workflow.StartRun();
+  ASSERT_TRUE(std::filesystem::exists(Output() / "failed-run" / "logfile.txt"));
+  LoadExample();
+
+  Workflow.StartRun();
+
+  ASSERT_TRUE(Workflow.State.SimulationDone);
+  std::vector<std::filesystem::path> archives, folders;
+  for (const auto& entry : std::filesystem::directory_iterator(Output())) {
+    if (entry.path().extension() == ".zip") archives.push_back(entry.path());
+    if (entry.is_directory()) folders.push_back(entry.path().filename());
+  }
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(folders, std::vector<std::filesystem::path>{"failed-run"});
+  const std::filesystem::path listing = Dir / "listing.txt";
+  ASSERT_EQ(RunProgram("unzip", {"-Z1", archives[0].string()}, {listing}), 0);
+  std::vector<std::string> names;
+  std::istringstream lines(ReadFile(listing));
+  for (std::string name; std::getline(lines, name);) names.push_back(name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "logfile.txt"), 1) << ReadFile(listing);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "element-1-hydsed.xls"), 1);
 }
 
 // Cancel while the first element's progress shows: the run stops before computing it, every
@@ -366,7 +399,8 @@ TEST_F(WorkflowTest, ALockedOutputFolderRefusesTheRun) {
   ::close(fd);
 
   ASSERT_EQ(View.Messages.size(), 1u);
-  EXPECT_NE(View.Messages[0].find("is in use by another run"), std::string::npos)
+  EXPECT_NE(View.Messages[0].find("another run is writing into the output folder"),
+            std::string::npos)
       << View.Messages[0];
   EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
   EXPECT_TRUE(NoFileMatches(Output(), "*.xls"));

@@ -10,7 +10,6 @@
 
 #include "data/element_columns.h"
 #include "data/readers.h"
-#include "test_files.h"
 
 namespace orvante {
 namespace {

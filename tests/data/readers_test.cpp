@@ -14,12 +14,12 @@
 #include "base/errors.h"
 #include "data/element_columns.h"
 #include "data/text_tokens.h"
-#include "test_files.h"
+#include "support/temp_dir.h"
 
 namespace orvante {
 namespace {
 
-using testing::TTempDir;
+using testing::TempDir;
 
 const std::string Header = "0 25 60 20 0.5 0 2 1 0 1";
 
@@ -134,7 +134,7 @@ TEST(CatchmentReader, ReadsHeaderElementsFixedAndDerivedFields) {
 
 // Column c of the generated row holds c + 0.25; integer columns round it to c.
 TEST(CatchmentReader, MapsEveryColumnToItsField) {
-  TTempDir dir;
+  TempDir dir;
   const auto catchment = Read(dir.Write("c.txt", Catchment({Row(1, 7)})));
   const TElement& e = catchment->Arr_elements[0];
   EXPECT_EQ(e.InputElementNo, 7);
@@ -170,7 +170,7 @@ TEST(CatchmentReader, MapsEveryColumnToItsField) {
 
 // The layout variants that must give the same catchment as the plain file.
 TEST(CatchmentReader, LayoutVariantsGiveTheSameCatchment) {
-  TTempDir dir;
+  TempDir dir;
   const std::vector<std::string> rows{Row(1, 1), Row(1, 2), Row(2, 3)};
   const std::string plain = Catchment(rows);
   const auto expected = Read(dir.Write("plain.txt", plain));
@@ -199,7 +199,7 @@ TEST(CatchmentReader, LayoutVariantsGiveTheSameCatchment) {
 }
 
 TEST(CatchmentReader, BlankLineBetweenRowsEndsTheTable) {
-  TTempDir dir;
+  TempDir dir;
   const std::string text = Catchment({Row(1, 1), Row(1, 2)}) + "\n" + Row(2, 3) + "\n";
   const auto catchment = Read(dir.Write("c.txt", text));
   EXPECT_EQ(catchment->TCatchmentRec.ElementCount, 2);
@@ -211,7 +211,7 @@ TEST(CatchmentReader, BlankLineBetweenRowsEndsTheTable) {
 // A row with an empty cell takes the first value of the next line as its 47th value, the rest
 // of that line is skipped, and later rows are read out of step until the text runs out.
 TEST(CatchmentReader, ShortRowTakesItsLastValueFromTheNextLine) {
-  TTempDir dir;
+  TempDir dir;
   std::string shortRow = Row(1, 1);
   shortRow = shortRow.substr(0, shortRow.rfind(' '));  // 46 values
   const std::string text = Catchment({shortRow, Row(1, 2), Row(2, 3), Row(1, 4)});
@@ -227,7 +227,7 @@ TEST(CatchmentReader, ShortRowTakesItsLastValueFromTheNextLine) {
 // Column 1: 1 plane, 2 channel (after rounding half to even); any other value keeps the kind
 // of the row above.
 TEST(CatchmentReader, KindCodesAndThePreviousKindRule) {
-  TTempDir dir;
+  TempDir dir;
   const std::string text =
       Catchment({Row(2, 1), Row(3, 2), Row(1, 3), Row(0, 4), Row(1, 5, {{1, "1.5"}}),
                  Row(1, 6, {{1, "2.5"}}), Row(1, 7, {{1, "1.4"}}), Row(1, 8, {{1, "-7"}})});
@@ -242,7 +242,7 @@ TEST(CatchmentReader, KindCodesAndThePreviousKindRule) {
 TEST(CatchmentReader, IntegerColumnsRoundHalfToEven) {
   const std::vector<std::pair<std::string, int>> cases{
       {"1.5", 2}, {"2.5", 2}, {"0.5", 0}, {"-0.5", 0}, {"2.49", 2}, {"2.51", 3}, {"1e0", 1}};
-  TTempDir dir;
+  TempDir dir;
   std::vector<std::string> rows;
   for (const auto& [text, value] : cases) rows.push_back(Row(1, 1, {{36, text}}));
   const auto catchment = Read(dir.Write("c.txt", Catchment(rows)));
@@ -274,7 +274,7 @@ TEST(CatchmentReader, DerivedValuesFromLength) {
   const std::vector<Case> cases{{0, 8, 0.61062},     {10, 107, 0.63505},  {259, 149, 0.93213},
                                 {261, 149, 0.93306}, {300, 149, 0.94890}, {313, 149, 0.95330},
                                 {314, 150, 0.95362}, {320, 150, 0.95552}, {1000, 150, 0.99962}};
-  TTempDir dir;
+  TempDir dir;
   std::vector<std::string> rows;
   for (const auto& c : cases) rows.push_back(Row(1, 1, {{4, std::to_string(c.Length)}}));
   const auto catchment = Read(dir.Write("c.txt", Catchment(rows)));
@@ -286,7 +286,7 @@ TEST(CatchmentReader, DerivedValuesFromLength) {
 }
 
 TEST(CatchmentReader, AbsurdLengthOverflowsTheDerivedValuesWithAMessage) {
-  TTempDir dir;
+  TempDir dir;
   const std::string path = dir.Write("long.txt", Catchment({Row(1, 1, {{4, "1e6"}})}));
   try {
     Read(path);
@@ -300,7 +300,7 @@ TEST(CatchmentReader, AbsurdLengthOverflowsTheDerivedValuesWithAMessage) {
 }
 
 TEST(CatchmentReader, ThreeHundredAndOneRowsLoadAndTheNextIsRefused) {
-  TTempDir dir;
+  TempDir dir;
   std::vector<std::string> rows;
   for (int i = 1; i <= 301; ++i) rows.push_back(Row(1, i));
   const auto full = Read(dir.Write("301.txt", Catchment(rows)));
@@ -362,7 +362,7 @@ TEST(CatchmentReader, RefusesBadFilesWithFileLineAndValue) {
        Catchment({Row(1, 1).substr(0, Row(1, 1).rfind(' '))}), Kind::InOut,
        "bad.txt:4: the file ends where element row 1, column 47, InfiltrationParam3 was expected"},
   };
-  TTempDir dir;
+  TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.Write("bad.txt", c.Text);
@@ -448,7 +448,7 @@ TEST(RainfallReader, ReadsTheCurveOfGaugeOne) {
 }
 
 TEST(RainfallReader, LineRules) {
-  TTempDir dir;
+  TempDir dir;
   // A third value is skipped; a blank line ends the series.
   auto event = ReadEvent(dir.Write("r.txt", "0 0 9\n10 5 x\n\n20 8\n"));
   EXPECT_EQ(event->SeriesCount, 2);
@@ -486,7 +486,7 @@ TEST(RainfallReader, RefusesBadFiles) {
       {"decimal comma", "0 0\n10 2,5\n", "2: \"2,5\" is not a number"},
       {"not finite", "0 0\n10 1e400\n", "2: \"1e400\" is not a finite number"},
   };
-  TTempDir dir;
+  TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.Write("rain.txt", c.Text);
@@ -503,7 +503,7 @@ TEST(RainfallReader, RefusesBadFiles) {
 // The event holds as many rows as the file has lines (the old limit of 80,000 is gone), and
 // one more, the entry after the last breakpoint, which reads as 0.
 TEST(RainfallReader, TheEventHoldsEveryLineOfALongFile) {
-  TTempDir dir;
+  TempDir dir;
   std::string text;
   for (int k = 0; k <= 80000; ++k) text += std::to_string(k) + " " + std::to_string(k / 10) + "\n";
   const auto event = ReadEvent(dir.Write("80001.txt", text));

@@ -24,28 +24,17 @@ namespace {
 using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
+using testing::MakeRilledPlane;
 using testing::ReadFile;
 using testing::RecordingSimulation;
 using testing::WholeRunTest;
 
 // A 60 m x 20 m plane on an erodible soil; rillCount 0 gives a sheet-flow plane.
 TElement ErodiblePlane(double rillCount, double rillWidth, double erodibility) {
-  TElement e = MakeElement(1, TElementKind::Plane, 60, 20);
+  TElement e = MakeRilledPlane(1, 60, 20, rillCount, rillWidth);
   e.NodeCount = 60;
-  e.RillCount = rillCount;
-  e.InputRillWidth = rillWidth;
-  e.RillDepth = 0.05;
-  e.RillSideSlope = 1.0;
-  e.RillSlope = 0.08;
-  e.InterrillSlope = 0.12;
-  e.ManningRill = 0.04;
-  e.ManningInterrill = 0.08;
-  e.SatConductivity = 8.0;
-  e.D50 = 40.0;
   e.Erodibility = erodibility;
   e.Cohesion = 2.0;
-  e.NonErodibleDepth = 0.3;
-  e.RecessionFactor = 5.0;
   return e;
 }
 

@@ -16,6 +16,7 @@ namespace {
 using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
+using testing::MakeRilledPlane;
 using testing::MakeSheetPlane;
 using testing::ReadFile;
 using testing::ReadLines;
@@ -202,22 +203,10 @@ TEST_F(PlaneRun, ARillSlopeOfZeroStopsBeforeAnyFlow) {
 }
 
 TEST_F(PlaneRun, ARilledPlaneWithInfiltrationErodesPlausibly) {
-  TElement e = MakeElement(1, TElementKind::Plane, 60, 20);
+  TElement e = MakeRilledPlane(1, 60, 20, 20, 0.15);
   e.NodeCount = 60;
-  e.RillCount = 20;
-  e.InputRillWidth = 0.15;
-  e.RillDepth = 0.05;
-  e.RillSideSlope = 1.0;
-  e.RillSlope = 0.08;
-  e.InterrillSlope = 0.12;
-  e.ManningRill = 0.04;
-  e.ManningInterrill = 0.08;
-  e.SatConductivity = 8.0;
-  e.D50 = 40.0;
   e.Erodibility = 0.02;
   e.Cohesion = 8.0;
-  e.NonErodibleDepth = 0.3;
-  e.RecessionFactor = 5.0;
   auto catchment = MakeCatchment(50, 0.1, {e});
   auto event = MakeEvent({{0, 0}, {10, 5}, {25, 30}, {40, 38}, {51, 40}});
   RecordingSimulation& s = Run(*catchment, *event);

@@ -45,7 +45,7 @@ std::vector<std::string> EnsembleArguments(const fs::path& design, const fs::pat
           out.string()};
 }
 
-fs::path WriteDesign(const testing::TEnsembleDir& dir, const char* text) {
+fs::path WriteDesign(const testing::TempDir& dir, const char* text) {
   const fs::path path = dir / "design.json";
   std::ofstream(path, std::ios::binary) << text;
   return path;
@@ -67,7 +67,7 @@ std::size_t LineCount(const fs::path& path) {
 }
 
 TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::PartlyFailingDesign());
   auto arguments = EnsembleArguments(design, dir / "k1", "10", "5");
   arguments.insert(arguments.end(), {"--threads", "1"});
@@ -106,7 +106,7 @@ TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
 }
 
 TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
   ASSERT_EQ(RunCli(EnsembleArguments(design, dir / "whole", "8", "9")).Status, 0);
 
@@ -143,7 +143,7 @@ TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
 }
 
 TEST(EnsembleCommand, SignalKeepsTheCompletedRunsForResume) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
   // The bundled example (slower runs) with many runs on one thread: far from done when
   // the signal comes.
@@ -189,7 +189,7 @@ TEST(EnsembleCommand, SignalKeepsTheCompletedRunsForResume) {
 }
 
 TEST(EnsembleCommand, UnusableSettingsAreRefused) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   const fs::path good = WriteDesign(dir, testing::ConductivityErodibilityDesign());
   struct TCase {
     std::vector<std::string> Arguments;

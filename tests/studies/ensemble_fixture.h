@@ -1,9 +1,7 @@
 // Small ensembles for the tests: the small test catchment (a plane cascade and a channel,
-// a few hundredths of a second per run) with designs written in the tests.
+// a few hundredths of a second per run) with designs written in the tests; their files go
+// into a TempDir (support/temp_dir.h).
 #pragma once
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "data/readers.h"
 #include "studies/ensemble.h"
+#include "support/temp_dir.h"
 
 namespace orvante::testing {
 
@@ -36,30 +35,6 @@ inline const char* PartlyFailingDesign() {
      "multiplier": true},
     {"column": "ManningInterrill", "distribution": "uniform", "min": -0.05, "max": 0.1}]})";
 }
-
-// A fresh directory of this test in this process, removed afterwards: the process number in
-// its name keeps the tests of several build folders running at once apart.
-class TEnsembleDir {
- public:
-  TEnsembleDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Path = std::filesystem::temp_directory_path() /
-           ("orvante-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-            std::to_string(::getpid()));
-    std::filesystem::remove_all(Path);
-    std::filesystem::create_directories(Path);
-  }
-  ~TEnsembleDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path, ignored);
-  }
-  TEnsembleDir(const TEnsembleDir&) = delete;
-  TEnsembleDir& operator=(const TEnsembleDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return Path / name; }
-
- private:
-  std::filesystem::path Path;
-};
 
 // The small catchment and rainfall with a design and its sampled values.
 struct TSmallEnsemble {

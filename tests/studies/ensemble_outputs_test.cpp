@@ -110,7 +110,7 @@ TEST(EnsembleOutputs, RecordsReadBackExactly) {
 }
 
 TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   const auto path = dir / JournalFileName;
   const std::string identity = JournalIdentity(5, 10, R"({"parameters":[]})", "aa", "bb");
   {
@@ -139,7 +139,7 @@ TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
 }
 
 TEST(EnsembleJournal, FingerprintFollowsTheBytes) {
-  testing::TEnsembleDir dir;
+  testing::TempDir dir;
   std::ofstream(dir / "a.txt", std::ios::binary) << "1 2 3\r\n";
   std::ofstream(dir / "b.txt", std::ios::binary) << "1 2 4\r\n";
   EXPECT_EQ(FileFingerprint(dir / "a.txt").size(), 16u);
