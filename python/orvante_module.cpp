@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/sha256.h"
@@ -19,6 +20,7 @@
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
 #include "sim/model_run.h"
+#include "sim/output_transaction.h"
 #include "studies/parameters.h"
 
 namespace py = pybind11;
@@ -165,17 +167,26 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
   std::vector<std::string> outputErrors;
   {
     py::gil_scoped_release released;
+    // With an output folder the run goes through an output transaction, as `orvante run`
+    // does: its files replace the earlier outputs only when every one of them was written.
+    std::optional<TOutputTransaction> output;
+    if (outputDir) output.emplace(*outputDir);
     TRunOptions options;
-    if (outputDir) options.OutputDirectory = *outputDir;
+    if (output) options.OutputDirectory = output->ScratchDirectory();
     options.KeepFilledRills = keepFilledRills;
     result = RunModel(*input, *rainfall->Event, options);
     summaryText = SummaryJson(result, *input, description);
-    if (outputDir) {
-      outputErrors = WriteScriptableOutputs(*outputDir, result, *input, description);
+    if (output) {
+      outputErrors =
+          WriteScriptableOutputs(output->ScratchDirectory(), result, *input, description);
       if (result.Normal && result.Simulation) {
         const auto reportErrors = WriteRunReports(*result.Simulation);
         outputErrors.insert(outputErrors.end(), reportErrors.begin(), reportErrors.end());
       }
+      if (RunFailedToWrite(result)) {
+        outputErrors.push_back("the log or a hydrograph file could not be written (log_lines)");
+      }
+      if (outputErrors.empty()) output->Commit();
     }
   }
   TPyResult py;
@@ -301,7 +312,8 @@ PYBIND11_MODULE(orvante, m) {
       .def_readonly("hydrographs", &TPyResult::Hydrographs,
                     "every element's hydrograph rows, columns as in hydrographs.csv")
       .def_readonly("output_errors", &TPyResult::OutputErrors,
-                    "outputs that could not be written into output_dir")
+                    "outputs that could not be written into output_dir; when there is any, "
+                    "none of the run's files went there and the earlier outputs are as they were")
       .def("__repr__", [](const TPyResult& r) {
         return std::string("<orvante.Result ") + (r.Run.Normal ? "NORMALLY" : "ANOMALY") + ">";
       });

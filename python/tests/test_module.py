@@ -2,8 +2,10 @@
 a parameter changed from Python changes it, the tables hold what hydrographs.csv holds, and
 runs in a thread pool overlap (the run releases the GIL)."""
 import concurrent.futures
+import fcntl
 import json
 import math
+import os
 import sys
 import threading
 import time
@@ -11,7 +13,7 @@ import time
 import pytest
 
 import orvante
-from conftest import EXAMPLE_CATCHMENT, EXAMPLE_RAINFALL, printed_balance
+from conftest import EXAMPLE_CATCHMENT, EXAMPLE_RAINFALL, SOURCE_DIR, printed_balance
 
 
 @pytest.fixture(scope="module")
@@ -112,6 +114,32 @@ def test_output_dir_gets_what_the_command_line_writes(example, example_cli_run, 
     for name in ("logfile.txt", "element-7-hydsed.xls", "hydrographs.csv",
                  "Orvante2010_static_output_table.csv"):
         assert (tmp_path / "py" / name).read_bytes() == (out / name).read_bytes(), name
+
+
+def test_a_later_run_into_the_same_dir_leaves_only_its_own_outputs(example, tmp_path):
+    out = tmp_path / "py"
+    assert orvante.run(*example, output_dir=out).output_errors == []
+    (out / "notes.txt").write_text("the user's")
+    planes = orvante.read_catchment(SOURCE_DIR / "examples" / "planes-only" / "catchment.txt")
+    result = orvante.run(planes, example[1], output_dir=out)
+    assert result.normal and result.output_errors == []
+    hydrographs = sorted(p.name for p in out.glob("element-*-hydsed.xls"))
+    assert hydrographs == [f"element-{n}-hydsed.xls" for n in (1, 2, 3, 5, 6)]
+    assert (out / "notes.txt").read_text() == "the user's"
+    assert not [p for p in out.iterdir() if p.is_dir()]  # no scratch folder left
+
+
+def test_a_locked_output_dir_is_refused(example, tmp_path):
+    out = tmp_path / "locked"
+    out.mkdir()
+    holder = os.open(out, os.O_RDONLY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        with pytest.raises(orvante.Error, match="another run is writing into the output folder"):
+            orvante.run(*example, output_dir=out)
+    finally:
+        os.close(holder)
+    assert list(out.iterdir()) == []
 
 
 def test_a_run_lets_other_python_threads_go_on(example):

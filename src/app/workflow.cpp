@@ -325,6 +325,7 @@ void TOrvanteWorkflow::ArchiveOutputs() {
         TRedirection{"/dev/null", {}});
     archive.Commit();
   } catch (const EInOutError&) {
+    // No archive this time; the outputs are as the run left them.
   }
 }
 

@@ -104,18 +104,6 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// True when a line of the log tells that the run could not write one of its files (the
-// engine's file writers raise "Cannot create ..." and "Cannot write ..."), as on a full disk.
-bool RunFailedToWrite(const TRunResult& outcome) {
-  for (const std::string& line : outcome.LogLines) {
-    if (line.find("Cannot write ") != std::string::npos ||
-        line.find("Cannot create ") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Runs the loaded inputs into the output folder through an output transaction: the run's files
 // replace the earlier outputs only when every one of them was written. Returns the exit status.
 int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)>& progress,

@@ -29,4 +29,28 @@ struct TErosionState {
   TTruncatedMedianTable ShallowFlowMedian;
 };
 
+// One sweep of the sediment continuity along a flow path: what the caller gives, the node
+// values the sweep builds, and what a node hands to the node below it.
+struct TSedimentSweep {
+  const TNodeArray<double>& AH;  // [m^2] flow areas at the new time level
+  const TNodeArray<double>& A1;  // [m^2] flow areas at the old time level
+  double Conc = 0.0;             // [m^3/m^3] outlet concentration of the previous step
+  double QLat = 0.0;             // lateral inflow rate (rills [m^2/s], sheet flow [m/s])
+  double DXp = 0.0;              // [m] node spacing
+  int N = 0;                     // nodes
+  int Kind = 0;                  // flow kind: 0 sheet, 1 rill, 2 channel
+  int Class = 1;                 // flow class of the previous-step arrays: 1 sheet, 2 rill
+  TNodeArray<double> Deposit{};  // [m] deposit of the node, in bed volume
+  TNodeArray<double> V2{};       // [m/s] velocity at the new time level
+  TNodeArray<double> E{};        // net exchange of the node
+  // Lateral sediment input of the old and new time level, the top node's inputs, the lateral
+  // inflow rates of the new and old level, and the bottom width that splash falls on [m].
+  double LateralOld = 0.0, LateralNew = 0.0, InOld1 = 0.0, InNew1 = 0.0;
+  double qN = 0.0, qO = 0.0, Wb = 0.0;
+  // The node above: areas, velocities and old concentration.
+  double A2p = 0.0, A1p = 0.0, V2p = 0.0, V1p = 0.0, C1p = 0.0;
+  double vs = 0.0;          // [m/s] settling velocity of the node last computed
+  double CapRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
+};
+
 }  // namespace orvante

@@ -62,239 +62,284 @@ double TSimulationOrvante2007::ShallowFlowMedian(double A2) {
   return table.Median(units::MicrometresPerMetre * A2);
 }
 
+// One sweep from the top node down: the transport capacity of every node, the lateral and
+// splash inputs of the flow kind, then node by node the exchange with the bed, the new
+// concentration, the suspended volume and the bed change; last the dry top node's exchange,
+// the sediment the concentration cap removed, and the values the next step needs.
 void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                                                  const TNodeArray<double>& A1, double Conc,
                                                  double QLat, double DXp, double& CLat, int N,
                                                  int Kind) {
+  TSedimentSweep s{.AH = AH,
+                   .A1 = A1,
+                   .Conc = Conc,
+                   .QLat = QLat,
+                   .DXp = DXp,
+                   .N = N,
+                   .Kind = Kind,
+                   .Class = std::min(Kind + 1, 2)};
+  Erosn.STORR = 0.0;
+  if (!PathTransportCapacity(s)) return;
+  if (Kind == 0 ? !SheetFlowInputs(s) : !RillOrChannelInputs(s, CLat)) return;
+  s.vs = VSET;
+  for (int j = 1; j <= N; ++j) {
+    if (!SedimentNode(s, j)) return;
+  }
+  // A dry top node exchanges at the capacity deficit (at the settling velocity of the last
+  // node).
+  if (AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
+    s.E[1] = s.vs * FlowWidth[1] * (Erosn.cmx[1] - Erosn.CT[1]) + Erosn.SEDIN[1];
+  }
   const TElement& el = CurrentElement;
+  CurrentSummary.CapRemovedSediment +=
+      s.CapRemoved * PathToElementFactor(Kind) * el.SpecificGravity * 1000.0;
+  SaveSedimentStep(s);
+}
+
+// Transport-capacity concentrations Erosn.cmx[1..N] [m^3/m^3] of the path's flow kind from
+// its stream power (code 1020). False when the run has stopped.
+bool TSimulationOrvante2007::PathTransportCapacity(const TSedimentSweep& s) {
+  Guarded(
+      [&] {
+        return "TransportCapacity(" + FormatInteger(s.Kind) + "," + "Erosn.spow[]," + "ah[]," +
+               FormatInteger(CurrentElement.ElementNo) + "," + FormatInteger(1) + "," +
+               FormatInteger(s.N) + "," + "Erosn.cmx[])";
+      },
+      1020, msg::applicationterminated,
+      [&] { TransportCapacity(s.Kind, Erosn.spow, s.Conc, 1, s.N, Erosn.cmx); });
+  return !StopFlag;
+}
+
+// Splash input Erosn.SEDIN[1..N] of the path (code 1018). False when the run has stopped.
+bool TSimulationOrvante2007::PathSplash(const TSedimentSweep& s) {
+  Guarded(
+      [&] {
+        return "SplashDetachment(" + FormatInteger(CurrentElement.ElementNo) + "," +
+               FormatInteger(s.N) + "," + FormatInteger(s.Kind) + ")";
+      },
+      1018, msg::applicationterminated, [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
+  return !StopFlag;
+}
+
+// Sheet flow: splash input (none where the soil is eroded down to the non-erodible layer);
+// a dry node receiving rain starts from the concentration of splash over settling plus input
+// (COLD, and CT[1] of a dry top node); Deposit [m of bed volume] and V2 [m/s] (the strip's
+// IVEL while it is computed) of every node. False when the run has stopped.
+bool TSimulationOrvante2007::SheetFlowInputs(TSedimentSweep& s) {
+  const TElement& el = CurrentElement;
+  const int k = s.Class;
+  const double vs0 = VSET;
+  if (!PathSplash(s)) return false;
+  for (int j = 1; j <= s.N; ++j) {
+    if (el.NonErodibleDepth <= -Erosn.DINET[j]) Erosn.SEDIN[j] = 0.0;
+    if (s.A1[j] <= 1e-5 && Plane1.QL2[j] > 1e-6) {
+      Erosn.COLD[j][k] = Erosn.SEDIN[j] / (vs0 + Plane1.QL2[j]);
+    }
+    if (j == 1 && s.AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
+      Erosn.CT[1] = Erosn.SEDIN[1] / (vs0 + Plane1.QL2[1]);
+    }
+    s.Deposit[j] = (1.0 - el.Porosity) * Erosn.DINET[j];
+    s.V2[j] = InterrillPass >= 1 ? IVEL[j] : VEL2[j];
+  }
+  return true;
+}
+
+// Rill and channel flow: Deposit and V2 of every node; for rills the bottom splash and the
+// interrill inflow QLat at concentration CLat (CINT when the strip is not routed; QLatOld and
+// CLatOld keep them for the next step), for a channel the lateral inflow of this and the
+// previous step; then Erosn.SEDIN[1..N] per unit path length (splash over the bottom width
+// Wb plus the lateral input) and the top node's concentrations when it is dry. False when the
+// run has stopped.
+bool TSimulationOrvante2007::RillOrChannelInputs(TSedimentSweep& s, double& CLat) {
+  const TElement& el = CurrentElement;
+  const int k = s.Class;
+  const double vs0 = VSET;
+  for (int j = 1; j <= s.N; ++j) {
+    s.Deposit[j] = (1.0 - el.Porosity) * Erosn.DRLNET[j];
+    Erosn.SEDIN[j] = 0.0;
+    s.V2[j] = VEL2[j];
+  }
+  if (s.Kind == 1) {
+    if (!PathSplash(s)) return false;
+    if (InterrillRouting <= 0) CLat = CINT;
+    s.qN = s.QLat;
+    s.qO = QLatOld;
+    s.LateralNew = CLat * s.qN;
+    s.LateralOld = CLatOld * QLatOld;
+    s.InOld1 = Erosn.SEDINOLD[1][k];
+    s.Wb = NodeProfile.RillBottomWidth[1];
+    CLatOld = CLat;
+    QLatOld = s.qN;
+  } else {
+    s.qN = LateralInflow[StepIndex];
+    s.qO = LateralInflow[StepIndex - 1];
+    const double cN = LateralConcentration[StepIndex];
+    const double cO = LateralConcentration[StepIndex - 1];
+    s.InNew1 = s.qN * cN;
+    s.InOld1 = s.qO * cO;
+    s.Wb = BottomRatio;
+  }
+  for (int j = 1; j <= s.N; ++j) Erosn.SEDIN[j] = s.Wb * Erosn.SEDIN[j] + CLat * s.QLat;
+  if (s.Kind == 1) s.InNew1 = Erosn.SEDIN[1];
+  if (s.A1[1] <= 1e-5) Erosn.COLD[1][k] = s.InOld1 / (s.Wb * vs0 + s.qO);
+  if (s.AH[1] <= 1e-5) Erosn.CT[1] = s.InNew1 / (s.Wb * vs0 + s.qN);
+  return true;
+}
+
+// Node j of the sweep: its settling velocity s.vs [m/s] (very shallow flow carries only the
+// finer part of the particle-size distribution), the new concentration Erosn.CT[j] and net
+// exchange s.E[j] (a dry node has none and keeps its old concentration when its area grew),
+// the suspended volume between it and the node above, its bed change; then it becomes the
+// upstream node of the next. False when the run has stopped.
+bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
+  const TElement& el = CurrentElement;
+  const double A2 = s.AH[j];
+  const double C1 = Erosn.COLD[j][s.Class];
+  s.vs = VSET;
+  if (1e-5 < A2 && A2 < 0.002) {
+    s.vs = SettlingVelocity(s.Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
+                            el.RillSlope);
+  }
+  const double F = A2 > 1e-5 ? NearBedFactor(s.vs, A2, el.RillSlope) : 1.0;
+  if (A2 < 1e-5) {
+    if (j > 1) Erosn.CT[j] = 0.0;
+    if (A2 > s.A1[j]) Erosn.CT[j] = C1;
+    s.E[j] = 0.0;
+  } else if (!WetNodeExchange(s, j, F)) {
+    return false;
+  }
+  const double Seg = j == 1 ? 0.0 : (A2 * Erosn.CT[j] + s.A2p * Erosn.CT[j - 1]) * 0.5 * s.DXp;
+  NodeBedChange(s, j, Seg);
+  s.A2p = A2;
+  s.A1p = s.A1[j];
+  s.V2p = s.V2[j];
+  s.V1p = VEL1[j];
+  s.C1p = C1;
+  return true;
+}
+
+// Exchange and concentration of a wet node j with near-bed factor F: the detachment efficiency
+// beta (1 under deposition, else from the capacity deficit; a deposit, a zero capacity or a
+// bed eroded to the non-erodible layer keep the last node's), the exchange of splash or
+// lateral input plus the capacity deficit at rate beta vs W, and below the top node the
+// four-point scheme's concentration, held in [0, 0.3] with what the cap takes booked in
+// s.CapRemoved [m^3 per path]. Writes Erosn.CT[j], s.E[j] and BetaLast. A flow area that is
+// not positive stops the run (4016). False when the run has stopped.
+bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F) {
+  const TElement& el = CurrentElement;
+  const int k = s.Class;
+  const double theta = el.LengthWeight;
+  const double dt = DT;
+  const double A2 = s.AH[j];
+  const double A1j = s.A1[j];
+  const double V2j = s.V2[j];
+  const double V1j = VEL1[j];
+  const double C1 = Erosn.COLD[j][k];
+  const TNodeArray<double>& W = FlowWidth;
+  double Erodible = 1.0;
+  // A deposit thicker than one step of the previous exchange is not protected by rocks.
+  if (s.Deposit[j] <= Erosn.EOLD[j][k] * dt) Erodible = 1.0 - el.RockCover;
+  double beta = 0.0;
+  if (Erosn.CMXOLD[j][k] <= F * C1) {
+    beta = 1.0;  // deposition
+  } else if (s.Deposit[j] > 0.0 || Erosn.cmx[j] <= 0.0) {
+    beta = BetaLast;
+  } else if (s.Kind == 0 && el.NonErodibleDepth < -Erosn.DINET[j]) {
+    Erodible = 0.0;
+    beta = BetaLast;
+  } else {
+    const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
+    Guarded(
+        [&] { return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion); },
+        1026, msg::simulationterminatedmessage, [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
+    if (StopFlag) return false;
+  }
+  BetaLast = beta;
+  if (!(A2 > 0.0)) {
+    DetectedError(msg::negativedeptherrormessage, 4016, msg::applicationterminated,
+                  msg::generalerrormessage);
+    return false;
+  }
+  const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);  // capacity deficit
+  const double cgW = beta * s.vs * Erodible * W[j];
+  const double input = s.Kind == 0 ? Erodible * Erosn.SEDIN[j] : Erosn.SEDIN[j];  // splash, lateral
+  double e = input + excess * cgW;
+  if (j >= 2) {
+    const double R1 = (1.0 - theta) * Erosn.EOLD[j][k] + theta * e;
+    const double R2 = A1j * C1 / dt;
+    const double R3 = (theta * s.A2p * Erosn.CT[j - 1] * s.V2p -
+                       (1.0 - theta) * (A1j * C1 * V1j - s.A1p * s.C1p * s.V1p)) /
+                      s.DXp;
+    const double D = 1.0 / dt + theta * V2j / s.DXp;
+    const double storeAndLoss = D * A2 + theta * cgW;  // [m^2/s] per unit concentration
+    double C = (R2 + R1 + R3) / storeAndLoss;
+    if (ImplicitCapacityDeficit) {
+      // The capacity deficit cmx - F C at the new level, where the described scheme takes
+      // the old concentration: with deposition fast against the storage (vs W dt / A
+      // large) the old-level deficit makes the concentration alternate between two levels
+      // from step to step. The deficit is piecewise linear in C: try the eroding branch
+      // (deficit positive), else the node only deposits.
+      const double known = R2 + R3 + (1.0 - theta) * Erosn.EOLD[j][k] + theta * input;
+      const double eroding =
+          (known + theta * cgW * Erosn.cmx[j]) / (storeAndLoss + theta * cgW * F);
+      C = F * eroding < Erosn.cmx[j] ? eroding : known / storeAndLoss;
+      e = input + cgW * std::max(Erosn.cmx[j] - F * C, 0.0);
+    }
+    Erosn.CT[j] = std::clamp(C, 0.0, MaxConcentration);
+    // The cap takes (C - 0.3) times what the node stores, passes on and deposits.
+    if (C > MaxConcentration) s.CapRemoved += (C - MaxConcentration) * storeAndLoss * dt * s.DXp;
+  }
+  s.E[j] = e - cgW * Erosn.CT[j];
+  return true;
+}
+
+// Bed change Erosn.DZ[j] [m of soil] of node j, positive for erosion, from the exchange of
+// both time levels less the lateral input (rills: the share of the wetted section that is
+// rill bed; a channel paved with rock is never lowered), taken off the accumulated bed change
+// (DINET of sheet flow, DRLNET of rills and channels); Seg [m^3] is added to the path's
+// suspended volume.
+void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, double Seg) {
+  const TElement& el = CurrentElement;
+  const int k = s.Class;
   const double theta = el.LengthWeight;
   const double dt = DT;
   const double phi = el.Porosity;
-  const int k = std::min(Kind + 1, 2);  // flow class
-  const double vs0 = VSET;
-  TNodeArray<double>& W = FlowWidth;
-  TNodeArray<double>& NET = Kind == 0 ? Erosn.DINET : Erosn.DRLNET;
-
-  // 1. Set-up.
-  const double RockFree = 1.0 - el.RockCover;
-  Erosn.STORR = 0.0;
-  double LateralOld = 0.0;
-  double LateralNew = 0.0;
-
-  // 2. Transport capacity of every node.
-  Guarded(
-      [&] {
-        return "TransportCapacity(" + FormatInteger(Kind) + "," + "Erosn.spow[]," + "ah[]," +
-               FormatInteger(el.ElementNo) + "," + FormatInteger(1) + "," + FormatInteger(N) + "," +
-               "Erosn.cmx[])";
-      },
-      1020, msg::applicationterminated,
-      [&] { TransportCapacity(Kind, Erosn.spow, Conc, 1, N, Erosn.cmx); });
-  if (StopFlag) return;
-
-  const auto splash = [&] {
-    Guarded(
-        [&] {
-          return "SplashDetachment(" + FormatInteger(el.ElementNo) + "," + FormatInteger(N) + "," +
-                 FormatInteger(Kind) + ")";
-        },
-        1018, msg::applicationterminated, [&] { SplashDetachment(N, Kind, Conc); });
-  };
-
-  TNodeArray<double> Deposit;  // [m] deposit of the node, in bed volume
-  TNodeArray<double> V2;       // [m/s] velocity at the new time level
-  TNodeArray<double> E;        // net exchange of the node
-  double InOld1 = 0.0, InNew1 = 0.0, qN = 0.0, qO = 0.0, Wb = 0.0;
-
-  if (Kind == 0) {
-    // 3. Sheet flow: splash, lateral input onto dry nodes, the top node.
-    splash();
-    if (StopFlag) return;
-    for (int j = 1; j <= N; ++j) {
-      // Soil eroded down to the non-erodible layer gives no splash.
-      if (el.NonErodibleDepth <= -Erosn.DINET[j]) Erosn.SEDIN[j] = 0.0;
-      if (A1[j] <= 1e-5 && Plane1.QL2[j] > 1e-6) {
-        Erosn.COLD[j][k] = Erosn.SEDIN[j] / (vs0 + Plane1.QL2[j]);
+  const double A2 = s.AH[j];
+  const TNodeArray<double>& W = FlowWidth;
+  Erosn.DZ[j] = 0.0;
+  if (s.Kind <= 1) {
+    if (A2 > 1e-5) {
+      double f = 1.0;  // share of the wetted section that is rill bed
+      const double b = NodeProfile.RillBottomWidth[j];
+      const double d = NodeProfile.RillDepthNode[j];
+      if (s.Kind == 1 && W[j] > b && d > 0.0) {
+        f = std::min(1.0, (2.0 * (1.0 + el.RillSideSlope) * d + b) / (2.0 * d + W[j]));
       }
-      if (j == 1 && AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
-        Erosn.CT[1] = Erosn.SEDIN[1] / (vs0 + Plane1.QL2[1]);
-      }
-      Deposit[j] = (1.0 - phi) * Erosn.DINET[j];
-      V2[j] = InterrillPass >= 1 ? IVEL[j] : VEL2[j];
+      Erosn.DZ[j] =
+          ((Erosn.EOLD[j][k] - s.LateralOld) * (1.0 - theta) + (s.E[j] - s.LateralNew) * theta) *
+          f * dt / (1.0 - phi);
     }
+    TNodeArray<double>& NET = s.Kind == 0 ? Erosn.DINET : Erosn.DRLNET;
+    NET[j] -= Erosn.DZ[j];
+    (s.Kind == 0 ? Erosn.STORI : Erosn.STORR) += Seg;
   } else {
-    // 4. Rill and channel flow.
-    for (int j = 1; j <= N; ++j) {
-      Deposit[j] = (1.0 - phi) * Erosn.DRLNET[j];
-      Erosn.SEDIN[j] = 0.0;
-      V2[j] = VEL2[j];
+    if (A2 > 1e-5) {
+      Erosn.DZ[j] = ((Erosn.EOLD[j][k] - Erosn.SEDINOLD[j][k]) * (1.0 - theta) +
+                     (s.E[j] - Erosn.SEDIN[j]) * theta) *
+                    dt / (1.0 - phi);
     }
-    if (Kind == 1) {
-      // 5. Rill-bottom splash and the inflow from the interrill areas.
-      splash();
-      if (StopFlag) return;
-      if (InterrillRouting <= 0) CLat = CINT;
-      qN = QLat;
-      qO = QLatOld;
-      LateralNew = CLat * qN;
-      LateralOld = CLatOld * QLatOld;
-      InOld1 = Erosn.SEDINOLD[1][k];
-      Wb = NodeProfile.RillBottomWidth[1];
-      CLatOld = CLat;
-      QLatOld = qN;
-    } else {
-      // 6. Channel: lateral inflow of this and the previous step.
-      qN = LateralInflow[StepIndex];
-      qO = LateralInflow[StepIndex - 1];
-      const double cN = LateralConcentration[StepIndex];
-      const double cO = LateralConcentration[StepIndex - 1];
-      InNew1 = qN * cN;
-      InOld1 = qO * cO;
-      Wb = BottomRatio;
-    }
-    // 7. Lateral sediment input per unit length, and the top node.
-    for (int j = 1; j <= N; ++j) Erosn.SEDIN[j] = Wb * Erosn.SEDIN[j] + CLat * QLat;
-    if (Kind == 1) InNew1 = Erosn.SEDIN[1];
-    if (A1[1] <= 1e-5) Erosn.COLD[1][k] = InOld1 / (Wb * vs0 + qO);
-    if (AH[1] <= 1e-5) Erosn.CT[1] = InNew1 / (Wb * vs0 + qN);
+    if (el.RockCover > 0.99 && Erosn.DZ[j] < 0.0) Erosn.DZ[j] = 0.0;
+    Erosn.DRLNET[j] -= Erosn.DZ[j];
+    Erosn.STORR += Seg;
   }
+}
 
-  // 8. Node loop, from the top down.
-  double capRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
-  double A2p = 0.0, A1p = 0.0, V2p = 0.0, V1p = 0.0, C1p = 0.0;
-  double vs = vs0;
-  for (int j = 1; j <= N; ++j) {
-    const double A2 = AH[j];
-    const double A1j = A1[j];
-    const double V2j = V2[j];
-    const double V1j = VEL1[j];
-    const double C1 = Erosn.COLD[j][k];
-    double cgW = 0.0;
-    double e = 0.0;
-    double Erodible = 1.0;
-    vs = vs0;
-    // Very shallow flow carries only the finer part of the particle-size distribution.
-    if (1e-5 < A2 && A2 < 0.002) {
-      vs = SettlingVelocity(Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
-                            el.RillSlope);
-    }
-    const double F = A2 > 1e-5 ? NearBedFactor(vs, A2, el.RillSlope) : 1.0;
-
-    if (A2 < 1e-5) {
-      // Dry node: no exchange; a node whose area grew keeps its old concentration.
-      if (j > 1) Erosn.CT[j] = 0.0;
-      if (A2 > A1j) Erosn.CT[j] = C1;
-      E[j] = 0.0;
-    } else {
-      // A deposit thicker than one step of the previous exchange is not protected by rocks.
-      if (Deposit[j] <= Erosn.EOLD[j][k] * dt) Erodible = RockFree;
-      double beta = 0.0;
-      if (Erosn.CMXOLD[j][k] <= F * C1) {
-        beta = 1.0;  // deposition
-      } else if (Deposit[j] > 0.0 || Erosn.cmx[j] <= 0.0) {
-        beta = BetaLast;
-      } else if (Kind == 0 && el.NonErodibleDepth < -Erosn.DINET[j]) {
-        Erodible = 0.0;
-        beta = BetaLast;
-      } else {
-        const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
-        Guarded(
-            [&] {
-              return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion);
-            },
-            1026, msg::simulationterminatedmessage,
-            [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
-        if (StopFlag) return;
-      }
-      BetaLast = beta;
-      if (!(A2 > 0.0)) {
-        DetectedError(msg::negativedeptherrormessage, 4016, msg::applicationterminated,
-                      msg::generalerrormessage);
-        return;
-      }
-      const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);  // capacity deficit
-      cgW = beta * vs * Erodible * W[j];
-      const double input =
-          Kind == 0 ? Erodible * Erosn.SEDIN[j] : Erosn.SEDIN[j];  // splash, lateral
-      e = input + excess * cgW;
-      if (j >= 2) {
-        const double R1 = (1.0 - theta) * Erosn.EOLD[j][k] + theta * e;
-        const double R2 = A1j * C1 / dt;
-        const double R3 = (theta * A2p * Erosn.CT[j - 1] * V2p -
-                           (1.0 - theta) * (A1j * C1 * V1j - A1p * C1p * V1p)) /
-                          DXp;
-        const double D = 1.0 / dt + theta * V2j / DXp;
-        const double storeAndLoss = D * A2 + theta * cgW;  // [m^2/s] per unit concentration
-        double C = (R2 + R1 + R3) / storeAndLoss;
-        if (ImplicitCapacityDeficit) {
-          // The capacity deficit cmx - F C at the new level, where the described scheme takes
-          // the old concentration: with deposition fast against the storage (vs W dt / A
-          // large) the old-level deficit makes the concentration alternate between two levels
-          // from step to step. The deficit is piecewise linear in C: try the eroding branch
-          // (deficit positive), else the node only deposits.
-          const double known = R2 + R3 + (1.0 - theta) * Erosn.EOLD[j][k] + theta * input;
-          const double eroding =
-              (known + theta * cgW * Erosn.cmx[j]) / (storeAndLoss + theta * cgW * F);
-          C = F * eroding < Erosn.cmx[j] ? eroding : known / storeAndLoss;
-          e = input + cgW * std::max(Erosn.cmx[j] - F * C, 0.0);
-        }
-        Erosn.CT[j] = std::clamp(C, 0.0, MaxConcentration);
-        // The cap takes (C - 0.3) times what the node stores, passes on and deposits.
-        if (C > MaxConcentration) capRemoved += (C - MaxConcentration) * storeAndLoss * dt * DXp;
-      }
-      E[j] = e - cgW * Erosn.CT[j];
-    }
-
-    // 11. Suspended volume between this node and the one above.
-    const double Seg = j == 1 ? 0.0 : (A2 * Erosn.CT[j] + A2p * Erosn.CT[j - 1]) * 0.5 * DXp;
-
-    // 12, 13. Bed change [m of soil], positive DZ = erosion.
-    Erosn.DZ[j] = 0.0;
-    if (Kind <= 1) {
-      if (A2 > 1e-5) {
-        double f = 1.0;  // share of the wetted section that is rill bed
-        const double b = NodeProfile.RillBottomWidth[j];
-        const double d = NodeProfile.RillDepthNode[j];
-        if (Kind == 1 && W[j] > b && d > 0.0) {
-          f = std::min(1.0, (2.0 * (1.0 + el.RillSideSlope) * d + b) / (2.0 * d + W[j]));
-        }
-        Erosn.DZ[j] =
-            ((Erosn.EOLD[j][k] - LateralOld) * (1.0 - theta) + (E[j] - LateralNew) * theta) * f *
-            dt / (1.0 - phi);
-      }
-      NET[j] -= Erosn.DZ[j];
-      (Kind == 0 ? Erosn.STORI : Erosn.STORR) += Seg;
-    } else {
-      if (A2 > 1e-5) {
-        Erosn.DZ[j] = ((Erosn.EOLD[j][k] - Erosn.SEDINOLD[j][k]) * (1.0 - theta) +
-                       (E[j] - Erosn.SEDIN[j]) * theta) *
-                      dt / (1.0 - phi);
-      }
-      // A channel paved with rock is never lowered.
-      if (el.RockCover > 0.99 && Erosn.DZ[j] < 0.0) Erosn.DZ[j] = 0.0;
-      Erosn.DRLNET[j] -= Erosn.DZ[j];
-      Erosn.STORR += Seg;
-    }
-
-    // 14. This node is the upstream node of the next.
-    A2p = A2;
-    A1p = A1j;
-    V2p = V2j;
-    V1p = V1j;
-    C1p = C1;
-  }
-
-  // 9. A dry top node exchanges at the capacity deficit.
-  if (AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
-    E[1] = vs * W[1] * (Erosn.cmx[1] - Erosn.CT[1]) + Erosn.SEDIN[1];
-  }
-
-  CurrentSummary.CapRemovedSediment +=
-      capRemoved * PathToElementFactor(Kind) * el.SpecificGravity * 1000.0;
-
-  // 10. Save the step.
-  for (int j = 1; j <= N; ++j) {
-    Erosn.EOLD[j][k] = (j >= 2 && Erosn.CT[j] <= 0.0) ? 0.0 : E[j];
+// The values the next step of this flow class reads: EOLD (0 below the top where no
+// sediment is left), SEDINOLD, CMXOLD and COLD of every node.
+void TSimulationOrvante2007::SaveSedimentStep(const TSedimentSweep& s) {
+  const int k = s.Class;
+  for (int j = 1; j <= s.N; ++j) {
+    Erosn.EOLD[j][k] = (j >= 2 && Erosn.CT[j] <= 0.0) ? 0.0 : s.E[j];
     Erosn.SEDINOLD[j][k] = Erosn.SEDIN[j];
     Erosn.CMXOLD[j][k] = Erosn.cmx[j];
     Erosn.COLD[j][k] = Erosn.CT[j];

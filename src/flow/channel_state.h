@@ -10,4 +10,13 @@ struct TChannelState {
   TNodeArray<double> a2;  // [m^2] flow area at the end of the step
 };
 
+// The water balance of the channel being computed [m^3], summed over its steps.
+struct TChannelBalance {
+  double UpperVolume = 0.0;    // in at the head
+  double LateralVolume = 0.0;  // in from the side planes
+  double OutflowVolume = 0.0;  // out at the outlet
+  double Storage = 0.0;        // on the channel after the last step
+  double Error = 0.0;          // [%] of the inflow not accounted for
+};
+
 }  // namespace orvante

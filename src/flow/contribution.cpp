@@ -37,22 +37,12 @@ int ContributorIndex(const TCatchment& catchment, const TElement& current, std::
 
 }  // namespace
 
+// Gathers the channel's inflows in the order they are needed: the contributors named, the
+// upper inflow, the flow area at the channel head (a channel without length stops there) and
+// the lateral inflow of the side planes.
 void TSimulationOrvante2007::Contribution() {
   TElement& e = CurrentElement;
   const int steps = StepCount;
-
-  // The contributor at index (position + 1) with a series in the store, or an order error.
-  const auto stored = [&](int index) -> TElement* {
-    TElement& contributor = Catchment.Arr_elements[index - 1];
-    if (contributor.ElementCounter == 0) {
-      DetectedError(FormatMessage(msg::invalidelementsordermessage, index, e.ElementNo), 4020,
-                    msg::applicationterminated, msg::generalerrormessage);
-      return nullptr;
-    }
-    return &contributor;
-  };
-
-  // 1. Start afresh.
   LateralFlag = 1;
   e.ContributingArea = 0.0;
   const int upperPlane = ContributorIndex(Catchment, e, e.UpperPlane, "upper plane");
@@ -62,8 +52,33 @@ void TSimulationOrvante2007::Contribution() {
   UpperInflow.Fill(1, steps, 0.0);
   LateralInflow.Fill(1, steps, 0.0);
   UpperArea.Fill(1, steps, 0.0);
+  if (!UpperInflowSeries(upperPlane, upperChannel1, upperChannel2)) return;
+  if (e.Length < 1e-8) return;
+  if (!HeadAreas()) return;
+  SideInflowSeries();
+}
 
-  // 2, 3. Upper inflow: a plane, else one channel, else two channels.
+// The contributor at index (position + 1) when its series is in the store; otherwise the run
+// stops with the order message (4020) and the result is null.
+TElement* TSimulationOrvante2007::StoredContributor(int index) {
+  TElement& contributor = Catchment.Arr_elements[index - 1];
+  if (contributor.ElementCounter == 0) {
+    DetectedError(FormatMessage(msg::invalidelementsordermessage, index, CurrentElement.ElementNo),
+                  4020, msg::applicationterminated, msg::generalerrormessage);
+    return nullptr;
+  }
+  return &contributor;
+}
+
+// UpperInflow [m^3/s] and UpstreamConcentration [m^3/m^3] per step from an upper plane, else
+// one upper channel, else two (summed discharge, discharge-weighted concentration; none
+// without discharge); a plane wins over channels named beside it (warning 9004). Adds the
+// contributors' ContributingArea [m^2] and consumes their series. False when the run has
+// stopped.
+bool TSimulationOrvante2007::UpperInflowSeries(int upperPlane, int upperChannel1,
+                                               int upperChannel2) {
+  TElement& e = CurrentElement;
+  const int steps = StepCount;
   if (upperPlane > 0 || upperChannel1 == 0 || upperChannel2 == 0) {
     int index = upperPlane;
     if (upperPlane > 0) {
@@ -74,8 +89,8 @@ void TSimulationOrvante2007::Contribution() {
       index = upperChannel1 > 0 ? upperChannel1 : upperChannel2;
     }
     if (index > 0) {
-      TElement* upper = stored(index);
-      if (upper == nullptr) return;
+      TElement* upper = StoredContributor(index);
+      if (upper == nullptr) return false;
       e.ContributingArea += upper->ContributingArea;
       const int s = upper->ElementCounter;
       for (int i = 1; i <= steps; ++i) {
@@ -84,37 +99,38 @@ void TSimulationOrvante2007::Contribution() {
       }
       upper->ElementCounter = 0;
     }
-  } else {
-    TElement* first = stored(upperChannel1);
-    if (first == nullptr) return;
-    TElement* second = stored(upperChannel2);
-    if (second == nullptr) return;
-    e.ContributingArea += first->ContributingArea;
-    e.ContributingArea += second->ContributingArea;
-    const int s1 = first->ElementCounter;
-    const int s2 = second->ElementCounter;
-    for (int i = 1; i <= steps; ++i) {
-      const double Q1 = UnifiedDischarge[s1 + i - 1];
-      const double Q2 = UnifiedDischarge[s2 + i - 1];
-      const double C1 = UnifiedConcentration[s1 + i - 1];
-      const double C2 = UnifiedConcentration[s2 + i - 1];
-      UpperInflow[i] = Q1 + Q2;
-      // Discharge-weighted concentration; none without discharge.
-      if (UpperInflow[i] > 0.0) UpstreamConcentration[i] = (C1 * Q1 + C2 * Q2) / UpperInflow[i];
-    }
-    first->ElementCounter = 0;
-    second->ElementCounter = 0;
+    return true;
   }
+  TElement* first = StoredContributor(upperChannel1);
+  if (first == nullptr) return false;
+  TElement* second = StoredContributor(upperChannel2);
+  if (second == nullptr) return false;
+  e.ContributingArea += first->ContributingArea;
+  e.ContributingArea += second->ContributingArea;
+  const int s1 = first->ElementCounter;
+  const int s2 = second->ElementCounter;
+  for (int i = 1; i <= steps; ++i) {
+    const double Q1 = UnifiedDischarge[s1 + i - 1];
+    const double Q2 = UnifiedDischarge[s2 + i - 1];
+    const double C1 = UnifiedConcentration[s1 + i - 1];
+    const double C2 = UnifiedConcentration[s2 + i - 1];
+    UpperInflow[i] = Q1 + Q2;
+    if (UpperInflow[i] > 0.0) UpstreamConcentration[i] = (C1 * Q1 + C2 * Q2) / UpperInflow[i];
+  }
+  first->ElementCounter = 0;
+  second->ElementCounter = 0;
+  return true;
+}
 
-  // 4. A channel without length passes its upper inflow through.
-  const double L = e.Length;
-  if (L < 1e-8) return;
-
-  // 5. Flow area at the channel head for every step.
+// UpperArea [m^2] at the channel head for every step: 0 without inflow, the triangular
+// section's area without bottom width, else the root of ImplicitUpperBoundaryArea from the
+// previous step's area (areas below 0.0001 m^2 and failed roots count as 0). False when the
+// run has stopped.
+bool TSimulationOrvante2007::HeadAreas() {
   const double m = MExp;
   UpperArea[1] = 0.0;
   double X0 = Power(SideSum * BottomRatio * UpperInflow[2] / Alpha, 1.0 / m);
-  for (int i = 2; i <= steps; ++i) {
+  for (int i = 2; i <= StepCount; ++i) {
     CurNode = i;
     if (UpperInflow[i] < 1e-8) {
       UpperArea[i] = 0.0;
@@ -127,14 +143,23 @@ void TSimulationOrvante2007::Contribution() {
       int IER = 0;
       Iterate(UpperArea[i], F, Derf, &TSimulationOrvante2007::ImplicitUpperBoundaryArea, X0,
               AreaTolerance, IterationLimit, IER, MaxHeadArea);
-      if (StopFlag) return;
+      if (StopFlag) return false;
       if (IER == 2 || IER == 3) UpperArea[i] = 0.0;
       if (UpperArea[i] < 0.0001) UpperArea[i] = 0.0;
       X0 = UpperArea[i];
     }
   }
+  return true;
+}
 
-  // 6. Lateral inflow of the side planes.
+// LateralInflow [m^2/s] per unit channel length and LateralConcentration [m^3/m^3] per step
+// from one or two side planes (their discharge over Length; concentration discharge-weighted,
+// none below 1e-8 m^2/s); without side planes both are 0 and LateralFlag is 2. Adds the side
+// planes' ContributingArea and consumes their series.
+void TSimulationOrvante2007::SideInflowSeries() {
+  TElement& e = CurrentElement;
+  const int steps = StepCount;
+  const double L = e.Length;
   const int right = ContributorIndex(Catchment, e, e.RightPlane, "right-hand plane");
   const int left = ContributorIndex(Catchment, e, e.LeftPlane, "left-hand plane");
   if (right > 0) e.ContributingArea += Catchment.Arr_elements[right - 1].ContributingArea;
@@ -146,7 +171,7 @@ void TSimulationOrvante2007::Contribution() {
     return;
   }
   if (right == 0 || left == 0) {
-    TElement* side = stored(right > 0 ? right : left);
+    TElement* side = StoredContributor(right > 0 ? right : left);
     if (side == nullptr) return;
     const int s = side->ElementCounter;
     for (int i = 1; i <= steps; ++i) {
@@ -156,9 +181,9 @@ void TSimulationOrvante2007::Contribution() {
     side->ElementCounter = 0;
     return;
   }
-  TElement* rightPlane = stored(right);
+  TElement* rightPlane = StoredContributor(right);
   if (rightPlane == nullptr) return;
-  TElement* leftPlane = stored(left);
+  TElement* leftPlane = StoredContributor(left);
   if (leftPlane == nullptr) return;
   const int sr = rightPlane->ElementCounter;
   const int sl = leftPlane->ElementCounter;

@@ -42,18 +42,47 @@ void TSimulationOrvante2007::Plane() {
   PlaneClose();
 }
 
+// Prepares the plane for its time loop, in the order the later parts need: its log header and
+// depression storage, the node grid, the rainfall through the canopy, the rill geometry and
+// flow law, the interrill routing, the nodes' initial state, the time grid and the upper
+// element's series. A part that stops the run ends the set-up.
 void TSimulationOrvante2007::PlaneSetUp() {
-  TElement& e = CurrentElement;
-  TPlaneRecord& p = Plane1;
+  Plane1 = TPlaneRecord{};
+  PlaneHeaderAndStorage();
+  PlaneNodeGrid();
+  if (!PlaneRainfall()) return;
+  PlaneRillGeometry();
+  if (!PlaneFlowLaw()) return;
+  InterrillRoutingDecision();
+  PlaneInitialState();
+  PlaneRillLines();
   const TCatchmentRec& header = Catchment.TCatchmentRec;
-  p = TPlaneRecord{};
+  if (header.SedimentLevel >= 1 && !SetElementSettlingVelocity(0.0, CurrentElement.RillSlope)) {
+    return;
+  }
+  PlaneTimeGrid();
+  if (!UpperElementSeries()) return;
+  LogLine("");
+  LogLine("");
+  LogLine("\t" + std::string(80, '-'));
+  if (header.InfiltrationModel == 0) {
+    LogLine("Infiltration routine by Parlange-Smith(1978)");
+  } else if (header.InfiltrationModel == 1) {
+    LogLine("Infiltration routine by Morel-Seytoux(1981)+TCA algorithm Assouline et al. (2007)");
+  }
+  Plane1.StorageRoom = CurrentElement.StorageCapacity;
+}
 
-  // 1. Header of the plane's diagnostics.
+// The plane's log header; StorageCapacity [m] of its depressions (from the random roughness
+// and interrill slope, or the Roughness given in mm for a plane without rills) with its log
+// line; an interrill slope not steeper than the rills' raised to 1.4 x RillSlope (warning
+// 9001); the plane's sediment yield and interrill routing cleared.
+void TSimulationOrvante2007::PlaneHeaderAndStorage() {
+  TElement& e = CurrentElement;
   LogLine(std::string(120, '_'));
   LogLine("");
   LogLine("PLANE NO. " + FormatInteger(e.ElementNo) + " DIAGNOSTIC INFORMATION");
 
-  // 2. Surface depression storage.
   if (e.Roughness <= 1e-8 || e.RillCount >= 1) {
     e.StorageCapacity = DepressionStorageMm(e.RecessionFactor, e.InterrillSlope) / 1000.0;
   } else {
@@ -62,18 +91,22 @@ void TSimulationOrvante2007::PlaneSetUp() {
   LogLine("");
   LogLine("\tStorage capacity: " + FormatFixed(1000.0 * e.StorageCapacity, 10, 6) + " (mm)");
 
-  // 3. The interrill areas must slope more steeply toward the rills than the rills fall.
+  // The interrill areas must slope more steeply toward the rills than the rills fall.
   if (!(e.RillSlope < e.InterrillSlope) && e.InputRillWidth > 0.0) {
     Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope), 9001);
     e.InterrillSlope = 1.4 * e.RillSlope;
   }
 
-  // 4. Accumulators of the plane.
   CurrentPlaneNo = e.ElementNo;
   SedimentYield = 0.0;
   InterrillRouting = 0;
+}
 
-  // 5. Node grid.
+// NodeProfile.NN := NodeCount and the node spacing DX [m] along Length, with its log line; a
+// plane without rain gauge gets gauge 1 (warning 9002); SatConductivity in mm/min for the
+// infiltration laws.
+void TSimulationOrvante2007::PlaneNodeGrid() {
+  TElement& e = CurrentElement;
   const int NN = e.NodeCount;
   NodeProfile.NN = NN;
   DX = e.Length / (NN - 1);
@@ -81,27 +114,35 @@ void TSimulationOrvante2007::PlaneSetUp() {
   LogLine("\tDownslope flow distance divided into " + FormatInteger(NN) + " nodes " +
           FormatFixed(DX, 5, 2) + " m apart.");
 
-  // 6. Rain gauge.
   if (e.RainGauge == 0) {
     e.RainGauge = 1;
     Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), 9002);
   }
-  // 8. Conductivity in mm/min for the infiltration laws.
-  p.ConductivityPerMinute = e.SatConductivity >= 1e-8;
-  if (p.ConductivityPerMinute) e.SatConductivity = e.SatConductivity / 60.0;
+  Plane1.ConductivityPerMinute = e.SatConductivity >= 1e-8;
+  if (Plane1.ConductivityPerMinute) e.SatConductivity = e.SatConductivity / 60.0;
+}
 
-  // 9. Rainfall through the canopy, its energy and the net rain series.
+// Rainfall through the canopy (code 1007), the depth in the simulated window, its energy
+// (code 1010) and the net rain series RainRateSeries[0]. False when the run has stopped.
+bool TSimulationOrvante2007::PlaneRainfall() {
   Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, 1007,
           msg::simulationterminatedmessage, [&] { Interception(); });
-  if (StopFlag) return;
+  if (StopFlag) return false;
   WindowRainfall();
   Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, 1010,
           msg::simulationterminatedmessage, [&] { KineticEnergy(); });
-  if (StopFlag) return;
+  if (StopFlag) return false;
   NetRain();
-  if (StopFlag) return;
+  return !StopFlag;
+}
 
-  // 10. Rill geometry, or one sheet-flow strip with the interrill roughness and slope.
+// Rill geometry of Plane1 (HasRills, RillSpacing, CurrentRillWidth, InterrillWidthTotal,
+// CurrentRillDepth [m]); a rill without depth or side slope gets side slope 1. A plane
+// without rills is one sheet-flow strip of width Width with the interrill roughness and slope
+// (RillCount 1).
+void TSimulationOrvante2007::PlaneRillGeometry() {
+  TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
   p.RillsInRun = e.RillCount > 0.0 && e.InputRillWidth > 0.0;
   if (p.RillsInRun) {
     p.HasRills = 1;
@@ -119,17 +160,29 @@ void TSimulationOrvante2007::PlaneSetUp() {
     e.RillCount = 1.0;
   }
   p.CurrentRillDepth = e.RillDepth > 0.0 ? e.RillDepth : 0.0;
+}
 
-  // 11. Flow law.
+// Flow law of the main path: MExp 1.5 and Alpha = sqrt(RillSlope) / ManningRill
+// [m^(1/2)/s]; a flow law without discharge stops the run (4004). False when it stopped.
+bool TSimulationOrvante2007::PlaneFlowLaw() {
+  const TElement& e = CurrentElement;
   MExp = 1.5;
   Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
   if (Alpha <= 0.0) {
     DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), 4004,
                   msg::applicationterminated, msg::generalerrormessage);
-    return;
+    return false;
   }
+  return true;
+}
 
-  // 12. Interrill routing decision.
+// With rills: the strip's flux factor InterrillAlphaRatio, SlopeRatio and InterrillDistance
+// [m] (also into the summary); a strip longer than 1.5 m is routed (InterrillRouting 1) on NI
+// = 5..19 nodes InterrillSpacing [m] apart, a shorter one is not (CINT 0). Writes
+// Plane1.InterrillNodeCount and the log line of the decision.
+void TSimulationOrvante2007::InterrillRoutingDecision() {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
   int NI = 0;
   if (p.CurrentRillWidth > 0.0) {
     InterrillAlphaRatio =
@@ -161,11 +214,19 @@ void TSimulationOrvante2007::PlaneSetUp() {
     LogLine("\tSurface contains no explicit rills");
   }
   p.InterrillNodeCount = NI;
+}
 
-  // 13. Node geometry and initial state.
-  InterrillPass = 0;
+// Section and initial state of every node of the main path and the strip: rill bottom width
+// and depth (rills taper toward the top of a plane that receives no upslope inflow), interrill
+// width, rill fraction, flow width, full-rill area RillArea [m^2], the first step's net input
+// QL2 [m/s], and depths, velocities, areas, bed changes and smda all zero.
+void TSimulationOrvante2007::PlaneInitialState() {
+  TElement& e = CurrentElement;
+  const TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
   const double L = e.Length;
-  for (int i = 1; i <= std::max(NN, NI); ++i) {
+  InterrillPass = 0;
+  for (int i = 1; i <= std::max(NN, p.InterrillNodeCount); ++i) {
     if (i <= NN) {
       NodeProfile.RillBottomWidth[i] = p.CurrentRillWidth;
       NodeProfile.InterrillWidth[i] = p.InterrillWidthTotal;
@@ -173,7 +234,6 @@ void TSimulationOrvante2007::PlaneSetUp() {
         NodeProfile.RillFraction[i] = e.InputRillWidth / p.RillSpacing;
         FlowWidth[i] = NodeProfile.TopWidth2[i] = p.CurrentRillWidth;
         NodeProfile.RillDepthNode[i] = p.CurrentRillDepth;
-        // Rills taper toward the top of a plane that receives no upslope inflow.
         if (e.RillShapeFlag <= 0.0 && e.UpperPlane <= 0) {
           const double x = (i - 1) * DX;
           NodeProfile.RillDepthNode[i] =
@@ -199,77 +259,80 @@ void TSimulationOrvante2007::PlaneSetUp() {
     AR1[i] = AR2[i] = 0.0;
     H2[i] = 0.0;
     InterrillH1[i] = InterrillH2[i] = IVEL[i] = 0.0;
-    if (header.SedimentLevel > 0) Erosn.DRLNET[i] = Erosn.DINET[i] = 0.0;
+    if (Catchment.TCatchmentRec.SedimentLevel > 0) Erosn.DRLNET[i] = Erosn.DINET[i] = 0.0;
   }
+}
 
-  // 14. Rill lines.
-  if (e.InputRillWidth > 0.0) {
-    LogLine("");
-    LogLine("\tEvery " + FormatFixed(p.RillSpacing, 5, 2) + " m there is a rill with sideslope " +
-            FormatFixed(e.RillSideSlope, 5, 2));
-    LogLine("\tWidth(m) and Depth(m) at Top of slope:   " +
-            FormatFixed(NodeProfile.RillBottomWidth[1], 10, 5) + "   " +
-            FormatFixed(NodeProfile.RillDepthNode[1], 10, 5));
-    LogLine("\tWidth and Depth at Bottom:               " +
-            FormatFixed(NodeProfile.RillBottomWidth[NN], 10, 5) + "   " +
-            FormatFixed(NodeProfile.RillDepthNode[NN], 10, 5));
-  }
+// The log lines of a plane with rills: spacing and side slope, width and depth at the top and
+// at the bottom.
+void TSimulationOrvante2007::PlaneRillLines() {
+  const TElement& e = CurrentElement;
+  const int NN = NodeProfile.NN;
+  if (!(e.InputRillWidth > 0.0)) return;
+  LogLine("");
+  LogLine("\tEvery " + FormatFixed(Plane1.RillSpacing, 5, 2) +
+          " m there is a rill with sideslope " + FormatFixed(e.RillSideSlope, 5, 2));
+  LogLine("\tWidth(m) and Depth(m) at Top of slope:   " +
+          FormatFixed(NodeProfile.RillBottomWidth[1], 10, 5) + "   " +
+          FormatFixed(NodeProfile.RillDepthNode[1], 10, 5));
+  LogLine("\tWidth and Depth at Bottom:               " +
+          FormatFixed(NodeProfile.RillBottomWidth[NN], 10, 5) + "   " +
+          FormatFixed(NodeProfile.RillDepthNode[NN], 10, 5));
+}
 
-  // 15. Settling velocity of the element's particles in clear water.
-  if (header.SedimentLevel >= 1 && !SetElementSettlingVelocity(0.0, e.RillSlope)) return;
-
-  // 16. Time grid.
+// The time grid's start: StepIndex 2, StepTime[1] 0 and StepTime[2] one TimeStep [s], no
+// outlet discharge at step 1, the first rain interval (RainIndex 2) and its rain StepRain[2].
+void TSimulationOrvante2007::PlaneTimeGrid() {
   StepIndex = 2;
   StepTime[1] = 0.0;
-  StepTime[2] = header.TimeStep;
+  StepTime[2] = Catchment.TCatchmentRec.TimeStep;
   OutletDischarge[1] = 0.0;
   StepTable[1].Discharge = 0.0;
-  p.RainIndex = 2;
+  Plane1.RainIndex = 2;
   StepRain[2] = Event.RainRateSeries[0][1];
-  const int N = Trunc(header.SimulationTime / header.TimeStep) + 2;
+}
 
-  // 17. Inflow from the upper element, from the shared hydrograph store.
-  if (e.UpperPlane != 0) {
-    const int index = FindElementIndex(Catchment, e.UpperPlane);
-    if (index < 0) {
-      throw EOrvanteError("Element " + FormatInteger(e.ElementNo) + " names upper plane " +
-                          FormatInteger(e.UpperPlane) + ", which is not in the catchment");
-    }
-    const int position = index + 1;
-    TElement& upper = Catchment.Arr_elements[index];
-    e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
-    p.UpstreamOffset = upper.ElementCounter - 1;
-    if (upper.ElementCounter == 0) {
-      DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo), 4020,
-                    msg::applicationterminated, msg::generalerrormessage);
-      return;
-    }
-    for (int q = 1; q <= StepCount; ++q) {
-      UpstreamDischarge[q] = UnifiedDischarge[q + p.UpstreamOffset];
-      if (header.SedimentLevel >= 1) {
-        UpstreamConcentration[q] = UnifiedConcentration[q + p.UpstreamOffset];
-      }
-    }
-    UpstreamDischarge[N] = UpstreamDischarge[StepCount];
-    if (header.SedimentLevel >= 2) UpstreamConcentration[N] = UpstreamConcentration[StepCount];
-    upper.ElementCounter = 0;
-  } else {
+// UpstreamDischarge [m^3/s] and UpstreamConcentration on the output grid, copied from the upper
+// element's slice of the shared store, which is then consumed (its ElementCounter 0); zero
+// without an upper element, whose StepCount then follows from the simulated period. Writes
+// ContributingArea [m^2]. An upper plane not yet computed stops the run (4020); one that is
+// not in the catchment is an error. False when the run has stopped.
+bool TSimulationOrvante2007::UpperElementSeries() {
+  TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const TCatchmentRec& header = Catchment.TCatchmentRec;
+  const int N = Trunc(header.SimulationTime / header.TimeStep) + 2;
+  if (e.UpperPlane == 0) {
     e.ContributingArea = e.Width * e.Length;
     StepCount = N - 1;
     UpstreamDischarge.Fill(1, N, 0.0);
     UpstreamConcentration.Fill(1, N, 0.0);
+    return true;
   }
-
-  // 18. Infiltration routine.
-  LogLine("");
-  LogLine("");
-  LogLine("\t" + std::string(80, '-'));
-  if (header.InfiltrationModel == 0) {
-    LogLine("Infiltration routine by Parlange-Smith(1978)");
-  } else if (header.InfiltrationModel == 1) {
-    LogLine("Infiltration routine by Morel-Seytoux(1981)+TCA algorithm Assouline et al. (2007)");
+  const int index = FindElementIndex(Catchment, e.UpperPlane);
+  if (index < 0) {
+    throw EOrvanteError("Element " + FormatInteger(e.ElementNo) + " names upper plane " +
+                        FormatInteger(e.UpperPlane) + ", which is not in the catchment");
   }
-  p.StorageRoom = e.StorageCapacity;
+  const int position = index + 1;
+  TElement& upper = Catchment.Arr_elements[index];
+  e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
+  p.UpstreamOffset = upper.ElementCounter - 1;
+  if (upper.ElementCounter == 0) {
+    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo), 4020,
+                  msg::applicationterminated, msg::generalerrormessage);
+    return false;
+  }
+  for (int q = 1; q <= StepCount; ++q) {
+    UpstreamDischarge[q] = UnifiedDischarge[q + p.UpstreamOffset];
+    if (header.SedimentLevel >= 1) {
+      UpstreamConcentration[q] = UnifiedConcentration[q + p.UpstreamOffset];
+    }
+  }
+  UpstreamDischarge[N] = UpstreamDischarge[StepCount];
+  if (header.SedimentLevel >= 2) UpstreamConcentration[N] = UpstreamConcentration[StepCount];
+  upper.ElementCounter = 0;
+  return true;
 }
 
 void TSimulationOrvante2007::PlaneClose() {

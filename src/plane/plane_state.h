@@ -57,4 +57,17 @@ struct TPlaneRecord {
   double LateralInput = 0.0;                  // qL [m^2/s] lateral input of the rills' sediment
 };
 
+// Values that one plane time step computes and hands from one of its parts to the next; they
+// do not outlive the step.
+struct TPlaneStepFlows {
+  std::int32_t OutputIndex = 0;    // n: the output interval [n, n + 1] holding the step's end
+  double OutputWeight = 0.0;       // w [-]: position of the step's end within that interval
+  double UpperInflow = 0.0;        // Qu [m^3/s] inflow of the upper element at the step's end
+  double StorageFill = 0.0;        // phi [m/s] rate at which depression storage fills
+  double StorageDrain = 0.0;       // delta [m] depth drained back from depression storage
+  double StripInflow = 0.0;        // qlat [m^2/s] into each rill per metre, from both strips
+  double StripInfiltration = 0.0;  // S1 [m/s] mean infiltration rate of the routed strip
+  double StripVolume = 0.0;        // Vi [m^3] water on the routed strips
+};
+
 }  // namespace orvante

@@ -46,41 +46,88 @@ double SheetStreamPower(int erosionOption, double s, double v, double qCgs, doub
 
 }  // namespace
 
+// The step in the order the computation needs it: the rain and the soil's strength, the end
+// time, what enters at the top, infiltration and depression storage, the interrill strip,
+// the inputs and routing of the main path, sediment, the water balance, the rill adjustment
+// and the bed volumes, and the hand-over to the next step. A step that stops the run returns
+// at once.
 void TSimulationOrvante2007::PlaneTimeStep() {
-  TElement& e = CurrentElement;
-  TPlaneRecord& p = Plane1;
-  const TCatchmentRec& header = Catchment.TCatchmentRec;
-  const int k = StepIndex;
-  const int g = e.RainGauge;
-  const int NN = NodeProfile.NN;
-  const int NI = p.InterrillNodeCount;
   const bool routed = InterrillRouting == 1;
-  const double m = MExp;
-  int& j = p.RainIndex;
-  auto T = [&](int index) { return Event.RainTime[g][index]; };
+  TPlaneStepFlows flows;
+  StepRainAndSoilStrength();
+  FixStepEnd();
+  UpperElementInflow(flows);
+  if (!UpperBoundaryDepth(flows.UpperInflow)) return;
+  TopSedimentInflow(flows);
+  DT = StepTime[StepIndex] - StepTime[StepIndex - 1];
+  Erosn.STORI = 0.0;
+  if (routed) InterrillPass = 1;
+  if (!MainPathInfiltration()) return;
+  DepressionStorage(flows);
+  if (routed && !InterrillStrip(flows)) return;
+  MainPathInputs(flows);
+  InterrillPass = 0;
+  const bool wet = MainPathWet();
+  NextRainInterval();
+  if (wet && !RouteMainPath()) return;
+  SedimentAreasAndOutlet();
+  if (Catchment.TCatchmentRec.SedimentLevel >= 1 && !MainPathSediment(flows)) return;
+  StepWaterBalance(flows);
+  if (!RillAdjustment()) return;
+  StepBedVolumes();
+  StepBalanceErrorAndViscosity();
+  AdvanceStep();
+}
 
-  // 1. Rain of the step.
-  StepRain[k] = Event.RainRateSeries[0][j - 1];
+// Reads the net rain series at the current rain interval and the time StepTime[k] as the step
+// was scheduled; writes StepRain[k] and StepRain[k - 1] [m/s], and COHEFF [kPa] and ERODEFF
+// [g/J]: cohesion grows from a quarter of its value, erodibility falls from four times its
+// value, both with the time constant SoilTimeParam [1/min].
+void TSimulationOrvante2007::StepRainAndSoilStrength() {
+  const TElement& e = CurrentElement;
+  const int k = StepIndex;
+  StepRain[k] = Event.RainRateSeries[0][Plane1.RainIndex - 1];
   StepRain[k - 1] = StepRain[k];
-
-  // 2. Cohesion grows from a quarter of its value, erodibility falls from four times its value.
   const double t = StepTime[k];
   const double beta = e.SoilTimeParam;
   COHEFF =
       (1.0 - std::exp(-beta * t / 60.0)) * (e.Cohesion - 0.25 * e.Cohesion) + 0.25 * e.Cohesion;
   ERODEFF = std::exp(-beta * t / 60.0) * (4.0 * e.Erodibility - e.Erodibility) + e.Erodibility;
+}
 
-  // 3. End of the step.
-  if (StepTime[k] > header.SimulationTime) StepTime[k] = header.SimulationTime;
-  if (T(j) - 0.0001 <= StepTime[k]) StepTime[k] = T(j);
+// Writes StepTime[k] [s]: never beyond SimulationTime, and moved onto the rain breakpoint that
+// ends the current rain interval when it reaches it within 0.0001 s.
+void TSimulationOrvante2007::FixStepEnd() {
+  const int k = StepIndex;
+  const double breakpoint = Event.RainTime[CurrentElement.RainGauge][Plane1.RainIndex];
+  if (StepTime[k] > Catchment.TCatchmentRec.SimulationTime) {
+    StepTime[k] = Catchment.TCatchmentRec.SimulationTime;
+  }
+  if (breakpoint - 0.0001 <= StepTime[k]) StepTime[k] = breakpoint;
+}
 
-  // 4. Inflow of the upper element, interpolated on the output grid [m^3/s].
-  const int n = Trunc(StepTime[k] / header.TimeStep) + 1;
-  const double w = (StepTime[k] - (n - 1) * header.TimeStep) / header.TimeStep;
-  const double Qu = UpstreamDischarge[n] + w * (UpstreamDischarge[n + 1] - UpstreamDischarge[n]);
+// Reads UpstreamDischarge on the output grid; writes flows.OutputIndex, flows.OutputWeight (the
+// output interval holding the step's end and the position in it) and flows.UpperInflow
+// [m^3/s], the upper element's outflow interpolated linearly at the step's end.
+void TSimulationOrvante2007::UpperElementInflow(TPlaneStepFlows& flows) const {
+  const double timeStep = Catchment.TCatchmentRec.TimeStep;
+  const double t = StepTime[StepIndex];
+  const int n = Trunc(t / timeStep) + 1;
+  const double w = (t - (n - 1) * timeStep) / timeStep;
+  flows.OutputIndex = n;
+  flows.OutputWeight = w;
+  flows.UpperInflow = UpstreamDischarge[n] + w * (UpstreamDischarge[n + 1] - UpstreamDischarge[n]);
+}
+
+// Node 1 of the main path carries the upper inflow Qu [m^3/s] at normal depth. Writes H2[1]
+// [m], Chan.a2[1] [m^2] and VEL2[1] [m/s]; in a rill also NodeSpeed[1] and TopWidth2[1], found
+// by Newton iteration on the rill section (20 iterations, relative tolerance 0.001; without
+// convergence the run stops with 4005); on a sheet the depth of Manning's law on Width. False
+// when the run has stopped.
+bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
+  const TElement& e = CurrentElement;
+  const double m = MExp;
   const double q1 = Qu / e.RillCount;  // per rill
-
-  // 5. Upper boundary: node 1 carries the inflow at normal depth.
   if (q1 <= 1e-6) {
     H2[1] = 0.0;
     Chan.a2[1] = 0.0;
@@ -99,7 +146,7 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     TSectionValues v;
     bool converged = false;
     for (int iteration = 1; iteration <= 20 && !converged; ++iteration) {
-      if (!GuardedPerimeter(1, 1, d, v, ",1")) return;
+      if (!GuardedPerimeter(1, 1, d, v, ",1")) return false;
       const double delta = (v.K * Alpha - q1) / (v.dK * Alpha);
       d = d - delta;
       converged = std::abs(delta) <= 0.001 * d;
@@ -110,7 +157,7 @@ void TSimulationOrvante2007::PlaneTimeStep() {
       LogLine("4005");
       DetectedError(msg::applicationterminated, 4005, std::string(22, '-').c_str(),
                     msg::invaliditerationsmessage);
-      return;
+      return false;
     }
     H2[1] = d;
     NodeProfile.NodeSpeed[1] = Alpha * v.KA;
@@ -118,274 +165,400 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     VEL2[1] = q1 / v.A;
     Chan.a2[1] = v.A;
   } else {
-    NodeProfile.TopWidth2[1] = p.RillSpacing;
+    NodeProfile.TopWidth2[1] = Plane1.RillSpacing;
     H2[1] = Power(Qu / (e.Width * Alpha), 1.0 / m);
     Chan.a2[1] = e.Width * H2[1];
     VEL2[1] = Qu / Chan.a2[1];
   }
+  return true;
+}
 
-  // 6. Sediment entering at the top.
-  if (header.SedimentLevel >= 1) {
-    Erosn.CT[1] = 0.0;
-    if (H2[1] > 0.0) {
-      Erosn.CT[1] =
-          UpstreamConcentration[n] + w * (UpstreamConcentration[n + 1] - UpstreamConcentration[n]);
-      p.SedimentInflowRate = Qu * Erosn.CT[1];
-    }
+// With sediment: Erosn.CT[1] [m^3/m^3], the upper element's concentration interpolated at the
+// step's end (0 on a dry top node), and Plane1.SedimentInflowRate [m^3/s] it carries in.
+void TSimulationOrvante2007::TopSedimentInflow(const TPlaneStepFlows& flows) {
+  if (Catchment.TCatchmentRec.SedimentLevel < 1) return;
+  const int n = flows.OutputIndex;
+  Erosn.CT[1] = 0.0;
+  if (H2[1] > 0.0) {
+    Erosn.CT[1] = UpstreamConcentration[n] +
+                  flows.OutputWeight * (UpstreamConcentration[n + 1] - UpstreamConcentration[n]);
+    Plane1.SedimentInflowRate = flows.UpperInflow * Erosn.CT[1];
   }
+}
 
-  // 7. Step length.
-  DT = StepTime[k] - StepTime[k - 1];
-  Erosn.STORI = 0.0;
-  if (routed) InterrillPass = 1;
+// Trace of a PlaneInfiltration call on nodes nodes of kind kind (1 interrill, 2 main path).
+std::string TSimulationOrvante2007::PlaneInfiltrationTrace(int nodes, int kind) const {
+  return "PlaneInfiltration(" + FormatInteger(CurrentElement.ElementNo) +
+         FormatGeneral(StepRain[StepIndex]) + "," + "Plane1.QL2," + FormatInteger(nodes) + "," +
+         FormatInteger(kind);
+}
 
-  // 8. Infiltration of the main path.
-  const auto infiltrationTrace = [&](int nodes, int kind) {
-    return [&, nodes, kind] {
-      return "PlaneInfiltration(" + FormatInteger(e.ElementNo) + FormatGeneral(StepRain[k]) + "," +
-             "Plane1.QL2," + FormatInteger(nodes) + "," + FormatInteger(kind);
-    };
-  };
-  Guarded(infiltrationTrace(NN, 2), 1013, msg::simulationterminatedmessage,
-          [&] { PlaneInfiltration(Plane1.QL2, NN, 2, StepRain[k]); });
-  if (StopFlag) return;
+// Infiltration of the main path (code 1013): Plane1.QL2[1..NN] [m/s], the rain of the step
+// less what each node's soil takes. False when the run has stopped.
+bool TSimulationOrvante2007::MainPathInfiltration() {
+  const int NN = NodeProfile.NN;
+  Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, 1013, msg::simulationterminatedmessage,
+          [&] { PlaneInfiltration(Plane1.QL2, NN, 2, StepRain[StepIndex]); });
+  return !StopFlag;
+}
 
-  // 9. Depression storage, driven by the net input of the node above the outlet.
-  double phi = 0.0;    // [m/s] fill rate
-  double delta = 0.0;  // [m] depth drained back
-  const double q = Plane1.QL2[NN - 1];
+// Depression storage, driven by the net input of the node above the outlet: a positive input
+// fills the free room at flows.StorageFill [m/s] (the interrill share of the input, at most
+// the room left); a loss drains flows.StorageDrain [m] back (15 % of half the loss). Updates
+// Plane1.StorageRoom and Plane1.StoredDepth [m].
+void TSimulationOrvante2007::DepressionStorage(TPlaneStepFlows& flows) {
+  TPlaneRecord& p = Plane1;
+  const double q = p.QL2[NodeProfile.NN - 1];
   if (q > 0.0 && p.StorageRoom > 1e-6) {
-    phi = std::min(p.InterrillFraction * q, p.StorageRoom / DT);
-    p.StorageRoom -= phi * DT;
-    p.StoredDepth += phi * DT;
+    flows.StorageFill = std::min(p.InterrillFraction * q, p.StorageRoom / DT);
+    p.StorageRoom -= flows.StorageFill * DT;
+    p.StoredDepth += flows.StorageFill * DT;
   } else if (q < 0.0 && p.StoredDepth > 1e-6) {
-    delta = std::min(-q * DT * 0.15 * 0.5, p.StoredDepth);
-    p.StoredDepth -= delta;
-    p.StorageRoom += delta;
+    flows.StorageDrain = std::min(-q * DT * 0.15 * 0.5, p.StoredDepth);
+    p.StoredDepth -= flows.StorageDrain;
+    p.StorageRoom += flows.StorageDrain;
   }
+}
 
-  // 10. The interrill strip, routed across the slope into the rill.
-  double qlat = 0.0;  // [m^2/s] inflow into each rill per metre of rill, both sides
-  double S1 = 0.0;    // mean infiltration rate of the strip [m/s]
-  double Vi = 0.0;    // [m^3] water on the strips
-  if (routed) {
-    Guarded(infiltrationTrace(NI + 1, 1), 1013, msg::simulationterminatedmessage,
-            [&] { PlaneInfiltration(InterrillNetInput, NI + 1, 1, StepRain[k]); });
-    if (StopFlag) return;
-    for (int i = 1; i <= NI; ++i) {
-      InterrillInput[i] = InterrillNetInput[i + 1];
-      VEL1[i] = IVEL[i];
-      if (InterrillInput[i] < -1e-6) {
-        InterrillInput[i] = WettedFraction(InterrillH2[i], e.RecessionFactor) * InterrillInput[i];
-        InterrillNetInput[i + 1] = InterrillInput[i];
-      } else if (phi > 0.0) {
-        InterrillInput[i] = InterrillInput[i] - phi;
-        if (InterrillInput[i] <= 0.0) InterrillInput[i] = 0.0;
-      }
-    }
-    if (StepRain[k] > 0.0 || InterrillH1[NI] > 0.0) {
-      Guarded(
-          [&] { return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(e.ElementNo) + ")"; },
-          1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
-      if (StopFlag) return;
-    }
-    double S2 = 0.0;
-    double qi = 0.0;  // [m^2/s] unit discharge of the strip node
-    for (int i = 1; i <= NI; ++i) {
-      AR2[i] = InterrillH2[i];
-      AR1[i] = InterrillH1[i];
-      FlowWidth[i] = 1.0;
-      InterrillH1[i] = InterrillH2[i];
-      if (i < NI) {
-        S2 = S2 + InterrillH2[i] + InterrillH2[i + 1];
-        S1 = S1 + (StepRain[k] - (InterrillInput[i] + InterrillInput[i + 1]) / 2.0 - phi) *
-                      InterrillSpacing / p.InterrillDistance;
-      }
-      qi = InterrillH2[i] * IVEL[i];
-      if (header.SedimentLevel >= 1) {
-        NodeProfile.FlowDepthCm[i] = 100.0 * InterrillH2[i];
-        NodeProfile.UnitDischargeCgs[i] = 10000.0 * qi;
-        Erosn.spow[i] = 0.0;
-        if (InterrillH2[i] > 1e-6) {
-          Erosn.spow[i] = SheetStreamPower(header.ErosionOption, e.InterrillSlope, IVEL[i],
-                                           NodeProfile.UnitDischargeCgs[i], InterrillH2[i]);
-        }
-      }
-    }
-    Vi = InterrillSpacing * S2 * e.Length / p.SlopeRatio;
-    if (header.SedimentLevel >= 1) {
-      if (!SetElementSettlingVelocity(p.PreviousConcentration, e.RillSlope)) return;
-      Guarded(
-          [&] {
-            return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," +
-                   TraceNumber(StepRain[k]) + "," + TraceNumber(InterrillSpacing) + "," + "AR2[]," +
-                   "AR1[]," + TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) +
-                   "0,";
-          },
-          1017, msg::applicationterminated,
-          [&] {
-            SedimentComputation(AR2, AR1, p.PreviousConcentration, StepRain[k], InterrillSpacing,
-                                p.StripLateralConcentration, NI, 0);
-          });
-      if (StopFlag) return;
-      p.RillInflowConcentration = Erosn.CT[NI];
-    }
-    qlat = 2.0 * qi / p.SlopeRatio;
-    p.DeliveredSedimentRate = p.RillInflowConcentration * qlat * e.Length;
+// The routed interrill strip, from the middle of an interrill area across the slope into the
+// rill: its inputs, its routing, its sheet flow and, with sediment, its sediment. Writes
+// flows.StripInfiltration, flows.StripVolume and flows.StripInflow (see TPlaneStepFlows), and
+// Plane1.DeliveredSedimentRate [m^3/s] into the rills. False when the run has stopped.
+bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
+  TPlaneRecord& p = Plane1;
+  const int NI = p.InterrillNodeCount;
+  if (!StripInputs(flows.StorageFill)) return false;
+  if (StepRain[StepIndex] > 0.0 || InterrillH1[NI] > 0.0) {
+    Guarded(
+        [&] {
+          return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(CurrentElement.ElementNo) +
+                 ")";
+        },
+        1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
+    if (StopFlag) return false;
   }
+  const double qi = StripSheetFlow(flows);
+  if (Catchment.TCatchmentRec.SedimentLevel >= 1 && !StripSediment()) return false;
+  flows.StripInflow = 2.0 * qi / p.SlopeRatio;
+  p.DeliveredSedimentRate = p.RillInflowConcentration * flows.StripInflow * CurrentElement.Length;
+  return true;
+}
 
-  // 11. Net lateral input of the main path and infiltration per node.
+// Net lateral input of the strip's nodes (code 1013 for its infiltration): InterrillInput[1..NI]
+// [m/s] from InterrillNetInput[2..NI + 1]; a loss shrinks to the wetted fraction of the node,
+// a gain gives up the depression fill phi [m/s] and stays at 0 or above. Also VEL1 := IVEL on
+// the strip's nodes. False when the run has stopped.
+bool TSimulationOrvante2007::StripInputs(double phi) {
+  const TElement& e = CurrentElement;
+  const int NI = Plane1.InterrillNodeCount;
+  Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, 1013, msg::simulationterminatedmessage,
+          [&] { PlaneInfiltration(InterrillNetInput, NI + 1, 1, StepRain[StepIndex]); });
+  if (StopFlag) return false;
+  for (int i = 1; i <= NI; ++i) {
+    InterrillInput[i] = InterrillNetInput[i + 1];
+    VEL1[i] = IVEL[i];
+    if (InterrillInput[i] < -1e-6) {
+      InterrillInput[i] = WettedFraction(InterrillH2[i], e.RecessionFactor) * InterrillInput[i];
+      InterrillNetInput[i + 1] = InterrillInput[i];
+    } else if (phi > 0.0) {
+      InterrillInput[i] = InterrillInput[i] - phi;
+      if (InterrillInput[i] <= 0.0) InterrillInput[i] = 0.0;
+    }
+  }
+  return true;
+}
+
+// The strip's sheet flow after its routing: AR1, AR2 [m^2 per m] and FlowWidth (1 m) of its
+// nodes for the sediment computation, InterrillH1 := InterrillH2, flows.StripInfiltration
+// [m/s] and flows.StripVolume [m^3]; with sediment FlowDepthCm, UnitDischargeCgs and the
+// stream power Erosn.spow of every strip node. Returns the unit discharge [m^2/s] of the
+// strip's last node, the one that enters the rill.
+double TSimulationOrvante2007::StripSheetFlow(TPlaneStepFlows& flows) {
+  const TElement& e = CurrentElement;
+  const TPlaneRecord& p = Plane1;
+  const int NI = p.InterrillNodeCount;
+  const int k = StepIndex;
+  const bool sediment = Catchment.TCatchmentRec.SedimentLevel >= 1;
+  double S1 = 0.0;
+  double S2 = 0.0;
+  double qi = 0.0;  // [m^2/s] unit discharge of the strip node
+  for (int i = 1; i <= NI; ++i) {
+    AR2[i] = InterrillH2[i];
+    AR1[i] = InterrillH1[i];
+    FlowWidth[i] = 1.0;
+    InterrillH1[i] = InterrillH2[i];
+    if (i < NI) {
+      S2 = S2 + InterrillH2[i] + InterrillH2[i + 1];
+      S1 = S1 +
+           (StepRain[k] - (InterrillInput[i] + InterrillInput[i + 1]) / 2.0 - flows.StorageFill) *
+               InterrillSpacing / p.InterrillDistance;
+    }
+    qi = InterrillH2[i] * IVEL[i];
+    if (sediment) {
+      NodeProfile.FlowDepthCm[i] = 100.0 * InterrillH2[i];
+      NodeProfile.UnitDischargeCgs[i] = 10000.0 * qi;
+      Erosn.spow[i] = 0.0;
+      if (InterrillH2[i] > 1e-6) {
+        Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.InterrillSlope,
+                                         IVEL[i], NodeProfile.UnitDischargeCgs[i], InterrillH2[i]);
+      }
+    }
+  }
+  flows.StripInfiltration = S1;
+  flows.StripVolume = InterrillSpacing * S2 * e.Length / p.SlopeRatio;
+  return qi;
+}
+
+// Sediment of the strip (settling velocity at the last step's outlet concentration, then the
+// sheet-flow continuity, code 1017): Plane1.RillInflowConcentration [m^3/m^3], the
+// concentration of the strip's last node, which enters the rill. False when the run has
+// stopped.
+bool TSimulationOrvante2007::StripSediment() {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NI = p.InterrillNodeCount;
+  const double rain = StepRain[StepIndex];
+  if (!SetElementSettlingVelocity(p.PreviousConcentration, e.RillSlope)) return false;
+  Guarded(
+      [&] {
+        return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(rain) + "," +
+               TraceNumber(InterrillSpacing) + "," + "AR2[]," + "AR1[]," +
+               TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) + "0,";
+      },
+      1017, msg::applicationterminated,
+      [&] {
+        SedimentComputation(AR2, AR1, p.PreviousConcentration, rain, InterrillSpacing,
+                            p.StripLateralConcentration, NI, 0);
+      });
+  if (StopFlag) return false;
+  p.RillInflowConcentration = Erosn.CT[NI];
+  return true;
+}
+
+// Net lateral input of the main path: a node that loses water loses it only on its wetted
+// part (the rill's share, or the wetted fraction of a sheet), a node that gains gives up the
+// depression fill; with a routed strip the input is spread over the rill spacing and the
+// strip's inflow added. Writes Plane1.QL2[1..NN] [m/s], NodeInfiltration[1..NN] [m], VEL1 :=
+// VEL2 and StepInfiltration[k] [mm/h], the mean infiltration rate of the nodes, where a node
+// that gains water counts with the sentinel rate 9999.
+void TSimulationOrvante2007::MainPathInputs(const TPlaneStepFlows& flows) {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const int k = StepIndex;
+  const double phi = flows.StorageFill;
+  const bool routed = InterrillRouting == 1;
   double infiltrationSum = 0.0;
   for (int i = 1; i <= NN; ++i) {
     const double r = WettedFraction(H1[i], e.RecessionFactor);
-    if (Plane1.QL2[i] < -1e-6) {
+    if (p.QL2[i] < -1e-6) {
       const double f = routed ? 1.0 : (p.HasRills > 0 ? NodeProfile.RillFraction[i] : r);
-      Plane1.QL2[i] = Plane1.QL2[i] * f;
+      p.QL2[i] = p.QL2[i] * f;
     } else {
-      Plane1.QL2[i] = Plane1.QL2[i] - phi;
+      p.QL2[i] = p.QL2[i] - phi;
     }
     VEL1[i] = VEL2[i];
-    NodeInfiltration[i] = (StepRain[k] - Plane1.QL2[i] - phi) * DT;
+    NodeInfiltration[i] = (StepRain[k] - p.QL2[i] - phi) * DT;
     if (routed) {
       const double RS = p.RillSpacing;
-      Plane1.QL2[i] = (NodeProfile.RillBottomWidth[i] * Plane1.QL2[i] + qlat) / RS;
-      NodeInfiltration[i] = (S1 * DT * NodeProfile.InterrillWidth[i] +
+      p.QL2[i] = (NodeProfile.RillBottomWidth[i] * p.QL2[i] + flows.StripInflow) / RS;
+      NodeInfiltration[i] = (flows.StripInfiltration * DT * NodeProfile.InterrillWidth[i] +
                              NodeProfile.RillBottomWidth[i] * NodeInfiltration[i]) /
                             RS;
     }
-    // A node that gains water marks the step with the sentinel rate 9999.
-    if (NodeInfiltration[i] < 0.0 || StepRain[k] < phi + Plane1.QL2[i]) {
+    if (NodeInfiltration[i] < 0.0 || StepRain[k] < phi + p.QL2[i]) {
       infiltrationSum += 9999.0;
     } else {
       infiltrationSum += 3600000.0 * NodeInfiltration[i] / DT;
     }
   }
-  // 12. Mean infiltration rate of the step [mm/h].
   StepInfiltration[k] = infiltrationSum / NN;
-  InterrillPass = 0;
+}
 
-  // 13. Wet check: is there water on the main path or coming onto it?
+// Wet check: true when the main path holds water (H1 or the top node's new depth) or a dry
+// node receives a net input. A dry node's input of 1e-8 m/s or less is set to 0; a dry node
+// that receives water has its concentration capped at 0.3.
+bool TSimulationOrvante2007::MainPathWet() {
+  TPlaneRecord& p = Plane1;
   double Hs = 0.0;
   double Qs = 0.0;
-  for (int i = 1; i <= NN; ++i) {
+  for (int i = 1; i <= NodeProfile.NN; ++i) {
     if (H1[i] > 0.0) {
       Hs += H1[i];
-    } else if (Plane1.QL2[i] <= 1e-8) {
-      Plane1.QL2[i] = 0.0;
+    } else if (p.QL2[i] <= 1e-8) {
+      p.QL2[i] = 0.0;
     } else {
-      Qs += Plane1.QL2[i];
+      Qs += p.QL2[i];
       if (Erosn.CT[i] > 0.3) Erosn.CT[i] = 0.3;
     }
   }
   Hs += H2[1];
+  return Hs > 0.0 || Qs > 0.0;
+}
 
-  // 14. Next rain interval once the step reaches its breakpoint.
-  if (StepTime[k] >= T(j) - 0.0001) j = j + 1;
+// Plane1.RainIndex moves to the next rain breakpoint once the step reaches the current one
+// (within 0.0001 s).
+void TSimulationOrvante2007::NextRainInterval() {
+  int& j = Plane1.RainIndex;
+  if (StepTime[StepIndex] >= Event.RainTime[CurrentElement.RainGauge][j] - 0.0001) j = j + 1;
+}
 
-  // 15. Route the main path.
-  if (Hs > 0.0 || Qs > 0.0) {
-    Guarded(
-        [&] { return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(e.ElementNo) + ")"; },
-        1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
-    if (StopFlag) return;
-  }
+// Routes the main path over the step with the implicit kinematic-wave solver (code 1015):
+// H2, VEL2, Chan.a2 and the section values of nodes 2..NN. False when the run has stopped.
+bool TSimulationOrvante2007::RouteMainPath() {
+  const int NN = NodeProfile.NN;
+  Guarded(
+      [&] {
+        return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(CurrentElement.ElementNo) +
+               ")";
+      },
+      1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
+  return !StopFlag;
+}
 
-  // 16. Areas handed to the sediment computation.
+// After the routing: RillFraction of every node (rill flow width x RillCount / Width, 0
+// without rills), depth, velocity and area zeroed where the depth is not positive, the areas
+// AR1, AR2 [m^2] handed to the sediment computation, and OutletDischarge[k] [m^3/s] of all
+// rills.
+void TSimulationOrvante2007::SedimentAreasAndOutlet() {
+  const TElement& e = CurrentElement;
+  const int NN = NodeProfile.NN;
   for (int i = 1; i <= NN; ++i) {
     NodeProfile.RillFraction[i] =
-        p.CurrentRillDepth > 0.0 ? e.RillCount * FlowWidth[i] / e.Width : 0.0;
+        Plane1.CurrentRillDepth > 0.0 ? e.RillCount * FlowWidth[i] / e.Width : 0.0;
     if (!(H2[i] > 0.0)) H2[i] = VEL2[i] = Chan.a2[i] = 0.0;
     AR1[i] = Chan.a1[i];
     AR2[i] = Chan.a2[i];
   }
+  OutletDischarge[StepIndex] = AR2[NN] * VEL2[NN] * e.RillCount;
+}
 
-  // 17. Outlet discharge [m^3/s].
-  OutletDischarge[k] = AR2[NN] * VEL2[NN] * e.RillCount;
-
-  // 18. Sediment.
-  if (header.SedimentLevel >= 1) {
-    const bool sheetBeside = p.HasRills == 1 && !routed;  // interrill sheet estimated per node
-    // Unit discharge x [m^2/s] of the interrill sheet beside node i, updating FlowDepthCm.
-    const auto interrillSheet = [&](int i) {
-      if (Plane1.QL2[i] > 0.0) {
-        const double x = p.InterrillDistance * Plane1.QL2[i] * 10.0;
-        NodeProfile.FlowDepthCm[i] = Power(x / Alpha / InterrillAlphaRatio, 1.0 / m) * 100.0;
-        return x;
-      }
-      if (AR2[i] > 0.0) {
-        NodeProfile.FlowDepthCm[i] = NodeProfile.FlowDepthCm[i] + 0.5 * Plane1.QL2[i] * DT;
-        if (NodeProfile.FlowDepthCm[i] > 0.0) {
-          return Power(NodeProfile.FlowDepthCm[i] / 100.0, m) * InterrillAlphaRatio * Alpha;
-        }
-      }
-      NodeProfile.FlowDepthCm[i] = 0.0;
-      return 0.0;
-    };
-    for (int i = 1; i <= NN; ++i) {
-      double v = VEL2[1];
-      if (i == NN) {
-        v = (VEL2[NN - 1] + VEL2[NN]) / 2.0;
-      } else if (i > 1) {
-        v = (2.0 * VEL2[i] + VEL2[i - 1] + VEL2[i + 1]) / 4.0;
-      }
-      if (p.HasRills <= 0) {
-        NodeProfile.FlowDepthCm[i] = 100.0 * H2[i];
-        if (NodeProfile.FlowDepthCm[i] > 0.0001) {
-          NodeProfile.UnitDischargeCgs[i] = v * H2[i] * 10000.0;
-          Erosn.spow[i] = SheetStreamPower(header.ErosionOption, e.RillSlope, v,
-                                           NodeProfile.UnitDischargeCgs[i], H2[i]);
-        } else {
-          Erosn.spow[i] = 0.0;
-        }
-      } else {
-        FlowWidth[i] = NodeProfile.TopWidth2[i];
-        if (sheetBeside)
-          NodeProfile.UnitDischargeCgs[i] = 10000.0 * std::max(interrillSheet(i), 0.0);
-        Erosn.spow[i] = e.RillSlope * NodeProfile.NodeSpeed[i] * 100.0;
-        NodeProfile.RillFlowDepth[i] = H2[i];
-      }
-    }
-    // Lateral input into the rills [m^2/s].
-    double qL = 0.0;
-    if (sheetBeside) {
-      if (Plane1.QL2[NN] > 0.0) {
-        qL = 2.0 * (p.InterrillDistance * Plane1.QL2[NN] * 10.0) / p.SlopeRatio;
-      } else if (AR2[NN] > 0.0) {
-        qL = NodeProfile.FlowDepthCm[NN] > 0.0
-                 ? 2.0 *
-                       (Power(NodeProfile.FlowDepthCm[NN] / 100.0, m) * InterrillAlphaRatio *
-                        Alpha) /
-                       p.SlopeRatio
-                 : 2.0 * Plane1.QL2[NN];
-      }
-      Vi = 0.0;
-    } else if (routed) {
-      qL = qlat;
-    }
-    Guarded(
-        [&] {
-          return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(qL) + "," +
-                 TraceNumber(DX) + "," + "ar2[]," + "ar1[]," +
-                 TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
-                 FormatInteger(p.HasRills);
-        },
-        1017, msg::applicationterminated,
-        [&] {
-          SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
-                              NN, p.HasRills);
-        });
-    if (StopFlag) return;
-    StepTable[k].Concentration = Erosn.CT[NN];
-    const double sedimentDischarge = (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +
-                                      StepTable[k].Concentration * OutletDischarge[k]) /
-                                     2.0;
-    if (p.HasRills <= 0) p.DeliveredSedimentRate = sedimentDischarge;
-    SedimentYield += e.SpecificGravity * sedimentDischarge * 1000.0 * DT;
-    p.SedimentInVolume += p.SedimentInflowRate * DT;
-    p.LateralInput = qL;
+// Unit discharge [m^2/s] of the interrill sheet beside node i of a rill whose strip is not
+// routed, from the node's net input (InterrillDistance x QL2 x 10) or, without input, from the
+// depth FlowDepthCm [cm] it keeps, less half the step's loss; updates FlowDepthCm[i].
+double TSimulationOrvante2007::InterrillSheetDischarge(int i) {
+  const double m = MExp;
+  const double q = Plane1.QL2[i];
+  double& depthCm = NodeProfile.FlowDepthCm[i];
+  if (q > 0.0) {
+    const double x = Plane1.InterrillDistance * q * 10.0;
+    depthCm = Power(x / Alpha / InterrillAlphaRatio, 1.0 / m) * 100.0;
+    return x;
   }
+  if (AR2[i] > 0.0) {
+    depthCm = depthCm + 0.5 * q * DT;
+    if (depthCm > 0.0) return Power(depthCm / 100.0, m) * InterrillAlphaRatio * Alpha;
+  }
+  depthCm = 0.0;
+  return 0.0;
+}
 
-  // 19. Water balance [m^3].
+// Stream power Erosn.spow of every main-path node for the sediment computation, from the
+// node's velocity smoothed with its neighbours: sheet flow by SheetStreamPower (with
+// FlowDepthCm and UnitDischargeCgs), rills by slope x node speed x 100 (with FlowWidth :=
+// TopWidth2, RillFlowDepth := H2 and, beside unrouted strips, the sheet's UnitDischargeCgs).
+void TSimulationOrvante2007::MainPathStreamPower() {
+  const TElement& e = CurrentElement;
+  const TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const bool sheetBeside = p.HasRills == 1 && InterrillRouting != 1;
+  for (int i = 1; i <= NN; ++i) {
+    double v = VEL2[1];
+    if (i == NN) {
+      v = (VEL2[NN - 1] + VEL2[NN]) / 2.0;
+    } else if (i > 1) {
+      v = (2.0 * VEL2[i] + VEL2[i - 1] + VEL2[i + 1]) / 4.0;
+    }
+    if (p.HasRills <= 0) {
+      NodeProfile.FlowDepthCm[i] = 100.0 * H2[i];
+      if (NodeProfile.FlowDepthCm[i] > 0.0001) {
+        NodeProfile.UnitDischargeCgs[i] = v * H2[i] * 10000.0;
+        Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.RillSlope, v,
+                                         NodeProfile.UnitDischargeCgs[i], H2[i]);
+      } else {
+        Erosn.spow[i] = 0.0;
+      }
+    } else {
+      FlowWidth[i] = NodeProfile.TopWidth2[i];
+      if (sheetBeside) {
+        NodeProfile.UnitDischargeCgs[i] = 10000.0 * std::max(InterrillSheetDischarge(i), 0.0);
+      }
+      Erosn.spow[i] = e.RillSlope * NodeProfile.NodeSpeed[i] * 100.0;
+      NodeProfile.RillFlowDepth[i] = H2[i];
+    }
+  }
+}
+
+// Lateral input [m^2/s] into the rills for their sediment: beside unrouted strips the sheet's
+// discharge at the outlet node from both sides (and flows.StripVolume := 0: that sheet holds
+// no routed water), the routed strip's inflow, else 0.
+double TSimulationOrvante2007::RillLateralInput(TPlaneStepFlows& flows) const {
+  const TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const double m = MExp;
+  double qL = 0.0;
+  if (p.HasRills == 1 && InterrillRouting != 1) {
+    if (p.QL2[NN] > 0.0) {
+      qL = 2.0 * (p.InterrillDistance * p.QL2[NN] * 10.0) / p.SlopeRatio;
+    } else if (AR2[NN] > 0.0) {
+      qL = NodeProfile.FlowDepthCm[NN] > 0.0
+               ? 2.0 *
+                     (Power(NodeProfile.FlowDepthCm[NN] / 100.0, m) * InterrillAlphaRatio * Alpha) /
+                     p.SlopeRatio
+               : 2.0 * p.QL2[NN];
+    }
+    flows.StripVolume = 0.0;
+  } else if (InterrillRouting == 1) {
+    qL = flows.StripInflow;
+  }
+  return qL;
+}
+
+// Sediment of the main path (code 1017): stream power, lateral input, the continuity of
+// rill or sheet flow; then StepTable[k].Concentration [m^3/m^3] at the outlet, SedimentYield
+// [kg] of the step (mean of the two ends' sediment discharges), Plane1.SedimentInVolume [m^3],
+// Plane1.LateralInput [m^2/s] and, without rills, Plane1.DeliveredSedimentRate [m^3/s]. False
+// when the run has stopped.
+bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows) {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const int k = StepIndex;
+  MainPathStreamPower();
+  const double qL = RillLateralInput(flows);
+  Guarded(
+      [&] {
+        return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(qL) + "," +
+               TraceNumber(DX) + "," + "ar2[]," + "ar1[]," +
+               TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
+               FormatInteger(p.HasRills);
+      },
+      1017, msg::applicationterminated,
+      [&] {
+        SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
+                            NN, p.HasRills);
+      });
+  if (StopFlag) return false;
+  StepTable[k].Concentration = Erosn.CT[NN];
+  const double sedimentDischarge = (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +
+                                    StepTable[k].Concentration * OutletDischarge[k]) /
+                                   2.0;
+  if (p.HasRills <= 0) p.DeliveredSedimentRate = sedimentDischarge;
+  SedimentYield += e.SpecificGravity * sedimentDischarge * 1000.0 * DT;
+  p.SedimentInVolume += p.SedimentInflowRate * DT;
+  p.LateralInput = qL;
+  return true;
+}
+
+// Water balance of the plane after the step [m^3]: rain, run-on and outflow volumes of the
+// step added to their sums, StoredVolume (water on the main path, on the strips and in the
+// depressions) and the infiltrated volume (nodes trapezoidal in space, plus the depression
+// drain) added to CumulativeInfiltrationVolume and to OutflowVolume.
+void TSimulationOrvante2007::StepWaterBalance(const TPlaneStepFlows& flows) {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const int k = StepIndex;
   p.RainVolume += e.Length * StepRain[k] * e.Width * DT;
   p.RunOnVolume += (AR2[1] * VEL2[1] + AR1[1] * VEL1[1]) / 2.0 * DT * e.RillCount;
   const double outflow = (OutletDischarge[k] + OutletDischarge[k - 1]) / 2.0 * DT;
@@ -398,55 +571,77 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     I += NodeInfiltration[i];
     As += AR2[i];
   }
-  p.StoredVolume = (As * DX + Vi) * e.RillCount + e.Width * p.StoredDepth * e.Length;
-  const double infiltrated = I * DX * e.Width + e.Width * delta * e.Length;
+  p.StoredVolume = (As * DX + flows.StripVolume) * e.RillCount + e.Width * p.StoredDepth * e.Length;
+  const double infiltrated = I * DX * e.Width + e.Width * flows.StorageDrain * e.Length;
   p.CumulativeInfiltrationVolume += infiltrated;
   p.OutflowVolume += infiltrated;
+}
 
-  // 20. Rill width adjustment where the bed has changed by more than 5 % of the rill area,
-  // and everywhere at the end of the event.
-  if (header.SedimentLevel >= 1 && e.InputRillWidth > 0.0001) {
-    for (int i = 1; i <= NN; ++i) {
-      smda[i] += Erosn.DZ[i];
-      if (std::abs(smda[i]) > 0.05 * RillArea[i] || StepTime[k] >= header.SimulationTime - 0.1) {
-        Guarded(
-            [&] {
-              return "RillWidth(" + FormatInteger(e.ElementNo) + "," + FormatInteger(i) + "," +
-                     "smda[]";
-            },
-            1021, msg::applicationterminated, [&] { RillWidth(i, smda); });
-        if (StopFlag) return;
-        const double b = NodeProfile.RillBottomWidth[i];
-        const double d = NodeProfile.RillDepthNode[i];
-        RillArea[i] = (e.RillSideSlope * d + b) * d;
-        // Water above the full rill spills over the interrill strips beside it.
-        const bool spills = AR2[i] > RillArea[i];
-        const double bottom = spills ? 2.0 * d * e.RillSideSlope + b : b;
-        const double side = spills ? 1.0 / e.InterrillSlope : e.RillSideSlope;
-        const double area = spills ? AR2[i] - RillArea[i] : AR2[i];
-        double depth = 0.0;
-        Guarded(
-            [&] {
-              return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
-            },
-            1024, msg::simulationterminatedmessage,
-            [&] {
-              // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
-              // the interrill width there, and the depth must hold the same area.
-              depth = d <= FlatRillDepth ? AR2[i] / NodeProfile.InterrillWidth[i]
-                                         : TrapezoidDepth(bottom, side, area);
-            });
-        if (StopFlag) return;
-        H2[i] = spills && d > FlatRillDepth ? d + depth : depth;
-        smda[i] = 0.0;
-      }
+// Rill width adjustment, with sediment on a plane with rills: smda [m^2] gathers every node's
+// bed change; where it exceeds 5 % of the full-rill area, and at every node at the end of the
+// event, the node's rill section is adjusted. False when the run has stopped.
+bool TSimulationOrvante2007::RillAdjustment() {
+  const TElement& e = CurrentElement;
+  const TCatchmentRec& header = Catchment.TCatchmentRec;
+  if (header.SedimentLevel < 1 || !(e.InputRillWidth > 0.0001)) return true;
+  const bool eventEnd = StepTime[StepIndex] >= header.SimulationTime - 0.1;
+  for (int i = 1; i <= NodeProfile.NN; ++i) {
+    smda[i] += Erosn.DZ[i];
+    if (std::abs(smda[i]) > 0.05 * RillArea[i] || eventEnd) {
+      if (!AdjustRillNode(i)) return false;
     }
   }
+  return true;
+}
 
-  // 21. Bed volumes of the step [m^3 of soil].
-  const bool sheetPath = routed || p.HasRills <= 0;
-  if (sheetPath) {
-    const int nodes = routed ? NI : NN;
+// Adjusts the rill section of node i to its bed change (RillWidth, code 1021), then its
+// full-rill area RillArea[i] [m^2] and the depth H2[i] [m] that holds the node's flow area in
+// the new section (code 1024): water above the full rill spills over the interrill strips
+// beside it. Clears smda[i]. False when the run has stopped.
+bool TSimulationOrvante2007::AdjustRillNode(int i) {
+  const TElement& e = CurrentElement;
+  Guarded(
+      [&] {
+        return "RillWidth(" + FormatInteger(e.ElementNo) + "," + FormatInteger(i) + "," + "smda[]";
+      },
+      1021, msg::applicationterminated, [&] { RillWidth(i, smda); });
+  if (StopFlag) return false;
+  const double b = NodeProfile.RillBottomWidth[i];
+  const double d = NodeProfile.RillDepthNode[i];
+  RillArea[i] = (e.RillSideSlope * d + b) * d;
+  const bool spills = AR2[i] > RillArea[i];
+  const double bottom = spills ? 2.0 * d * e.RillSideSlope + b : b;
+  const double side = spills ? 1.0 / e.InterrillSlope : e.RillSideSlope;
+  const double area = spills ? AR2[i] - RillArea[i] : AR2[i];
+  double depth = 0.0;
+  Guarded(
+      [&] {
+        return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
+      },
+      1024, msg::simulationterminatedmessage,
+      [&] {
+        // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
+        // the interrill width there, and the depth must hold the same area.
+        depth = d <= FlatRillDepth ? AR2[i] / NodeProfile.InterrillWidth[i]
+                                   : TrapezoidDepth(bottom, side, area);
+      });
+  if (StopFlag) return false;
+  H2[i] = spills && d > FlatRillDepth ? d + depth : depth;
+  smda[i] = 0.0;
+  return true;
+}
+
+// Bed volumes of the step [m^3 of soil]: Plane1.SheetBedVolume of the sheet flow (or, on
+// rills beside unrouted strips, minus the sediment delivered to them), Plane1.RillBedVolume
+// of the rills, and Plane1.DeliveredSedimentVolume from the interrill areas into the rills;
+// the routed strip's volumes are scaled from one strip to the whole plane.
+void TSimulationOrvante2007::StepBedVolumes() {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const bool routed = InterrillRouting == 1;
+  if (routed || p.HasRills <= 0) {
+    const int nodes = routed ? p.InterrillNodeCount : NN;
     const double spacing = routed ? InterrillSpacing : DX;
     double sum = 0.0;
     for (int i = 2; i <= nodes; ++i) sum += Erosn.DINET[i];
@@ -468,23 +663,30 @@ void TSimulationOrvante2007::PlaneTimeStep() {
     p.RillBedVolume = (1.0 - e.Porosity) * e.RillCount * DX * sum;
     Erosn.STORR = e.RillCount * Erosn.STORR;
   }
+}
 
-  // 22. Balance error of the step [%].
+// Plane1.BalanceError [%] of the water balance so far (0 while less than 1e-8 m^3 came in),
+// Plane1.PreviousConcentration := the outlet concentration of the step, and WaterViscosity
+// [m^2/s] of water carrying that concentration.
+void TSimulationOrvante2007::StepBalanceErrorAndViscosity() {
+  TPlaneRecord& p = Plane1;
   p.BalanceError =
       std::abs(p.InflowVolume) > 1e-8
           ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
           : 0.0;
-
-  // 23. Viscosity of the sediment-laden water.
-  p.PreviousConcentration = StepTable[k].Concentration;
+  p.PreviousConcentration = StepTable[StepIndex].Concentration;
   const double c = p.PreviousConcentration;
-  const double nu0 = WaterViscosityAt(header.AirTemperature);
+  const double nu0 = WaterViscosityAt(Catchment.TCatchmentRec.AirTemperature);
   WaterViscosity = c > 1e-8 ? SedimentLadenViscosity(nu0, c) : nu0;
+}
 
-  // 24. Next step.
+// The next step: StepIndex + 1, its scheduled end one TimeStep later, and the new level of
+// areas and depths becomes the old one.
+void TSimulationOrvante2007::AdvanceStep() {
+  const int k = StepIndex;
   StepIndex = k + 1;
-  StepTime[k + 1] = StepTime[k] + header.TimeStep;
-  for (int i = 1; i <= NN; ++i) {
+  StepTime[k + 1] = StepTime[k] + Catchment.TCatchmentRec.TimeStep;
+  for (int i = 1; i <= NodeProfile.NN; ++i) {
     Chan.a1[i] = Chan.a2[i];
     H1[i] = H2[i];
   }

@@ -66,6 +66,16 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   return result;
 }
 
+bool RunFailedToWrite(const TRunResult& result) {
+  for (const std::string& line : result.LogLines) {
+    if (line.find("Cannot write ") != std::string::npos ||
+        line.find("Cannot create ") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> LastErrorLines(const std::vector<std::string>& logLines) {
   std::size_t first = 0;
   for (std::size_t i = 0; i < logLines.size(); ++i) {

@@ -53,6 +53,10 @@ struct TRunResult {
 TRunResult RunModel(const TCatchment& catchment, const TEvent& event,
                     const TRunOptions& options = {});
 
+// True when a line of the log tells that the run could not write one of its files (the
+// engine's file writers raise "Cannot create ..." and "Cannot write ..."), as on a full disk.
+bool RunFailedToWrite(const TRunResult& result);
+
 // The log's lines from its last error line on: what a user needs to read after an anomaly.
 std::vector<std::string> LastErrorLines(const std::vector<std::string>& logLines);
 

@@ -346,6 +346,75 @@ class TSimulationOrvante2007 {
   void TableReportCsv(const std::string& FileName) const;  // the same table as UTF-8 CSV
 
  private:
+  // The parts of PlaneTimeStep, in the order it calls them (plane_time_step.cpp); those that
+  // return bool return false when the run has stopped.
+  void StepRainAndSoilStrength();
+  void FixStepEnd();
+  void UpperElementInflow(TPlaneStepFlows& flows) const;
+  bool UpperBoundaryDepth(double Qu);
+  void TopSedimentInflow(const TPlaneStepFlows& flows);
+  std::string PlaneInfiltrationTrace(int nodes, int kind) const;
+  bool MainPathInfiltration();
+  void DepressionStorage(TPlaneStepFlows& flows);
+  bool InterrillStrip(TPlaneStepFlows& flows);
+  bool StripInputs(double phi);
+  double StripSheetFlow(TPlaneStepFlows& flows);
+  bool StripSediment();
+  void MainPathInputs(const TPlaneStepFlows& flows);
+  bool MainPathWet();
+  void NextRainInterval();
+  bool RouteMainPath();
+  void SedimentAreasAndOutlet();
+  bool MainPathSediment(TPlaneStepFlows& flows);
+  void MainPathStreamPower();
+  double InterrillSheetDischarge(int i);
+  double RillLateralInput(TPlaneStepFlows& flows) const;
+  void StepWaterBalance(const TPlaneStepFlows& flows);
+  bool RillAdjustment();
+  bool AdjustRillNode(int i);
+  void StepBedVolumes();
+  void StepBalanceErrorAndViscosity();
+  void AdvanceStep();
+
+  // The parts of PlaneSetUp, in the order it calls them (plane_procedure.cpp).
+  void PlaneHeaderAndStorage();
+  void PlaneNodeGrid();
+  bool PlaneRainfall();
+  void PlaneRillGeometry();
+  bool PlaneFlowLaw();
+  void InterrillRoutingDecision();
+  void PlaneInitialState();
+  void PlaneRillLines();
+  void PlaneTimeGrid();
+  bool UpperElementSeries();
+
+  // The parts of SedimentComputation (sediment_computation.cpp).
+  bool PathTransportCapacity(const TSedimentSweep& s);
+  bool PathSplash(const TSedimentSweep& s);
+  bool SheetFlowInputs(TSedimentSweep& s);
+  bool RillOrChannelInputs(TSedimentSweep& s, double& CLat);
+  bool SedimentNode(TSedimentSweep& s, int j);
+  bool WetNodeExchange(TSedimentSweep& s, int j, double F);
+  void NodeBedChange(const TSedimentSweep& s, int j, double Seg);
+  void SaveSedimentStep(const TSedimentSweep& s);
+
+  // The parts of Contribution (contribution.cpp); false when the run has stopped.
+  TElement* StoredContributor(int index);
+  bool UpperInflowSeries(int upperPlane, int upperChannel1, int upperChannel2);
+  bool HeadAreas();
+  void SideInflowSeries();
+
+  // The parts of Channel (channel_procedure.cpp); false when the run has stopped.
+  void ChannelPreparation();
+  void ChannelFlowLaw();
+  void PassThroughChannel();
+  void ChannelInitialState();
+  bool ChannelStep(int n, TChannelBalance& balance);
+  bool ChannelSediment(int n, const TChannelSection& section);
+  void ChannelStepBalance(int n, TChannelBalance& balance);
+  void ChannelNodeDiagnostics(const TChannelBalance& balance);
+  void ChannelResults(const TChannelBalance& balance);
+
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
   // Appends the current element's identity, summary and step rows to ElementResults.
