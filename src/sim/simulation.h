@@ -119,6 +119,9 @@ class TSimulationOrvante2007 {
   std::int32_t StepCount = 0;      // computational steps of the current element
   bool StopFlag = false;
   bool CompletedFlag = false;
+  // The floating-point traps of the run's thread while RunSimulation runs, else null (then
+  // handlers test the status flags); see base/float_errors.h.
+  TFloatTraps* FloatTraps = nullptr;
   double WaterViscosity = 0.0;  // [m^2/s] kinematic viscosity at AirTemperature
 
   // Run constants set by the initialisation.
@@ -432,12 +435,25 @@ class TSimulationOrvante2007 {
 template <class TraceName, class Body>
 bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const char* termination,
                                      Body&& body) {
-  RaisePendingFloatError();
+  // With the run's traps a fault has already thrown; only a fault deferred from a C library
+  // routine is left to raise. Without them the status flags are tested.
+  TFloatTraps* const traps = FloatTrapsBuilt ? FloatTraps : nullptr;
+  if (traps) {
+    traps->RaiseDeferred();
+  } else {
+    RaisePendingFloatError();
+  }
   try {
     body();
-    RaisePendingFloatError();
+    if (traps) {
+      traps->RaiseDeferred();
+    } else {
+      RaisePendingFloatError();
+    }
     return true;
   } catch (const std::exception& error) {
+    // The error's lines may format infinities of a deferred fault: no traps meanwhile.
+    const TFloatTrapsPaused paused;
     ClearFloatErrors();
     if constexpr (std::is_invocable_v<const TraceName&>) {
       HandleCaught(traceName(), error, code, termination);
