@@ -39,11 +39,15 @@ double AvailableBytes() {
 }  // namespace
 
 // Reads TimeStepCount, the catchment's ElementCount and the event's SeriesCount; sizes every
-// run-sized array (entries 0) and sets LastQuarterStepIndex to the store's capacity. Raises
-// ERunTooLarge when the state would not fit in memory.
+// run-sized array (entries 0: the step series for the regular steps and one more a rainfall
+// breakpoint, the hydrograph store's slices for the regular steps) and sets LastQuarterStepIndex to
+// the store's capacity. Raises ERunTooLarge when the state would not fit in memory.
 void TSimulationOrvante2007::SizeState() {
-  const long long stepHigh = static_cast<long long>(TimeStepCount) + StepMargin;
-  const long long rowHigh = std::max<long long>(TimeStepCount, Event.SeriesCount) + StepMargin;
+  // A plane's step that would pass a rainfall breakpoint ends on it, and the next step starts
+  // there: every breakpoint can add one step to the run's regular ones.
+  const long long regularHigh = static_cast<long long>(TimeStepCount) + StepMargin;
+  const long long stepHigh = regularHigh + std::max<long long>(Event.SeriesCount, 0);
+  const long long rowHigh = std::max<long long>(stepHigh, Event.SeriesCount + StepMargin);
   const long long elementCount = std::max<long long>(Catchment.TCatchmentRec.ElementCount, 0);
 
   // What the state takes: the step series, the rainfall tables and rows, the per-element
@@ -56,7 +60,7 @@ void TSimulationOrvante2007::SizeState() {
       steps * (stepSeriesCount * sizeof(double) + sizeof(TStepRow)) +
       rows * (sizeof(TIntervalRecord) + sizeof(TEnergyRecord) + 6.0 * 2.0 * sizeof(double)) +
       elements * (sizeof(TNodeProfile) + sizeof(TElementSummary)) +
-      2.0 * sizeof(double) * (elements + 2.0) * steps;
+      2.0 * sizeof(double) * (elements + 2.0) * static_cast<double>(regularHigh + 1);
   const double available = AvailableBytes();
   const auto refuse = [&] {
     throw ERunTooLarge("Cannot start the run: its " + FormatInteger(TimeStepCount) +
@@ -80,8 +84,8 @@ void TSimulationOrvante2007::SizeState() {
     EnergyTable.Resize(rowHigh);
     ElementProfiles.Resize(elementCount - 1);
     ElementSummaries.Resize(elementCount - 1);
-    UnifiedDischarge.Resize(2 * stepHigh);
-    UnifiedConcentration.Resize(2 * stepHigh);
+    UnifiedDischarge.Resize(2 * regularHigh);
+    UnifiedConcentration.Resize(2 * regularHigh);
   } catch (const std::bad_alloc&) {
     refuse();
   }

@@ -22,16 +22,34 @@ TEST(RunSize, TheStateHoldsTheRunsStepsRowsAndElements) {
   TLogFile log;
   TSimulationOrvante2007 sim(*catchment, *event, log);
   ASSERT_EQ(sim.TimeStepCount, 123);
-  EXPECT_EQ(sim.StepTime.High(), 125);
-  EXPECT_EQ(sim.StepTable.High(), 125);
-  EXPECT_EQ(sim.UpperInflow.High(), 125);
-  EXPECT_EQ(sim.Event.LastRow(), 125);
-  EXPECT_EQ(sim.IntervalTable.High(), 125);
+  // The step series: the regular steps, two beyond them, and one more step a breakpoint.
+  EXPECT_EQ(sim.StepTime.High(), 128);
+  EXPECT_EQ(sim.StepTable.High(), 128);
+  EXPECT_EQ(sim.UpperInflow.High(), 128);
+  EXPECT_EQ(sim.Event.LastRow(), 128);
+  EXPECT_EQ(sim.IntervalTable.High(), 128);
   EXPECT_EQ(sim.ElementSummaries.High(), 2);
   EXPECT_EQ(sim.ElementProfiles.High(), 2);
+  // The hydrograph store holds two slices of the regular steps.
   EXPECT_EQ(sim.UnifiedDischarge.High(), 250);
-  EXPECT_THROW(sim.StepTime[126], ERangeError);
+  EXPECT_THROW(sim.StepTime[129], ERangeError);
   EXPECT_THROW(sim.ElementSummaries[3], ERangeError);
+}
+
+// A plane's step that would pass a rainfall breakpoint ends on it: with breakpoints every
+// 5 minutes off a 2-minute grid the plane computes three steps every 5 minutes, 72 where the
+// regular grid has 60 (step series sized for the regular steps ended in a range error).
+TEST(RunSize, StepsEndingOnRainfallBreakpointsFitTheStepSeries) {
+  std::vector<TElement> plane{MakeSheetPlane(1, 10.0, 5.0)};
+  auto catchment = MakeCatchment(120, 2, plane);
+  std::vector<std::pair<double, double>> curve;
+  for (int minute = 0; minute <= 120; minute += 5) curve.emplace_back(minute, 0.5 * minute);
+  auto event = MakeEvent(curve);
+  const TRunResult result = RunModel(*catchment, *event);
+  ASSERT_TRUE(result.Normal) << result.LogLines.back();
+  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 63");
+  ASSERT_EQ(result.Elements.size(), 1u);
+  EXPECT_GT(result.Elements[0].Summary.TotalRunoffVolume, 0.0);
 }
 
 // Twenty thousand steps used to overflow the fixed store in the initialisation.
