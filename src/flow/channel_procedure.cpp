@@ -133,7 +133,7 @@ void TSimulationOrvante2007::ChannelInitialState() {
   for (int i = 1; i <= N; ++i) {
     VEL1[i] = 0.0;
     Chan.a1[i] = Chan.a2[i] = 0.0;
-    FInf1[i] = FInf2[i] = Kc >= 1e-8 ? 1e-10 : 0.0;
+    FInf1[i] = FInf2[i] = Kc >= ImperviousBed ? StartInfiltrated : 0.0;
   }
 }
 
@@ -182,7 +182,7 @@ bool TSimulationOrvante2007::ChannelStep(int n, TChannelBalance& balance) {
     VEL1[i] = VEL2[i];
     Chan.a1[i] = Chan.a2[i];
   }
-  if (SedOut(n) > 1e-8) {
+  if (SedOut(n) > ClearWaterConcentration) {
     WaterViscosity = SedimentLadenViscosity(WaterViscosityAt(header.AirTemperature), SedOut(n));
   }
   if (sediment) {
@@ -255,7 +255,7 @@ void TSimulationOrvante2007::ChannelNodeDiagnostics(const TChannelBalance& b) {
     LogLine(line);
   };
   row("Chan.A2=   ", Chan.a2, 8, 4);
-  if (e.SatConductivitySI >= 1e-8) row("Balance.Cinf2=   ", InfRate, 10, 3);
+  if (e.SatConductivitySI >= ImperviousBed) row("Balance.Cinf2=   ", InfRate, 10, 3);
   row("Erosn.CMX=   ", Erosn.cmx, 9, 6);
   row("Erosn.CT=   ", Erosn.CT, 8, 4);
   row("Erosn.DRLNET=   ", Erosn.DRLNET, 9, 5);

@@ -5,6 +5,15 @@
 
 namespace orvante {
 
+// Thresholds of the channel procedures: what a value at or beyond each means.
+inline constexpr double ImperviousBed = 1e-8;       // [m/s] SatConductivitySI below: no water
+inline constexpr double StartInfiltrated = 1e-10;   // [m] a bed that takes water starts from it
+inline constexpr double NoChannelLength = 1e-8;     // [m] shorter: passes its inflow through
+inline constexpr double NoDischarge = 1e-8;         // [m^3/s, or m^2/s per metre] less is no inflow
+inline constexpr double NoBottomWidth = 1e-8;       // [m] BottomRatio at or below: triangular
+inline constexpr double SmallestHeadArea = 0.0001;  // [m^2] a head area below it is 0
+inline constexpr double FirstHeadArea = 0.001;      // [m^2] root finder's start from a dry head
+
 struct TChannelState {
   TNodeArray<double> a1;  // [m^2] flow area at the start of the step
   TNodeArray<double> a2;  // [m^2] flow area at the end of the step

@@ -53,7 +53,7 @@ void TSimulationOrvante2007::Contribution() {
   LateralInflow.Fill(1, steps, 0.0);
   UpperArea.Fill(1, steps, 0.0);
   if (!UpperInflowSeries(upperPlane, upperChannel1, upperChannel2)) return;
-  if (e.Length < 1e-8) return;
+  if (e.Length < NoChannelLength) return;
   if (!HeadAreas()) return;
   SideInflowSeries();
 }
@@ -132,12 +132,12 @@ bool TSimulationOrvante2007::HeadAreas() {
   double X0 = Power(SideSum * BottomRatio * UpperInflow[2] / Alpha, 1.0 / m);
   for (int i = 2; i <= StepCount; ++i) {
     CurNode = i;
-    if (UpperInflow[i] < 1e-8) {
+    if (UpperInflow[i] < NoDischarge) {
       UpperArea[i] = 0.0;
-    } else if (BottomRatio <= 1e-8) {
+    } else if (BottomRatio <= NoBottomWidth) {
       UpperArea[i] = TriangularArea(BankFactor, SideSum, Alpha, m, UpperInflow[i]);
     } else {
-      if (X0 < 1e-8) X0 = 0.001;
+      if (X0 < RoundOffArea) X0 = FirstHeadArea;
       double F = 0.0;
       double Derf = 0.0;
       int IER = 0;
@@ -145,7 +145,7 @@ bool TSimulationOrvante2007::HeadAreas() {
               AreaTolerance, IterationLimit, IER, MaxHeadArea);
       if (StopFlag) return false;
       if (IER == 2 || IER == 3) UpperArea[i] = 0.0;
-      if (UpperArea[i] < 0.0001) UpperArea[i] = 0.0;
+      if (UpperArea[i] < SmallestHeadArea) UpperArea[i] = 0.0;
       X0 = UpperArea[i];
     }
   }
@@ -194,7 +194,7 @@ void TSimulationOrvante2007::SideInflowSeries() {
     const double Cl = UnifiedConcentration[sl + i - 1];
     LateralInflow[i] = (Ql + Qr) / L;
     LateralConcentration[i] =
-        LateralInflow[i] < 1e-8 ? 0.0 : (Cr * Qr + Cl * Ql) / LateralInflow[i] / L;
+        LateralInflow[i] < NoDischarge ? 0.0 : (Cr * Qr + Cl * Ql) / LateralInflow[i] / L;
   }
   rightPlane->ElementCounter = 0;
   leftPlane->ElementCounter = 0;

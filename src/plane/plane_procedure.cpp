@@ -5,13 +5,14 @@
 // element), runs the time loop, resamples the outlet series onto the output grid for the
 // elements downstream, and writes its diagnostics and water balance to the log.
 //
-// Units: lengths in m, times in s, rates in m/s; SatConductivity is in mm/min while the plane
-// is computed (mm/h in the file and again in the summary block).
+// Units: lengths in m, times in s, rates in m/s; SatConductivity in mm/h as loaded, and its
+// mm/min value for the infiltration laws in SatConductivityPerMinute.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/numeric.h"
+#include "base/units.h"
 #include "erosion/process_rates.h"
 #include "sim/simulation.h"
 
@@ -34,7 +35,7 @@ void TSimulationOrvante2007::Plane() {
   PlaneSetUp();
   if (StopFlag) return;
   const double simulationTime = Catchment.TCatchmentRec.SimulationTime;
-  while (simulationTime > StepTime[StepIndex - 1] + 0.0001) {
+  while (simulationTime > StepTime[StepIndex - 1] + BreakpointTolerance) {
     if (PollStopRequest()) return;
     PlaneTimeStep();
     if (StopFlag) return;
@@ -83,7 +84,7 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
   LogLine("");
   LogLine("PLANE NO. " + FormatInteger(e.ElementNo) + " DIAGNOSTIC INFORMATION");
 
-  if (e.Roughness <= 1e-8 || e.RillCount >= 1) {
+  if (e.Roughness <= NoRoughness || e.RillCount >= 1) {
     e.StorageCapacity = DepressionStorageMm(e.RecessionFactor, e.InterrillSlope) / 1000.0;
   } else {
     e.StorageCapacity = e.Roughness / 1000.0;
@@ -103,8 +104,8 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
 }
 
 // NodeProfile.NN := NodeCount and the node spacing DX [m] along Length, with its log line; a
-// plane without rain gauge gets gauge 1 (warning 9002); SatConductivity in mm/min for the
-// infiltration laws.
+// plane without rain gauge gets gauge 1 (warning 9002); SatConductivityPerMinute [mm/min]
+// for the infiltration laws (an impervious plane's conductivity as loaded).
 void TSimulationOrvante2007::PlaneNodeGrid() {
   TElement& e = CurrentElement;
   const int NN = e.NodeCount;
@@ -118,8 +119,9 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
     e.RainGauge = 1;
     Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), 9002);
   }
-  Plane1.ConductivityPerMinute = e.SatConductivity >= 1e-8;
-  if (Plane1.ConductivityPerMinute) e.SatConductivity = e.SatConductivity / 60.0;
+  e.SatConductivityPerMinute = e.SatConductivity >= ImperviousConductivity
+                                   ? e.SatConductivity / units::MinutesPerHour
+                                   : e.SatConductivity;
 }
 
 // Rainfall through the canopy (code 1007), the depth in the simulated window, its energy
@@ -361,18 +363,14 @@ void TSimulationOrvante2007::PlaneClose() {
   e.RemainingStorage = p.StoredVolume;
   e.ElementCounter = start;
 
-  if (e.OutputFlags != 0) {
-    // Only a conductivity that was converted goes back to mm/h; an impervious plane's stays.
-    if (p.ConductivityPerMinute) e.SatConductivity = e.SatConductivity * 60.0;
-    PlaneSummaryBlock();
-  }
+  if (e.OutputFlags != 0) PlaneSummaryBlock();
 
   // Erosion summary: masses in kg (negative = loss of soil), per area in t/ha.
   const double F = -e.SpecificGravity * 1000.0;
   TElementSummary& s = CurrentSummary;
   s.NetErosion = F * p.SedimentInVolume + SedimentYield;
   s.AreaFactor = 10.0 / (e.Length * e.Width);
-  if (e.InputRillWidth > 0.0001) s.GrossRillErosion = F * p.RillBedVolume;
+  if (e.InputRillWidth > NoRillWidth) s.GrossRillErosion = F * p.RillBedVolume;
   s.GrossInterrillErosion = F * p.SheetBedVolume;
   s.NetErosionPerArea = s.AreaFactor * s.NetErosion;
   s.SedimentYield = SedimentYield;
@@ -401,7 +399,7 @@ void TSimulationOrvante2007::PlaneSummaryBlock() {
   }
   LogLine("ROUGHNESS: MANNINGS N=" + FormatFixed(e.ManningRill, 5, 3));
   LogLine("");
-  if (e.SatConductivity <= 1e-8) {
+  if (e.SatConductivity <= ImperviousConductivity) {
     LogLine("IMPERVIOUS PLANE");
   } else {
     LogLine("INFILT. PARAMETERS ARE:");

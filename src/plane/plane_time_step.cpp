@@ -103,7 +103,7 @@ void TSimulationOrvante2007::FixStepEnd() {
   if (StepTime[k] > Catchment.TCatchmentRec.SimulationTime) {
     StepTime[k] = Catchment.TCatchmentRec.SimulationTime;
   }
-  if (breakpoint - 0.0001 <= StepTime[k]) StepTime[k] = breakpoint;
+  if (breakpoint - BreakpointTolerance <= StepTime[k]) StepTime[k] = breakpoint;
 }
 
 // Reads UpstreamDischarge on the output grid; writes flows.OutputIndex, flows.OutputWeight (the
@@ -128,7 +128,7 @@ bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
   const TElement& e = CurrentElement;
   const double m = MExp;
   const double q1 = Qu / e.RillCount;  // per rill
-  if (q1 <= 1e-6) {
+  if (q1 <= NoTopInflow) {
     H2[1] = 0.0;
     Chan.a2[1] = 0.0;
     VEL2[1] = 0.0;
@@ -209,11 +209,11 @@ bool TSimulationOrvante2007::MainPathInfiltration() {
 void TSimulationOrvante2007::DepressionStorage(TPlaneStepFlows& flows) {
   TPlaneRecord& p = Plane1;
   const double q = p.QL2[NodeProfile.NN - 1];
-  if (q > 0.0 && p.StorageRoom > 1e-6) {
+  if (q > 0.0 && p.StorageRoom > EmptyDepression) {
     flows.StorageFill = std::min(p.InterrillFraction * q, p.StorageRoom / DT);
     p.StorageRoom -= flows.StorageFill * DT;
     p.StoredDepth += flows.StorageFill * DT;
-  } else if (q < 0.0 && p.StoredDepth > 1e-6) {
+  } else if (q < 0.0 && p.StoredDepth > EmptyDepression) {
     flows.StorageDrain = std::min(-q * DT * 0.15 * 0.5, p.StoredDepth);
     p.StoredDepth -= flows.StorageDrain;
     p.StorageRoom += flows.StorageDrain;
@@ -257,7 +257,7 @@ bool TSimulationOrvante2007::StripInputs(double phi) {
   for (int i = 1; i <= NI; ++i) {
     InterrillInput[i] = InterrillNetInput[i + 1];
     VEL1[i] = IVEL[i];
-    if (InterrillInput[i] < -1e-6) {
+    if (InterrillInput[i] < -StandingWaterLoss) {
       InterrillInput[i] = WettedFraction(InterrillH2[i], e.RecessionFactor) * InterrillInput[i];
       InterrillNetInput[i + 1] = InterrillInput[i];
     } else if (phi > 0.0) {
@@ -298,7 +298,7 @@ double TSimulationOrvante2007::StripSheetFlow(TPlaneStepFlows& flows) {
       NodeProfile.FlowDepthCm[i] = 100.0 * InterrillH2[i];
       NodeProfile.UnitDischargeCgs[i] = 10000.0 * qi;
       Erosn.spow[i] = 0.0;
-      if (InterrillH2[i] > 1e-6) {
+      if (InterrillH2[i] > DryStripDepth) {
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.InterrillSlope,
                                          IVEL[i], NodeProfile.UnitDischargeCgs[i], InterrillH2[i]);
       }
@@ -351,7 +351,7 @@ void TSimulationOrvante2007::MainPathInputs(const TPlaneStepFlows& flows) {
   double infiltrationSum = 0.0;
   for (int i = 1; i <= NN; ++i) {
     const double r = WettedFraction(H1[i], e.RecessionFactor);
-    if (p.QL2[i] < -1e-6) {
+    if (p.QL2[i] < -StandingWaterLoss) {
       const double f = routed ? 1.0 : (p.HasRills > 0 ? NodeProfile.RillFraction[i] : r);
       p.QL2[i] = p.QL2[i] * f;
     } else {
@@ -385,11 +385,11 @@ bool TSimulationOrvante2007::MainPathWet() {
   for (int i = 1; i <= NodeProfile.NN; ++i) {
     if (H1[i] > 0.0) {
       Hs += H1[i];
-    } else if (p.QL2[i] <= 1e-8) {
+    } else if (p.QL2[i] <= NoNetInput) {
       p.QL2[i] = 0.0;
     } else {
       Qs += p.QL2[i];
-      if (Erosn.CT[i] > 0.3) Erosn.CT[i] = 0.3;
+      if (Erosn.CT[i] > MaxConcentration) Erosn.CT[i] = MaxConcentration;
     }
   }
   Hs += H2[1];
@@ -400,7 +400,8 @@ bool TSimulationOrvante2007::MainPathWet() {
 // (within 0.0001 s).
 void TSimulationOrvante2007::NextRainInterval() {
   int& j = Plane1.RainIndex;
-  if (StepTime[StepIndex] >= Event.RainTime[CurrentElement.RainGauge][j] - 0.0001) j = j + 1;
+  if (StepTime[StepIndex] >= Event.RainTime[CurrentElement.RainGauge][j] - BreakpointTolerance)
+    j = j + 1;
 }
 
 // Routes the main path over the step with the implicit kinematic-wave solver (code 1015):
@@ -471,7 +472,7 @@ void TSimulationOrvante2007::MainPathStreamPower() {
     }
     if (p.HasRills <= 0) {
       NodeProfile.FlowDepthCm[i] = 100.0 * H2[i];
-      if (NodeProfile.FlowDepthCm[i] > 0.0001) {
+      if (NodeProfile.FlowDepthCm[i] > DrySheetDepthCm) {
         NodeProfile.UnitDischargeCgs[i] = v * H2[i] * 10000.0;
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.RillSlope, v,
                                          NodeProfile.UnitDischargeCgs[i], H2[i]);
@@ -583,11 +584,11 @@ void TSimulationOrvante2007::StepWaterBalance(const TPlaneStepFlows& flows) {
 bool TSimulationOrvante2007::RillAdjustment() {
   const TElement& e = CurrentElement;
   const TCatchmentRec& header = Catchment.TCatchmentRec;
-  if (header.SedimentLevel < 1 || !(e.InputRillWidth > 0.0001)) return true;
-  const bool eventEnd = StepTime[StepIndex] >= header.SimulationTime - 0.1;
+  if (header.SedimentLevel < 1 || !(e.InputRillWidth > NoRillWidth)) return true;
+  const bool eventEnd = StepTime[StepIndex] >= header.SimulationTime - EventEndTolerance;
   for (int i = 1; i <= NodeProfile.NN; ++i) {
     smda[i] += Erosn.DZ[i];
-    if (std::abs(smda[i]) > 0.05 * RillArea[i] || eventEnd) {
+    if (std::abs(smda[i]) > RillChangeFraction * RillArea[i] || eventEnd) {
       if (!AdjustRillNode(i)) return false;
     }
   }
@@ -653,7 +654,7 @@ void TSimulationOrvante2007::StepBedVolumes() {
     Erosn.STORI = 0.0;
   }
   p.RillBedVolume = 0.0;
-  if (e.InputRillWidth > 0.0001) {
+  if (e.InputRillWidth > NoRillWidth) {
     if (routed) {
       p.SheetBedVolume = 2.0 * p.SheetBedVolume * e.Length / p.SlopeRatio;
       Erosn.STORI = 2.0 * Erosn.STORI * e.Length / p.SlopeRatio * e.RillCount;
@@ -671,13 +672,13 @@ void TSimulationOrvante2007::StepBedVolumes() {
 void TSimulationOrvante2007::StepBalanceErrorAndViscosity() {
   TPlaneRecord& p = Plane1;
   p.BalanceError =
-      std::abs(p.InflowVolume) > 1e-8
+      std::abs(p.InflowVolume) > NoInflowVolume
           ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
           : 0.0;
   p.PreviousConcentration = StepTable[StepIndex].Concentration;
   const double c = p.PreviousConcentration;
   const double nu0 = WaterViscosityAt(Catchment.TCatchmentRec.AirTemperature);
-  WaterViscosity = c > 1e-8 ? SedimentLadenViscosity(nu0, c) : nu0;
+  WaterViscosity = c > ClearWaterConcentration ? SedimentLadenViscosity(nu0, c) : nu0;
 }
 
 // The next step: StepIndex + 1, its scheduled end one TimeStep later, and the new level of
@@ -701,7 +702,7 @@ void TSimulationOrvante2007::Unify(int, int Start, int LastStep, int Count) {
   for (int n = Start + 1; n <= Start + Count - 1; ++n) {
     t = t + timeStep;
     while (StepTime[j] < t) j = j + 1;
-    if (std::abs(StepTime[j] - t) <= 1e-5) {
+    if (std::abs(StepTime[j] - t) <= UnifyTolerance) {
       UnifiedDischarge[n] = OutletDischarge[j];
       UnifiedConcentration[n] = StepTable[j].Concentration;
     } else {
