@@ -109,7 +109,7 @@ bool TSimulationOrvante2007::PathTransportCapacity(const TSedimentSweep& s) {
                FormatInteger(CurrentElement.ElementNo) + "," + FormatInteger(1) + "," +
                FormatInteger(s.N) + "," + "Erosn.cmx[])";
       },
-      1020, msg::applicationterminated,
+      ecTransportCapacity, msg::applicationterminated,
       [&] { TransportCapacity(s.Kind, Erosn.spow, s.Conc, 1, s.N, Erosn.cmx); });
   return !StopFlag;
 }
@@ -121,7 +121,8 @@ bool TSimulationOrvante2007::PathSplash(const TSedimentSweep& s) {
         return "SplashDetachment(" + FormatInteger(CurrentElement.ElementNo) + "," +
                FormatInteger(s.N) + "," + FormatInteger(s.Kind) + ")";
       },
-      1018, msg::applicationterminated, [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
+      ecSplashDetachment, msg::applicationterminated,
+      [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
   return !StopFlag;
 }
 
@@ -228,7 +229,7 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
 // lateral input plus the capacity deficit at rate beta vs W, and below the top node the
 // four-point scheme's concentration, held in [0, 0.3] with what the cap takes booked in
 // s.CapRemoved [m^3 per path]. Writes Erosn.CT[j], s.E[j] and BetaLast. A flow area that is
-// not positive stops the run (4016). False when the run has stopped.
+// not positive stops the run (ecNegativeDepth). False when the run has stopped.
 bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F) {
   const TElement& el = CurrentElement;
   const int k = s.Class;
@@ -255,12 +256,13 @@ bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F)
     const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
     Guarded(
         [&] { return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion); },
-        1026, msg::simulationterminatedmessage, [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
+        ecErosionCoefficientBeta, msg::simulationterminatedmessage,
+        [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
     if (StopFlag) return false;
   }
   BetaLast = beta;
   if (!(A2 > 0.0)) {
-    DetectedError(msg::negativedeptherrormessage, 4016, msg::applicationterminated,
+    DetectedError(msg::negativedeptherrormessage, ecNegativeDepth, msg::applicationterminated,
                   msg::generalerrormessage);
     return false;
   }

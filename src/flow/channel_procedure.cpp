@@ -48,7 +48,7 @@ void TSimulationOrvante2007::Channel() {
   ChannelPreparation();
   if (sediment && !SetElementSettlingVelocity(0.0, e.InterrillSlope)) return;
   ChannelFlowLaw();
-  Guarded([&] { return "Contribution(" + FormatInteger(CurrentIndex) + ")"; }, 1008,
+  Guarded([&] { return "Contribution(" + FormatInteger(CurrentIndex) + ")"; }, ecContribution,
           msg::simulationterminatedmessage, [&] { Contribution(); });
   if (StopFlag) return;
   if (e.Length <= 0.0) {
@@ -156,7 +156,7 @@ bool TSimulationOrvante2007::ChannelStep(int n, TChannelBalance& balance) {
   DT = header.TimeStep;
 
   Guarded([&] { return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")"; },
-          1015, msg::simulationterminatedmessage, [&] { Implicit(N); });
+          ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(N); });
   if (StopFlag) return false;
   // The section as the routing step left it (it may have raised BottomRatio).
   const TChannelSection section = ChannelSection();
@@ -211,7 +211,7 @@ bool TSimulationOrvante2007::ChannelSediment(int n, const TChannelSection& secti
                "Chan.a1[]," + TraceNumber(LateralConcentration[n]) + "," + FormatInteger(N) + "," +
                FormatInteger(2);
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(Chan.a2, Chan.a1, StepTable[n - 1].Concentration, LateralInflow[n], DX,
                             LateralConcentration[n], N, 2);

@@ -59,12 +59,12 @@ void TSimulationOrvante2007::Contribution() {
 }
 
 // The contributor at index (position + 1) when its series is in the store; otherwise the run
-// stops with the order message (4020) and the result is null.
+// stops with the order message (ecElementOrder) and the result is null.
 TElement* TSimulationOrvante2007::StoredContributor(int index) {
   TElement& contributor = Catchment.Arr_elements[index - 1];
   if (contributor.ElementCounter == 0) {
     DetectedError(FormatMessage(msg::invalidelementsordermessage, index, CurrentElement.ElementNo),
-                  4020, msg::applicationterminated, msg::generalerrormessage);
+                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
     return nullptr;
   }
   return &contributor;
@@ -83,7 +83,8 @@ bool TSimulationOrvante2007::UpperInflowSeries(int upperPlane, int upperChannel1
     int index = upperPlane;
     if (upperPlane > 0) {
       if (upperChannel1 > 0 || upperChannel2 > 0) {
-        Warning(FormatMessage(msg::contributingelementsmessage, e.ElementNo), 9004);
+        Warning(FormatMessage(msg::contributingelementsmessage, e.ElementNo),
+                ecUpperPlaneAndChannels);
       }
     } else {
       index = upperChannel1 > 0 ? upperChannel1 : upperChannel2;

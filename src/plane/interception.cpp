@@ -38,7 +38,7 @@ void TSimulationOrvante2007::Interception() {
     element.TotalInterception = element.TotalInterception + interval.Intercepted;
     const double canopyDrainage = canopyRain - interval.Intercepted;
     if (element.LeafShape < 0 || element.LeafShape > 2) {
-      Warning(orvante2007messages::invalidshapewarning, 9003);
+      Warning(orvante2007messages::invalidshapewarning, ecPlantShape);
       element.LeafShape = 1;
     }
     interval.StemFlow = StemFlowDepth(canopyDrainage, element.LeafShape, a);
@@ -48,8 +48,9 @@ void TSimulationOrvante2007::Interception() {
   }
 
   if ((element.OutputFlags & 2) != 0) {
-    Guarded([&] { return "WriteVegetation(" + FormatInteger(CurrentIndex) + ")"; }, 1009,
-            orvante2007messages::simulationterminatedmessage, [&] { WriteVegetation(); });
+    Guarded([&] { return "WriteVegetation(" + FormatInteger(CurrentIndex) + ")"; },
+            ecWriteVegetation, orvante2007messages::simulationterminatedmessage,
+            [&] { WriteVegetation(); });
   }
 }
 

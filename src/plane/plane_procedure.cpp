@@ -94,7 +94,8 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
 
   // The interrill areas must slope more steeply toward the rills than the rills fall.
   if (!(e.RillSlope < e.InterrillSlope) && e.InputRillWidth > 0.0) {
-    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope), 9001);
+    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope),
+            ecDefaultInterrillSlope);
     e.InterrillSlope = 1.4 * e.RillSlope;
   }
 
@@ -117,7 +118,7 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
 
   if (e.RainGauge == 0) {
     e.RainGauge = 1;
-    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), 9002);
+    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), ecRainGaugeAssigned);
   }
   e.SatConductivityPerMinute = e.SatConductivity >= ImperviousConductivity
                                    ? e.SatConductivity / units::MinutesPerHour
@@ -127,11 +128,11 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
 // Rainfall through the canopy (code 1007), the depth in the simulated window, its energy
 // (code 1010) and the net rain series RainRateSeries[0]. False when the run has stopped.
 bool TSimulationOrvante2007::PlaneRainfall() {
-  Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, 1007,
+  Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, ecInterception,
           msg::simulationterminatedmessage, [&] { Interception(); });
   if (StopFlag) return false;
   WindowRainfall();
-  Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, 1010,
+  Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, ecKineticEnergy,
           msg::simulationterminatedmessage, [&] { KineticEnergy(); });
   if (StopFlag) return false;
   NetRain();
@@ -165,13 +166,14 @@ void TSimulationOrvante2007::PlaneRillGeometry() {
 }
 
 // Flow law of the main path: MExp 1.5 and Alpha = sqrt(RillSlope) / ManningRill
-// [m^(1/2)/s]; a flow law without discharge stops the run (4004). False when it stopped.
+// [m^(1/2)/s]; a flow law without discharge stops the run (ecZeroAlphaOrPower). False when it
+// stopped.
 bool TSimulationOrvante2007::PlaneFlowLaw() {
   const TElement& e = CurrentElement;
   MExp = 1.5;
   Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
   if (Alpha <= 0.0) {
-    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), 4004,
+    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), ecZeroAlphaOrPower,
                   msg::applicationterminated, msg::generalerrormessage);
     return false;
   }
@@ -297,8 +299,8 @@ void TSimulationOrvante2007::PlaneTimeGrid() {
 // UpstreamDischarge [m^3/s] and UpstreamConcentration on the output grid, copied from the upper
 // element's slice of the shared store, which is then consumed (its ElementCounter 0); zero
 // without an upper element, whose StepCount then follows from the simulated period. Writes
-// ContributingArea [m^2]. An upper plane not yet computed stops the run (4020); one that is
-// not in the catchment is an error. False when the run has stopped.
+// ContributingArea [m^2]. An upper plane not yet computed stops the run (ecElementOrder); one that
+// is not in the catchment is an error. False when the run has stopped.
 bool TSimulationOrvante2007::UpperElementSeries() {
   TElement& e = CurrentElement;
   TPlaneRecord& p = Plane1;
@@ -321,8 +323,8 @@ bool TSimulationOrvante2007::UpperElementSeries() {
   e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
   p.UpstreamOffset = upper.ElementCounter - 1;
   if (upper.ElementCounter == 0) {
-    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo), 4020,
-                  msg::applicationterminated, msg::generalerrormessage);
+    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo),
+                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
     return false;
   }
   for (int q = 1; q <= StepCount; ++q) {
@@ -353,7 +355,7 @@ void TSimulationOrvante2007::PlaneClose() {
         return "Unify(" + FormatInteger(e.ElementNo) + FormatInteger(start) + "," +
                FormatInteger(StepIndex) + "," + FormatInteger(StepCount);
       },
-      1012, msg::simulationterminatedmessage,
+      ecUnify, msg::simulationterminatedmessage,
       [&] { Unify(e.ElementNo, start, StepIndex, StepCount); });
   if (StopFlag) return;
   for (int n = 1; n <= StepCount + 1; ++n) {

@@ -155,8 +155,8 @@ bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
     if (!converged) {
       // The log shows the code, the termination lines and a rule.
       LogLine("4005");
-      DetectedError(msg::applicationterminated, 4005, std::string(22, '-').c_str(),
-                    msg::invaliditerationsmessage);
+      DetectedError(msg::applicationterminated, ecUpperBoundaryIterations,
+                    std::string(22, '-').c_str(), msg::invaliditerationsmessage);
       return false;
     }
     H2[1] = d;
@@ -197,7 +197,8 @@ std::string TSimulationOrvante2007::PlaneInfiltrationTrace(int nodes, int kind) 
 // less what each node's soil takes. False when the run has stopped.
 bool TSimulationOrvante2007::MainPathInfiltration() {
   const int NN = NodeProfile.NN;
-  Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, 1013, msg::simulationterminatedmessage,
+  Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, ecPlaneInfiltration,
+          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(Plane1.QL2, NN, 2, StepRain[StepIndex]); });
   return !StopFlag;
 }
@@ -234,7 +235,7 @@ bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
           return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(CurrentElement.ElementNo) +
                  ")";
         },
-        1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
+        ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NI); });
     if (StopFlag) return false;
   }
   const double qi = StripSheetFlow(flows);
@@ -251,7 +252,8 @@ bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
 bool TSimulationOrvante2007::StripInputs(double phi) {
   const TElement& e = CurrentElement;
   const int NI = Plane1.InterrillNodeCount;
-  Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, 1013, msg::simulationterminatedmessage,
+  Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, ecPlaneInfiltration,
+          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(InterrillNetInput, NI + 1, 1, StepRain[StepIndex]); });
   if (StopFlag) return false;
   for (int i = 1; i <= NI; ++i) {
@@ -325,7 +327,7 @@ bool TSimulationOrvante2007::StripSediment() {
                TraceNumber(InterrillSpacing) + "," + "AR2[]," + "AR1[]," +
                TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) + "0,";
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, rain, InterrillSpacing,
                             p.StripLateralConcentration, NI, 0);
@@ -413,7 +415,7 @@ bool TSimulationOrvante2007::RouteMainPath() {
         return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(CurrentElement.ElementNo) +
                ")";
       },
-      1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
+      ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NN); });
   return !StopFlag;
 }
 
@@ -534,7 +536,7 @@ bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows) {
                TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
                FormatInteger(p.HasRills);
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
                             NN, p.HasRills);
@@ -605,7 +607,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "RillWidth(" + FormatInteger(e.ElementNo) + "," + FormatInteger(i) + "," + "smda[]";
       },
-      1021, msg::applicationterminated, [&] { RillWidth(i, smda); });
+      ecRillWidth, msg::applicationterminated, [&] { RillWidth(i, smda); });
   if (StopFlag) return false;
   const double b = NodeProfile.RillBottomWidth[i];
   const double d = NodeProfile.RillDepthNode[i];
@@ -619,7 +621,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
       },
-      1024, msg::simulationterminatedmessage,
+      ecTrapezoidDepth, msg::simulationterminatedmessage,
       [&] {
         // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
         // the interrill width there, and the depth must hold the same area.

@@ -72,7 +72,8 @@ void TSimulationOrvante2007::InitialiseData() {
   Event.PairCount = Event.SeriesCount;
   WaterViscosity = WaterViscosityAt(header.AirTemperature);
 
-  Guarded("ConvertUnits(1)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(1); });
+  Guarded("ConvertUnits(1)", ecConvertUnits, msg::simulationterminatedmessage,
+          [&] { ConvertUnits(1); });
   if (StopFlag) return;
 
   for (int i = 0; i < Catchment.StoredElementCount; ++i) {
@@ -90,7 +91,7 @@ void TSimulationOrvante2007::ConvertUnits(int direction) {
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const double F = TimeUnitFactor(header.TimeUnits);
   if (F == 0.0) {
-    DetectedError(msg::invalidtimeunitsmessage, 3003);
+    DetectedError(msg::invalidtimeunitsmessage, ecTimeUnits);
     return;
   }
   if (direction == 1) {

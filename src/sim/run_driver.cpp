@@ -25,14 +25,15 @@ void TSimulationOrvante2007::RunSimulation() {
     Run();
   } catch (const std::exception& error) {
     ClearFloatErrors();
-    HandleCaught("RunSimulation", error, 3001, msg::simulationterminatedmessage);
+    HandleCaught("RunSimulation", error, ecRunSimulation, msg::simulationterminatedmessage);
   }
 }
 
 void TSimulationOrvante2007::Run() {
   if (StopFlag) return;
   OnRunStart();
-  Guarded("InitialiseData", 1001, msg::simulationterminatedmessage, [&] { InitialiseData(); });
+  Guarded("InitialiseData", ecInitialiseData, msg::simulationterminatedmessage,
+          [&] { InitialiseData(); });
   if (StopFlag) return;
   OnInitialised();
 
@@ -57,8 +58,8 @@ void TSimulationOrvante2007::Run() {
     // gross rill erosion of the plane before it.
     CurrentSummary = TElementSummary{};
     TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
-    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; }, 1028,
-            msg::applicationterminated,
+    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; },
+            ecHydrographStore, msg::applicationterminated,
             [&] {
               try {
                 GrowHydrographStore();
@@ -72,11 +73,11 @@ void TSimulationOrvante2007::Run() {
 
     switch (CurrentElement.ElementKind) {
       case TElementKind::Plane:
-        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, 1004,
+        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, ecPlane,
                 msg::applicationterminated, [&] { Plane(); });
         break;
       case TElementKind::Channel:
-        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, 1005,
+        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, ecChannel,
                 msg::applicationterminated, [&] { Channel(); });
         break;
       case TElementKind::Thalweg:
@@ -87,7 +88,7 @@ void TSimulationOrvante2007::Run() {
     TotalVolume =
         TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
     Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
-            1003, msg::simulationterminatedmessage,
+            ecWriteHydrograph, msg::simulationterminatedmessage,
             [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
     if (StopFlag) return;
     OnElementWritten();
@@ -108,7 +109,8 @@ void TSimulationOrvante2007::Run() {
                                                 StepTable[j].Discharge / TotalArea
                                           : 0.0;
   }
-  Guarded("ConvertUnits(2)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(2); });
+  Guarded("ConvertUnits(2)", ecConvertUnits, msg::simulationterminatedmessage,
+          [&] { ConvertUnits(2); });
   if (StopFlag) return;
 
   CloseWaterBalance();

@@ -26,6 +26,7 @@
 #include "flow/channel_state.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
+#include "sim/error_codes.h"
 #include "sim/log_file.h"
 #include "sim/messages.h"
 #include "sim/run_records.h"
