@@ -9,7 +9,9 @@ namespace orvante {
 
 // x to the power y: 1 for y = 0; 0 for x = 0 and y > 0; an EInvalidOp for a negative base
 // with a fractional exponent; an EZeroDivide for x = 0 and y < 0; for a negative base and an
-// integral exponent the sign of the odd power is kept.
+// integral exponent the sign of the odd power is kept. The result is bit for bit that of
+// std::pow; the exponents of the flow law, 1.5 and the 0.5 and -0.5 of its derivatives, are
+// computed through the square root, several times faster (see numeric.cpp).
 double Power(double x, double y);
 
 // x to the integral power n (repeated multiplication semantics, sign kept).

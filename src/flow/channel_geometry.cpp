@@ -13,7 +13,27 @@ namespace {
 constexpr int InfiltrationIterations = 50;
 constexpr double InfiltrationStepTolerance = 0.0005;  // [-] Newton step relative to the depth
 constexpr double WettedDepthScale = 0.15;  // [m^(1/2)] depth of a fully wetted bed / sqrt(b)
+
+// Wetted perimeter [m] of the shifted depth S [m].
+double PerimeterOfShiftedDepth(const TChannelSection& c, double S) {
+  const double h = S - c.BottomRatio;
+  return h * c.BankFactor + c.SideSum * c.BottomRatio;
+}
+
+// Infiltrating part of the wetted perimeter at the shifted depth S [m].
+double WettedFractionOfShiftedDepth(const TChannelSection& c, double S) {
+  const double h = S - c.BottomRatio;
+  return std::min(1.0, h / (WettedDepthScale * std::sqrt(c.ChanBottom)));
+}
 }  // namespace
+
+TChannelLevel ChannelLevel(const TChannelSection& c, double area) {
+  TChannelLevel l;
+  l.A = SectionArea(area);
+  l.S = ShiftedDepth(c, l.A);
+  l.P = PerimeterOfShiftedDepth(c, l.S);
+  return l;
+}
 
 double ShiftedDepth(const TChannelSection& c, double area) {
   const double A = SectionArea(area);
@@ -24,9 +44,12 @@ double ChannelTopWidth(const TChannelSection& c, double A) {
   return ShiftedDepth(c, A) * c.SideSum;
 }
 
+double ChannelTopWidth(const TChannelSection& c, const TChannelLevel& l) {
+  return l.S * c.SideSum;
+}
+
 double WettedPerimeter(const TChannelSection& c, double A) {
-  const double h = ShiftedDepth(c, A) - c.BottomRatio;
-  return h * c.BankFactor + c.SideSum * c.BottomRatio;
+  return PerimeterOfShiftedDepth(c, ShiftedDepth(c, A));
 }
 
 double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double area) {
@@ -35,19 +58,26 @@ double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double
 }
 
 double Celerity(const TChannelSection& c, double Alpha, double m, double area) {
-  const double A = SectionArea(area);
-  const double P = WettedPerimeter(c, A);
-  const double S = ShiftedDepth(c, A);
+  return Celerity(c, Alpha, m, ChannelLevel(c, area));
+}
+
+double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l) {
+  const double A = l.A;
+  const double P = l.P;
+  const double S = l.S;
   return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
 }
 
 double WettedFraction(const TChannelSection& c, double A) {
-  const double h = ShiftedDepth(c, A) - c.BottomRatio;
-  return std::min(1.0, h / (WettedDepthScale * std::sqrt(c.ChanBottom)));
+  return WettedFractionOfShiftedDepth(c, ShiftedDepth(c, A));
 }
 
 double InfiltratingPerimeter(const TChannelSection& c, double A) {
-  return WettedFraction(c, A) * WettedPerimeter(c, A);
+  return InfiltratingPerimeter(c, ChannelLevel(c, A));
+}
+
+double InfiltratingPerimeter(const TChannelSection& c, const TChannelLevel& l) {
+  return WettedFractionOfShiftedDepth(c, l.S) * l.P;
 }
 
 double TriangularArea(double BankFactor, double SideSum, double Alpha, double m, double Q) {

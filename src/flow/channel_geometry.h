@@ -29,20 +29,32 @@ constexpr double SectionArea(double A) {
   return A < 0.0 && A >= -RoundOffArea ? 0.0 : A;
 }
 
+// The section at one flow area: the values every other quantity of that area is built from,
+// so that a caller needing several of them takes the square root of the shifted depth once.
+struct TChannelLevel {
+  double A = 0.0;  // [m^2] flow area, a round-off area below zero taken as 0
+  double S = 0.0;  // [m] shifted depth h + r
+  double P = 0.0;  // [m] wetted perimeter
+};
+TChannelLevel ChannelLevel(const TChannelSection& c, double A);
+
 // S = sqrt(r^2 + 2 A / SideSum) [m]; the flow depth is S - r.
 double ShiftedDepth(const TChannelSection& c, double A);
 // Water-surface width T = S SideSum [m].
 double ChannelTopWidth(const TChannelSection& c, double A);
+double ChannelTopWidth(const TChannelSection& c, const TChannelLevel& l);
 // Wetted perimeter P = h BankFactor + SideSum r [m].
 double WettedPerimeter(const TChannelSection& c, double A);
 // Discharge Q = Alpha A^m / P^(m - 1) [m^3/s].
 double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double A);
 // Wave celerity dQ/dA = Alpha (A/P)^(m-1) (m - (m-1) A (BankFactor / SideSum) / (S P)) [m/s].
 double Celerity(const TChannelSection& c, double Alpha, double m, double A);
+double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l);
 // Infiltrating part of the wetted perimeter: min(1, h / (0.15 sqrt(ChanBottom))) [-].
 double WettedFraction(const TChannelSection& c, double A);
 // WettedFraction x WettedPerimeter [m]: the infiltrating width of the bed.
 double InfiltratingPerimeter(const TChannelSection& c, double A);
+double InfiltratingPerimeter(const TChannelSection& c, const TChannelLevel& l);
 
 // Head area [m^2] of a triangular channel (no bottom) carrying Q [m^3/s]: the inverse of
 // Q = Alpha A^m / P^(m-1) with P = BankFactor sqrt(2 A / SideSum):

@@ -102,6 +102,9 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
   if (W1[N] <= DryDepth) Xf = 0.0;
 
   TSectionValues section;  // T, A, K, dK and the call's one K/A value, all from 0
+  // Set when the interval above went through SetBoxInterval and node j's sections at both
+  // levels are at hand.
+  bool upperKnown = false;
   for (int j = 1; j <= N - 1; ++j) {
     const int k = j + 1;
     CurNode = j;
@@ -116,6 +119,7 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
       stayDry = W1[k] <= -Vl && W1[j] <= DryDepth && W2[j] <= DryDepth;
     }
 
+    bool boxSet = false;
     if (stayDry) {
       W2[k] = 0.0;
     } else {
@@ -123,7 +127,8 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
       if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
         if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
       } else {
-        if (!SetBoxInterval()) return;
+        if (!SetBoxInterval(upperKnown)) return;
+        boxSet = true;
         double F = 0.0;
         double Derf = 0.0;
         Guarded(
@@ -164,8 +169,14 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
       }
     }
 
-    // The node's section at its new depth.
+    // The node's section at its new depth. Node k is the upper node of the next interval: its
+    // old-level section is the box's lower one and its new-level section this one.
     if (!GuardedPerimeter(0, k, W2[k], section, ",kp1")) return;
+    upperKnown = boxSet;
+    if (upperKnown) {
+      BoxOldUpper = BoxOldLower;
+      BoxNewUpper = section;
+    }
     Chan.a2[k] = section.A;
     const double v = section.A > 0.0 ? Fi * Alpha * section.K / section.A : 0.0;
     if (interrill) {
@@ -227,7 +238,7 @@ bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, d
   return true;
 }
 
-bool TSimulationOrvante2007::SetBoxInterval() {
+bool TSimulationOrvante2007::SetBoxInterval(bool upperKnown) {
   const bool interrill = InterrillPass != 0;
   const int j = CurNode;
   const int k = j + 1;
@@ -241,10 +252,15 @@ bool TSimulationOrvante2007::SetBoxInterval() {
     BoxLateral = (Plane1.QL2[k] + Plane1.QL2[j]) * DT *
                  (NodeProfile.InterrillWidth[k] + NodeProfile.RillBottomWidth[k]);
   }
-  BoxOldUpper = BoxNewUpper = BoxOldLower = TSectionValues{};
-  return GuardedPerimeter(0, j, pathH1[j], BoxOldUpper, {}) &&
-         GuardedPerimeter(0, j, pathH2[j], BoxNewUpper, {}) &&
-         GuardedPerimeter(0, k, pathH1[k], BoxOldLower, {});
+  BoxOldLower = TSectionValues{};
+  if (!upperKnown) {
+    BoxOldUpper = BoxNewUpper = TSectionValues{};
+    if (!GuardedPerimeter(0, j, pathH1[j], BoxOldUpper, {}) ||
+        !GuardedPerimeter(0, j, pathH2[j], BoxNewUpper, {})) {
+      return false;
+    }
+  }
+  return GuardedPerimeter(0, k, pathH1[k], BoxOldLower, {});
 }
 
 void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& Derf,

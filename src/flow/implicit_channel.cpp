@@ -154,6 +154,7 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
       ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
       TopWidthC[j] = ChannelTopWidth(c, ChannelOldMeanArea);
       ChannelOldCelerity = Celerity(c, Alpha, MExp, ChannelOldMeanArea);
+      ChannelOldLowerWetted = wetted(Chan.a1[k]);
       double F = 0.0;
       double Derf = 0.0;
       Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
@@ -226,16 +227,16 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const double A1m = ChannelOldMeanArea;
   const double c1 = ChannelOldCelerity;
   const double A2m = (X + Chan.a2[j]) / 2.0;
-  TopWidthC[k] = ChannelTopWidth(c, A2m);
-  const double P2 = WettedPerimeter(c, A2m);
-  const double c2 = Celerity(c, Alpha, m, A2m);
+  const TChannelLevel mean2 = ChannelLevel(c, A2m);
+  TopWidthC[k] = ChannelTopWidth(c, mean2);
+  const double P2 = mean2.P;
+  const double c2 = Celerity(c, Alpha, m, mean2);
 
   // Loss per unit length over the interval.
   double L = 0.0;
   if (FInf1[j] > 0.0) {
-    const double Lk =
-        0.5 * (FInf2[k] - FInf1[k]) / DT *
-        ((X > 0.0 ? InfiltratingPerimeter(c, X) : 0.0) + InfiltratingPerimeter(c, Chan.a1[k]));
+    const double Lk = 0.5 * (FInf2[k] - FInf1[k]) / DT *
+                      ((X > 0.0 ? InfiltratingPerimeter(c, X) : 0.0) + ChannelOldLowerWetted);
     L = (Lk + UpperLoss) / 2.0;
   }
 
@@ -243,7 +244,7 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   double dc = 0.0;
   if (!(A2m < 1e-8)) {
     const double R = A2m / P2;
-    const double S = ShiftedDepth(c, A2m);
+    const double S = mean2.S;
     const double beta = BankFactor / SideSum;
     dc = Alpha * (Power(R, m - 2.0) * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
                   Power(R, m - 1.0) * beta * (m - 1.0) *

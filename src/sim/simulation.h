@@ -287,13 +287,17 @@ class TSimulationOrvante2007 {
   // The parts of the plane objective that do not depend on the trial depth, set once per node
   // by SetBoxInterval: the sections of the upper node at both levels and of the lower node at
   // the old level, and the lateral inflow over the interval and the step, times 2 [m^2 or m].
+  // With upperKnown the upper node's two sections are those the interval above left (its
+  // lower node's old level and new solution) and are not computed again. False when a
+  // section failed and the run stopped.
   TSectionValues BoxOldUpper, BoxNewUpper, BoxOldLower;
   double BoxLateral = 0.0;
-  bool SetBoxInterval();  // for CurNode; false when a section failed and the run stopped
+  bool SetBoxInterval(bool upperKnown);
   // The channel objective's old-level values, set once per node: mean area [m^2] of the
-  // interval and its celerity [m/s].
+  // interval, its celerity [m/s] and the infiltrating perimeter [m] of the lower node.
   double ChannelOldMeanArea = 0.0;
   double ChannelOldCelerity = 0.0;
+  double ChannelOldLowerWetted = 0.0;
   double FrontMain = 0.0;       // [m] rising front from the top, main path; kept between calls
   double FrontInterrill = 0.0;  // [m] rising front from the top, interrill strip
   std::int32_t CurNode = 0;     // upper node j of the interval being solved

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "base/checked_array.h"
 #include "base/errors.h"
@@ -130,6 +132,36 @@ TEST(Numeric, PowerSpecialCases) {
   EXPECT_THROW(Power(0.0, -1.0), EZeroDivide);
   EXPECT_DOUBLE_EQ(IntPower(-0.5, 3), -0.125);
   EXPECT_THROW(IntPower(0.0, -2), EZeroDivide);
+}
+
+// The square-root route of the exponents 1.5, 0.5 and -0.5 (and the exact exponent 1) must
+// give the bits of std::pow, or every output of a run would move in its last digits: random
+// bases over the whole range, both ends of the fast range, perfect squares, powers of 2 and
+// their neighbours (where the rounding boundary changes), none of which may differ.
+TEST(Numeric, PowerOfTheFlowLawExponentsIsStdPowBitForBit) {
+  std::vector<double> bases;
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> decimalExponent(-160.0, 160.0);
+  for (int i = 0; i < 200000; ++i) bases.push_back(std::pow(10.0, decimalExponent(random)));
+  for (int e = -60; e <= 60; ++e) {
+    const double p = std::ldexp(1.0, e);
+    bases.insert(bases.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+  }
+  for (const double s : {1.0, 3.0, 7.0, 12345.0, 0.5, 0.1}) bases.push_back(s * s);
+  for (const double edge : {1e-150, 1e150, 1e-300, 1e300, 1e-320}) {
+    bases.insert(bases.end(), {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e308)});
+  }
+  int differing = 0;
+  for (const double x : bases) {
+    for (const double y : {1.5, 0.5, -0.5, 1.0}) {
+      const double expected = std::pow(x, y);
+      if (Power(x, y) != expected) {
+        if (++differing <= 5) ADD_FAILURE() << std::hexfloat << x << " ^ " << y;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  ClearFloatErrors();  // (1e300)^1.5 overflows: the flag must not reach the next test
 }
 
 // volatile keeps the compiler from folding the operations away at compile time.
