@@ -36,6 +36,14 @@ constexpr int ZoneAIterations = 20;
 constexpr double ZoneATolerance = 1e-5;  // [m^2]
 }  // namespace
 
+bool TSimulationOrvante2007::StaysDry(int N, double ql) const {
+  if (ql != 0.0) return false;
+  for (int i = 1; i <= N; ++i) {
+    if (Chan.a1[i] != 0.0 || Chan.a2[i] != 0.0) return false;
+  }
+  return true;
+}
+
 TChannelSection TSimulationOrvante2007::ChannelSection() const {
   return {.BottomRatio = BottomRatio,
           .SideSum = SideSum,
@@ -80,6 +88,30 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
   const TChannelSection c = ChannelSection();
   const auto wetted = [&c](double A) { return InfiltratingPerimeter(c, A); };
   const auto discharge = [&](double A) { return ChannelDischarge(c, Alpha, MExp, A); };
+  // [m^2/s] loss rate of node k at the end of the step
+  const auto endLossRate = [&](int k) {
+    return 0.5 * (FInf2[k] - FInf1[k]) / DT *
+           ((Chan.a2[k] > 0.0 ? wetted(Chan.a2[k]) : 0.0) + wetted(Chan.a1[k]));
+  };
+
+  if (StaysDry(N, ql)) {
+    // What the node loop below computes for a dry channel without inflow: the head's zone A
+    // keeps node 2 at zero area and its bed as it was, every node below solves to zero area
+    // at the first trial, and the bed of nodes 3..N goes on taking up water.
+    if (infiltrating) {
+      FInf2[1] = FInf1[1];
+      InfRate[1] = 0.0;
+    }
+    for (int k = 2; k <= N; ++k) {
+      if (infiltrating && k >= 3) {
+        FInf2[k] = FInf1[k];
+        if (!ChannelInfiltrationStep(k, Kc, B)) return;
+      }
+      InfRate[k] = endLossRate(k);
+    }
+    for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+    return;
+  }
 
   for (int j = 1; j <= N - 1; ++j) {
     const int k = j + 1;
@@ -163,8 +195,7 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
     }
 
     // 6. Loss rate of node k at the end of the step.
-    InfRate[k] = 0.5 * (FInf2[k] - FInf1[k]) / DT *
-                 ((Chan.a2[k] > 0.0 ? wetted(Chan.a2[k]) : 0.0) + wetted(Chan.a1[k]));
+    InfRate[k] = endLossRate(k);
 
     // 7. Reaction to the root finder's return code.
     if (IER == 3 && Chan.a2[k] >= 1e-8) {

@@ -227,6 +227,9 @@ class TSimulationOrvante2007 {
   void ImplicitChannelInfiltration(double X, double& F, double& Derf, const char*& Name);
   // FInf2[node] from FInf1[node] over DT, guarded (code 1022); false when the run stopped.
   bool ChannelInfiltrationStep(int node, double Kc, double B);
+  // True when the channel step has nothing to route: every area of nodes 1..N exactly 0 at
+  // both levels (the head's new one included) and no lateral inflow ql [m^2/s].
+  bool StaysDry(int N, double ql) const;
   // Writes the channel's outlet series into the shared store after the latest stored slice
   // and records the slice start in the current element's ElementCounter; capacityWarning is
   // logged when the slice starts beyond the store's capacity.
