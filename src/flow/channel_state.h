@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/checked_array.h"
+#include "flow/channel_geometry.h"
 
 namespace orvante {
 
@@ -17,6 +18,15 @@ inline constexpr double FirstHeadArea = 0.001;      // [m^2] root finder's start
 struct TChannelState {
   TNodeArray<double> a1;  // [m^2] flow area at the start of the step
   TNodeArray<double> a2;  // [m^2] flow area at the end of the step
+};
+
+// What every node of one channel routing step reads.
+struct TChannelStepInputs {
+  double ql = 0.0;            // [m^2/s] lateral inflow per unit length, mean of the step's ends
+  double Kc = 0.0;            // [m/s] saturated conductivity of the bed
+  double B = 0.0;             // [m] capillary storage of the bed's infiltration law
+  bool infiltrating = false;  // the bed takes water (Kc at least ImperviousBed)
+  TChannelSection c;          // the section as the step starts
 };
 
 // The water balance of the channel being computed [m^3], summed over its steps.

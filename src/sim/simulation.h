@@ -420,6 +420,16 @@ class TSimulationOrvante2007 {
   void ChannelNodeDiagnostics(const TChannelBalance& balance);
   void ChannelResults(const TChannelBalance& balance);
 
+  // The parts of ImplicitChannel (implicit_channel.cpp); false when the run has stopped, or
+  // for ChannelRootOutcome when the step ends at the node.
+  double EndLossRate(int k, const TChannelSection& c) const;
+  void DryChannelStep(int N, const TChannelStepInputs& in);
+  double ChannelStartValue(int j, const TChannelStepInputs& in) const;
+  bool HeadLosses(const TChannelStepInputs& in);
+  bool DryHeadZoneA(const TChannelStepInputs& in, bool& zoneADone);
+  bool SolveChannelNode(int j, double X0, const TChannelStepInputs& in, int& IER);
+  bool ChannelRootOutcome(int j, int N, int IER, double ql);
+
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
   // Appends the current element's identity, summary and step rows to ElementResults.
