@@ -90,8 +90,8 @@ void TSimulationOrvante2007::ChannelPreparation() {
 }
 
 // Flow law and section of the channel: MExp 1.5, Alpha = sqrt(bed slope) / Manning's n
-// [m^(1/2)/s], SideSum and BankFactor [-] of the bank slopes, ChannelDepthScale, BottomRatio
-// and ChanBottom [m].
+// [m^(1/2)/s], SideSum and BankFactor [-] of the bank slopes, BottomRatio and ChanBottom
+// [m].
 void TSimulationOrvante2007::ChannelFlowLaw() {
   const TElement& e = CurrentElement;
   MExp = 1.5;
@@ -99,8 +99,7 @@ void TSimulationOrvante2007::ChannelFlowLaw() {
   SideSum = 1.0 / e.SideSlope1 + 1.0 / e.SideSlope2;
   BankFactor = std::sqrt(1.0 / (e.SideSlope1 * e.SideSlope1) + 1.0) +
                std::sqrt(1.0 / (e.SideSlope2 * e.SideSlope2) + 1.0);
-  ChannelDepthScale = e.BottomWidth / SideSum;
-  BottomRatio = ChannelDepthScale;
+  BottomRatio = e.BottomWidth / SideSum;
   ChanBottom = SideSum * BottomRatio;
 }
 

@@ -228,7 +228,6 @@ bool TSimulationOrvante2007::SolveChannelNode(int j, double X0, const TChannelSt
   }
   // The old level of the interval does not change while the root is sought.
   ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
-  TopWidthC[j] = ChannelTopWidth(in.c, ChannelOldMeanArea);
   ChannelOldCelerity = Celerity(in.c, Alpha, MExp, ChannelOldMeanArea);
   ChannelOldLowerWetted = wetted(Chan.a1[k]);
   double F = 0.0;
@@ -310,7 +309,6 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const double c1 = ChannelOldCelerity;
   const double A2m = (X + Chan.a2[j]) / 2.0;
   const TChannelLevel mean2 = ChannelLevel(c, A2m);
-  TopWidthC[k] = ChannelTopWidth(c, mean2);
   const double P2 = mean2.P;
   const double c2 = Celerity(c, Alpha, m, mean2);
 

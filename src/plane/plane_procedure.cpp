@@ -99,7 +99,6 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
     e.InterrillSlope = 1.4 * e.RillSlope;
   }
 
-  CurrentPlaneNo = e.ElementNo;
   SedimentYield = 0.0;
   InterrillRouting = 0;
 }

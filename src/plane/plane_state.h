@@ -53,7 +53,6 @@ struct TPlaneRecord {
   double RunOnVolume = 0.0;
   double InflowVolume = 0.0;
   double OutflowVolume = 0.0;
-  double OutletVolume = 0.0;
   double StoredDepth = 0.0;  // water held in surface depressions
   double StorageRoom = 0.0;  // free depression storage
   // Sediment balance [m^3 of sediment or soil].

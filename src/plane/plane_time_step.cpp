@@ -565,7 +565,6 @@ void TSimulationOrvante2007::StepWaterBalance(const TPlaneStepFlows& flows) {
   p.RainVolume += e.Length * StepRain[k] * e.Width * DT;
   p.RunOnVolume += (AR2[1] * VEL2[1] + AR1[1] * VEL1[1]) / 2.0 * DT * e.RillCount;
   const double outflow = (OutletDischarge[k] + OutletDischarge[k - 1]) / 2.0 * DT;
-  p.OutletVolume += outflow;
   p.InflowVolume = p.RunOnVolume + p.RainVolume;
   p.OutflowVolume += outflow;
   double I = (NodeInfiltration[1] + NodeInfiltration[NN]) / 2.0;

@@ -38,11 +38,9 @@ double TimeUnitFactor(std::int32_t timeUnits) {
 
 void TSimulationOrvante2007::InitialiseData() {
   TCatchmentRec& header = Catchment.TCatchmentRec;
-  ActiveElementCount = header.ElementCount;
 
   // The state was sized and zeroed with the object (SizeState); the step times and the
   // event's working series start from zero over the run's steps.
-  Gravity = 9.806;
   LastStepIndex = TimeStepCount - 1;
   StepTime.Fill(0, LastStepIndex, 0.0);
   for (int g = 0; g <= MaxGaugeIndex; ++g) {
@@ -63,7 +61,6 @@ void TSimulationOrvante2007::InitialiseData() {
   // [time units].
   constexpr double endMarginBeforeLastRainTime = 0.001;
   for (int g = 1; g <= Event.GaugeCount; ++g) {
-    CurrentGauge = g;
     const double lastRainTime = Event.RainTime[g][Event.PairCount];
     if (!(lastRainTime > header.SimulationTime)) {
       header.SimulationTime = lastRainTime - endMarginBeforeLastRainTime;
@@ -84,7 +81,6 @@ void TSimulationOrvante2007::InitialiseData() {
   }
   TotalArea = 0.0;
   TotalVolume = 0.0;
-  LastElementVolume = 0.0;
 }
 
 void TSimulationOrvante2007::ConvertUnits(int direction) {

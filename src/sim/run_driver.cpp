@@ -31,11 +31,9 @@ void TSimulationOrvante2007::RunSimulation() {
 
 void TSimulationOrvante2007::Run() {
   if (StopFlag) return;
-  OnRunStart();
   Guarded("InitialiseData", ecInitialiseData, msg::simulationterminatedmessage,
           [&] { InitialiseData(); });
   if (StopFlag) return;
-  OnInitialised();
 
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const int elementCount = header.ElementCount;
@@ -48,7 +46,6 @@ void TSimulationOrvante2007::Run() {
     CurrentElement = Catchment.Arr_elements[i];
     PrepareElement();
     CurrentIndex = i;
-    OnElementStart();
     CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / units::MillimetresPerMetre;
     CurrentElement.ContributingArea = 0.0;
     CurrentElement.NetRainDepth = 0.0;
@@ -104,10 +101,6 @@ void TSimulationOrvante2007::Run() {
   WaterBalance.OutletVolume = 0.0;
   for (int j = 1; j <= StepCount; ++j) {
     WaterBalance.OutletVolume = WaterBalance.OutletVolume + timeStep * OutletDischarge[j];
-    // A catchment without area has no runoff rate (instead of a division by zero).
-    OutletRunoffRate[j] = TotalArea > 0.0 ? units::MillimetresPerHourPerMetrePerSecond *
-                                                StepTable[j].Discharge / TotalArea
-                                          : 0.0;
   }
   Guarded("ConvertUnits(2)", ecConvertUnits, msg::simulationterminatedmessage,
           [&] { ConvertUnits(2); });
@@ -118,8 +111,6 @@ void TSimulationOrvante2007::Run() {
   LogLine(rule);
   LogLine("  End of run ORVANTE 2010 simulation");
   LogLine(rule);
-  OnRunLogged();
-  OnRunEnd();
   CompletedFlag = true;
   StopFlag = true;
 }
@@ -151,8 +142,6 @@ void TSimulationOrvante2007::CloseWaterBalance() {
   wb.TotalRainfallDepth = hasArea ? TotalVolume / TotalArea * units::MillimetresPerMetre : 0.0;
   wb.RunoffDepth = hasArea ? wb.OutletVolume / TotalArea : 0.0;
   wb.BasinRunoff = units::MillimetresPerMetre * wb.RunoffDepth;
-
-  OnBalanceStart();
   wb.PlaneStorage = wb.PlaneInfiltrationTotal = 0.0;
   wb.ChannelStorage = wb.ChannelInfiltrationTotal = wb.PondStorage = 0.0;
   for (int e = 0; e < Catchment.TCatchmentRec.ElementCount; ++e) {

@@ -76,12 +76,6 @@ class TSimulationOrvante2007 {
   std::function<void(int percent, int index)> ShowProgress;
 
   // ---- Notifications (no-ops here; a subclass may observe the run) -------------------------
-  virtual void OnRunStart() {}
-  virtual void OnRunEnd() {}
-  virtual void OnRunLogged() {}
-  virtual void OnInitialised() {}
-  virtual void OnBalanceStart() {}
-  virtual void OnElementStart() {}
   virtual void OnElementWritten() {}
   virtual void ErrorHook(const std::exception& error, int code);
 
@@ -115,7 +109,6 @@ class TSimulationOrvante2007 {
 
   TElement CurrentElement;         // working copy of the element being computed
   std::int32_t CurrentIndex = 0;   // index in Arr_elements of the element being computed
-  std::int32_t CurrentGauge = 0;   // gauge index while the initialisation prepares the event
   std::int32_t TimeStepCount = 0;  // Ceil(SimulationTime / TimeStep) + 3
   std::int32_t StepCount = 0;      // computational steps of the current element
   bool StopFlag = false;
@@ -123,10 +116,8 @@ class TSimulationOrvante2007 {
   double WaterViscosity = 0.0;  // [m^2/s] kinematic viscosity at AirTemperature
 
   // Run constants set by the initialisation.
-  double Gravity = 0.0;                   // [m/s^2]
   std::int32_t LastStepIndex = 0;         // TimeStepCount - 1
   std::int32_t LastQuarterStepIndex = 0;  // last index of the hydrograph store as sized
-  std::int32_t ActiveElementCount = 0;
 
   // Step series of the current element and the records shared with the reports.
   TStepArray<double> StepTime;         // [s] time of each computed step
@@ -136,22 +127,19 @@ class TSimulationOrvante2007 {
   TRunArray<TNodeProfile, 0> ElementProfiles;  // per element index
   TElementSummary CurrentSummary;
   TRunArray<TElementSummary, 0> ElementSummaries;  // per element index
-  TStepArray<double> OutletRunoffRate;             // [mm/h] catchment runoff rate
 
   // Catchment totals.
-  double TotalArea = 0.0;          // [m^2] sum of Length * Width over computed elements
-  double TotalVolume = 0.0;        // [m^3] rainfall volume reaching the ground
-  double LastElementVolume = 0.0;  // [m^3]
+  double TotalArea = 0.0;    // [m^2] sum of Length * Width over computed elements
+  double TotalVolume = 0.0;  // [m^3] rainfall volume reaching the ground
   TWaterBalance WaterBalance;
 
   // ---- State shared by the plane, solver and sediment procedures ---------------------------
   // Flow law and grid of the current element: discharge = Alpha * K(h), exponent MExp.
-  double Alpha = 0.0;               // [m^(1/2)/s] sqrt(slope) / Manning's n
-  double MExp = 0.0;                // [-] 1.5
-  double DT = 0.0;                  // [s] length of the current step
-  double DX = 0.0;                  // [m] node spacing of the main flow path
-  std::int32_t StepIndex = 0;       // index of the step being computed
-  std::int32_t CurrentPlaneNo = 0;  // ElementNo of the plane being computed
+  double Alpha = 0.0;          // [m^(1/2)/s] sqrt(slope) / Manning's n
+  double MExp = 0.0;           // [-] 1.5
+  double DT = 0.0;             // [s] length of the current step
+  double DX = 0.0;             // [m] node spacing of the main flow path
+  std::int32_t StepIndex = 0;  // index of the step being computed
   // Main flow path, nodes 1..NN.
   TPlaneRecord Plane1;            // the plane being computed; QL2 [m/s] net lateral input
   TNodeArray<double> H1, H2;      // [m] flow depth at the start and end of the step
@@ -235,7 +223,6 @@ class TSimulationOrvante2007 {
   // logged when the slice starts beyond the store's capacity.
   void StoreChannelSeries(const char* capacityWarning, bool blankLineFirst);
   TChannelSection ChannelSection() const;  // the section values below as one record
-  double ChannelDepthScale = 0.0;          // [m] BottomWidth / SideSum of the current channel
   double SideSum = 0.0;                    // [-] 1 / SideSlope1 + 1 / SideSlope2
   double BankFactor = 0.0;          // [-] sqrt(1 / SideSlope1^2 + 1) + sqrt(1 / SideSlope2^2 + 1)
   double ChanBottom = 0.0;          // [m] SideSum * BottomRatio as set up: the bottom width
@@ -246,7 +233,6 @@ class TSimulationOrvante2007 {
   TStepArray<double> UpperArea;     // [m^2] flow area at the channel head per step
   TNodeArray<double> FInf1, FInf2;  // [m] cumulative infiltrated depth, start and end of step
   TNodeArray<double> InfRate;       // [m^2/s] loss per unit channel length at the end of step
-  TNodeArray<double> TopWidthC;     // [m] water-surface width of the interval's mean areas
 
   // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
