@@ -14,6 +14,14 @@ namespace orvante {
 // computed through the square root, several times faster (see numeric.cpp).
 double Power(double x, double y);
 
+// x^m and x^(m - 1) [Upper, Lower], each bit for bit Power's; for the flow law's m = 1.5 (and
+// 0.5) both come from one square root.
+struct TPowerPair {
+  double Upper = 0.0;
+  double Lower = 0.0;
+};
+TPowerPair PowerPair(double x, double m);
+
 // x to the integral power n (repeated multiplication semantics, sign kept).
 double IntPower(double x, int n);
 

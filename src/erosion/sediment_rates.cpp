@@ -17,6 +17,17 @@
 
 namespace orvante {
 
+namespace {
+
+// Share exp(-b h) of the drops' energy that reaches the soil through water h [mm] deep
+// (b [1/mm]); a dry node (h = 0) takes it whole, without calling exp (an infinite b still
+// goes through the product, whose invalid operation is reported).
+double SplashAttenuation(double b, double h) {
+  return h == 0.0 && std::isfinite(b) ? 1.0 : std::exp(-b * h);
+}
+
+}  // namespace
+
 double TSimulationOrvante2007::SettlingVelocity(double Conc, double Rhos, double Diameter,
                                                 double Nu, double Slope) const {
   return orvante::SettlingVelocity(Conc, Rhos, Diameter, Nu, Slope,
@@ -105,14 +116,14 @@ void TSimulationOrvante2007::SplashDetachment(int N, int Kind, double Conc) {
     if (Kind == 1) {
       // Splash of the rill bottom, with the base erodibility and the rill fraction twice.
       const double hr = 1000.0 * NodeProfile.RillFlowDepth[j];  // [mm]
-      const double f = std::exp(-b * hr);
+      const double f = SplashAttenuation(b, hr);
       const double Dr = I * KEr * f * rillFraction * element.Erodibility;  // [g/m^2/s]
       const double Dd = Id * KEd * f * rillFraction * element.Erodibility;
       Erosn.SEDIN[j] = (Dd + Dr) * rillFraction / rhos * 1e-6;
     }
     // Splash of the interrill area.
     const double hi = 10.0 * NodeProfile.FlowDepthCm[j];  // [mm]
-    const double f = std::exp(-b * hi);
+    const double f = SplashAttenuation(b, hi);
     const double Dr = I * KEr * f * (1.0 - rillFraction) * ERODEFF;  // [g/m^2/s]
     const double Dd = Id * KEd * f * (1.0 - rillFraction) * ERODEFF;
     const double S = (Dd + Dr) * 1e-6 / rhos;

@@ -326,8 +326,9 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
     const double R = A2m / P2;
     const double S = mean2.S;
     const double beta = BankFactor / SideSum;
-    dc = Alpha * (Power(R, m - 2.0) * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
-                  Power(R, m - 1.0) * beta * (m - 1.0) *
+    const TPowerPair Rm = PowerPair(R, m - 1.0);  // R^(m-1) and R^(m-2)
+    dc = Alpha * (Rm.Lower * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
+                  Rm.Upper * beta * (m - 1.0) *
                       (1.0 - (P2 / (S * SideSum) + beta) * A2m / (P2 * S)) / (2.0 * S * P2));
   }
 

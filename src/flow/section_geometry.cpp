@@ -13,15 +13,17 @@ namespace orvante {
 void InterrillSection(double m, double h, TSectionValues& v) {
   v.T = 1.0;
   v.A = h;
-  v.K = Power(h, m);
-  v.dK = m * Power(h, m - 1.0);
+  const TPowerPair hm = PowerPair(h, m);
+  v.K = hm.Upper;
+  v.dK = m * hm.Lower;
 }
 
 void RectangleSection(double w, double m, double h, TSectionValues& v) {
   v.T = w;
   v.A = w * h;
-  v.K = w * Power(h, m);
-  v.dK = m * w * Power(h, m - 1.0);
+  const TPowerPair hm = PowerPair(h, m);
+  v.K = w * hm.Upper;
+  v.dK = m * w * hm.Lower;
   if (h > 0.0) v.KA = v.K / v.A;
 }
 
@@ -31,9 +33,10 @@ void TrapezoidSection(double b, double z, double m, double h, TSectionValues& v)
   v.A = (b + v.T) * h / 2.0;
   const double P = b + 2.0 * h * s;  // wetted perimeter
   const double R = v.A / P;          // hydraulic radius
-  v.K = Power(R, m) * P;
+  const TPowerPair Rm = PowerPair(R, m);
+  v.K = Rm.Upper * P;
   v.KA = v.A > 0.0 ? v.K / v.A : 0.0;
-  v.dK = (2.0 * s * Power(R, m) + m * P * Power(R, m - 1.0)) * (v.T * P - 2.0 * v.A * s) / (P * P);
+  v.dK = (2.0 * s * Rm.Upper + m * P * Rm.Lower) * (v.T * P - 2.0 * v.A * s) / (P * P);
 }
 
 void OvertoppedRillSection(const TNodeSection& sec, bool withDerivative, double m, double h,

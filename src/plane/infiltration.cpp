@@ -52,6 +52,9 @@ void TSimulationOrvante2007::PlaneInfiltration(TNodeArray<double>& NetInput, int
 
   const TNodeArray<double>& h = Kind == 2 ? H1 : InterrillH1;  // [m] depth at the step start
   const int model = Catchment.TCatchmentRec.InfiltrationModel;
+  // [mm/min] the conductivity at the end of the step, the same for every node
+  const double Kt = EffectiveConductivityAt(Ks, a, b, t);
+  if (Nodes >= 1) soil.EffectiveConductivity = Kt;
   for (int i = 1; i <= Nodes; ++i) {
     double& rate = soil.InfiltrationRate[Kind][i];
     double& F = soil.CumulativeInfiltration[Kind][i];
@@ -65,8 +68,6 @@ void TSimulationOrvante2007::PlaneInfiltration(TNodeArray<double>& NetInput, int
     if (state != SurfaceDry && D > 0.0) s = D / dt;
     const double r = s + P;  // [mm/min] supply rate
 
-    soil.EffectiveConductivity = EffectiveConductivityAt(Ks, a, b, t);
-    const double Kt = soil.EffectiveConductivity;
     if (r > Kt + NoRateExcess) {
       if (model == 0) {
         rate = ParlangeSmithRate(F, r, B, Kt);
