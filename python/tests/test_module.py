@@ -178,3 +178,20 @@ def test_four_runs_in_a_thread_pool_are_faster_than_one_after_another(example):
         # second core at the same time (a machine busy with other work, or a CPU quota).
         pytest.skip(f"no second core free: {pool_cpu:.2f} s of CPU in {pool_time:.2f} s")
     assert pool_time < 0.9 * serial_time, (pool_time, serial_time)
+
+
+def test_an_arithmetic_fault_ends_the_run_and_python_keeps_its_own_arithmetic(example):
+    # Manning's n 0 in the rills of the second plane divides by zero; the run's floating-point
+    # traps end with the run, so the interpreter's own divisions give IEEE results afterwards.
+    numpy = pytest.importorskip("numpy")
+    catchment, rainfall = example
+    faulty = catchment.copy()
+    faulty.elements[1].ManningRill = 0
+    ended = orvante.run(faulty, rainfall)
+    assert not ended.normal
+    assert ended.error_lines[:2] == ['ERROR in "Plane(1)" procedure',
+                                     "Floating point division by zero"]
+    with numpy.errstate(divide="ignore", over="ignore"):
+        assert numpy.isinf(numpy.float64(1.0) / numpy.float64(0.0))
+        assert numpy.isinf(numpy.exp(numpy.float64(1000.0)))
+    assert orvante.run(catchment, rainfall).normal

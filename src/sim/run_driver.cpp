@@ -21,12 +21,18 @@ constexpr double DefaultChannelSlope = 0.01;
 namespace msg = orvante2007messages;
 
 void TSimulationOrvante2007::RunSimulation() {
+  // The run's floating-point traps; the thread's floating-point state is restored on return.
+  const TFloatTraps traps;
+  FloatTraps = TFloatTraps::Current();
   try {
     Run();
+    if (FloatTraps) FloatTraps->RaiseDeferred();
   } catch (const std::exception& error) {
+    const TFloatTrapsPaused paused;
     ClearFloatErrors();
     HandleCaught("RunSimulation", error, ecRunSimulation, msg::simulationterminatedmessage);
   }
+  FloatTraps = nullptr;
 }
 
 void TSimulationOrvante2007::Run() {
@@ -40,7 +46,10 @@ void TSimulationOrvante2007::Run() {
   for (int i = 0; i < elementCount; ++i) {
     const int percent =
         Trunc(static_cast<double>(i + 1) / elementCount * units::PercentPerFraction);
-    if (ShowProgress) ShowProgress(percent, i);
+    if (ShowProgress) {
+      const TFloatTrapsPaused paused;  // the caller's code, with the caller's arithmetic
+      ShowProgress(percent, i);
+    }
     if (StopFlag || PollStopRequest()) return;
 
     CurrentElement = Catchment.Arr_elements[i];

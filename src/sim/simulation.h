@@ -96,6 +96,9 @@ class TSimulationOrvante2007 : public TRunInput,
   // ---- The log; the run's state is in the records the object derives from (sim/run_state.h)
   TLogFile& Log;
 
+  // The floating-point traps of the run's thread while RunSimulation runs, else null (then
+  // handlers test the status flags); see base/float_errors.h.
+  TFloatTraps* FloatTraps = nullptr;
   // ---- Plane elements (plane/) -------------------------------------------------------------
   // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
   // 1..NT - 1 of IntervalTable and TotalInterception, and lists the table when OutputFlags has
@@ -328,12 +331,25 @@ class TSimulationOrvante2007 : public TRunInput,
 template <class TraceName, class Body>
 bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const char* termination,
                                      Body&& body) {
-  RaisePendingFloatError();
+  // With the run's traps a fault has already thrown; only a fault deferred from a C library
+  // routine is left to raise. Without them the status flags are tested.
+  TFloatTraps* const traps = FloatTrapsBuilt ? FloatTraps : nullptr;
+  if (traps) {
+    traps->RaiseDeferred();
+  } else {
+    RaisePendingFloatError();
+  }
   try {
     body();
-    RaisePendingFloatError();
+    if (traps) {
+      traps->RaiseDeferred();
+    } else {
+      RaisePendingFloatError();
+    }
     return true;
   } catch (const std::exception& error) {
+    // The error's lines may format infinities of a deferred fault: no traps meanwhile.
+    const TFloatTrapsPaused paused;
     ClearFloatErrors();
     if constexpr (std::is_invocable_v<const TraceName&>) {
       HandleCaught(traceName(), error, code, termination);
