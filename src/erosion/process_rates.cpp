@@ -96,19 +96,28 @@ TTruncatedMedianTable::TTruncatedMedianTable(double d50, double dMax, double k)
 double TTruncatedMedianTable::Median(double dTrunc) const {
   const double zT = (std::log(dTrunc) - std::log(d50_)) / sigma_ / std::numbers::sqrt2;
   const double fT = NormalProbability(zT);
-  double rPrevious = 0.0;
-  for (int i = 0; i < GridPoints; ++i) {
-    const double r = f_[i] / fT;
-    if (r > 0.5) {
-      if (i == 0) return std::exp(g_[0]);  // no lower neighbour: the grid diameter itself
-      const double zPrevious = z_[i - 1];
-      const double zStar = zPrevious + (z_[i] - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
-      return std::exp(std::numbers::sqrt2 * sigma_ * zStar + std::log(d50_));
+  // The first grid point whose share r = F / F(dTrunc) of the truncated distribution exceeds
+  // one half; F rises along the grid, so does r, and halving finds it.
+  const auto share = [&](int i) { return f_[i] / fT; };
+  int low = 0;  // the first point is at or after low
+  int high = GridPoints;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (share(middle) > 0.5) {
+      high = middle;
+    } else {
+      low = middle + 1;
     }
-    rPrevious = r;
   }
+  const int i = low;
   // F(dMax) > 0.5 and fT <= 1, so the last grid point always exceeds 0.5 for a finite sigma.
-  return dMax_;
+  if (i == GridPoints) return dMax_;
+  if (i == 0) return std::exp(g_[0]);  // no lower neighbour: the grid diameter itself
+  const double r = share(i);
+  const double rPrevious = share(i - 1);
+  const double zPrevious = z_[i - 1];
+  const double zStar = zPrevious + (z_[i] - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
+  return std::exp(std::numbers::sqrt2 * sigma_ * zStar + std::log(d50_));
 }
 
 double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k) {

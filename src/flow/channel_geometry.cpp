@@ -62,10 +62,15 @@ double Celerity(const TChannelSection& c, double Alpha, double m, double area) {
 }
 
 double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l) {
+  return Celerity(c, Alpha, m, l, Power(l.A / l.P, m - 1.0));
+}
+
+double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l,
+                double radiusPower) {
   const double A = l.A;
   const double P = l.P;
   const double S = l.S;
-  return Alpha * Power(A / P, m - 1.0) * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
+  return Alpha * radiusPower * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
 }
 
 double WettedFraction(const TChannelSection& c, double A) {

@@ -50,6 +50,10 @@ double ChannelDischarge(const TChannelSection& c, double Alpha, double m, double
 // Wave celerity dQ/dA = Alpha (A/P)^(m-1) (m - (m-1) A (BankFactor / SideSum) / (S P)) [m/s].
 double Celerity(const TChannelSection& c, double Alpha, double m, double A);
 double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l);
+// The same with the power (A/P)^(m-1) of the level given, as a caller that needs it besides
+// has it (the bits are the same).
+double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l,
+                double radiusPower);
 // Infiltrating part of the wetted perimeter: min(1, h / (0.15 sqrt(ChanBottom))) [-].
 double WettedFraction(const TChannelSection& c, double A);
 // WettedFraction x WettedPerimeter [m]: the infiltrating width of the bed.

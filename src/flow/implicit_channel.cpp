@@ -70,8 +70,10 @@ bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double
 }
 
 // [m^2/s] Loss rate of node k at the end of the step, over the infiltrating perimeters of both
-// levels (none at the new level where the node is dry).
+// levels (none at the new level where the node is dry); 0 without water taken up in the step,
+// the infiltrating perimeters being finite.
 double TSimulationOrvante2007::EndLossRate(int k, const TChannelSection& c) const {
+  if (FInf2[k] == FInf1[k]) return 0.0;
   return 0.5 * (FInf2[k] - FInf1[k]) / DT *
          ((Chan.a2[k] > 0.0 ? InfiltratingPerimeter(c, Chan.a2[k]) : 0.0) +
           InfiltratingPerimeter(c, Chan.a1[k]));
@@ -228,8 +230,10 @@ bool TSimulationOrvante2007::SolveChannelNode(int j, double X0, const TChannelSt
   }
   // The old level of the interval does not change while the root is sought.
   ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
-  ChannelOldCelerity = Celerity(in.c, Alpha, MExp, ChannelOldMeanArea);
-  ChannelOldLowerWetted = wetted(Chan.a1[k]);
+  const TChannelLevel oldMean = ChannelLevel(in.c, ChannelOldMeanArea);
+  ChannelOldCelerity = Celerity(in.c, Alpha, MExp, oldMean);
+  // Read by the objective's loss term only, which a bed that has taken no water skips.
+  if (FInf1[j] > 0.0) ChannelOldLowerWetted = wetted(Chan.a1[k]);
   double F = 0.0;
   double Derf = 0.0;
   Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
@@ -310,7 +314,12 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const double A2m = (X + Chan.a2[j]) / 2.0;
   const TChannelLevel mean2 = ChannelLevel(c, A2m);
   const double P2 = mean2.P;
-  const double c2 = Celerity(c, Alpha, m, mean2);
+  // The hydraulic radius R of the mean area to the powers m - 1 and m - 2 (for the
+  // derivative of the celerity below, on a wetted mean area only).
+  const bool wettedMean = !(A2m < RoundOffArea);
+  const TPowerPair Rm = wettedMean ? PowerPair(A2m / P2, m - 1.0) : TPowerPair{};
+  const double c2 =
+      wettedMean ? Celerity(c, Alpha, m, mean2, Rm.Upper) : Celerity(c, Alpha, m, mean2);
 
   // Loss per unit length over the interval.
   double L = 0.0;
@@ -322,11 +331,9 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
 
   // Derivative of the celerity at the new mean area.
   double dc = 0.0;
-  if (!(A2m < RoundOffArea)) {
-    const double R = A2m / P2;
+  if (wettedMean) {
     const double S = mean2.S;
     const double beta = BankFactor / SideSum;
-    const TPowerPair Rm = PowerPair(R, m - 1.0);  // R^(m-1) and R^(m-2)
     dc = Alpha * (Rm.Lower * (m - 1.0) * (1.0 - beta * X / (P2 * S)) / (2.0 * P2) -
                   Rm.Upper * beta * (m - 1.0) *
                       (1.0 - (P2 / (S * SideSum) + beta) * A2m / (P2 * S)) / (2.0 * S * P2));

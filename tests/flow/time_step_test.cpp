@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -159,6 +160,24 @@ TEST_P(Cascade, EndsNormally) {
 
 INSTANTIATE_TEST_SUITE_P(Flow, Cascade, ::testing::Values(4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Planes"; });
+
+// The bundled example under Morel-Seytoux infiltration: the routed interrill strip of plane 6
+// dries as the rain stops, and its top node's explicit filling came out at -6.57e-9 m, which
+// ended the run with an invalid operation in the strip's section.
+class MorelSeytouxExample : public WholeRunTest<> {};
+
+TEST_F(MorelSeytouxExample, TheRoutedStripOfPlaneSixDriesToZero) {
+  auto catchment = std::make_unique<TCatchment>();
+  auto event = std::make_unique<TEvent>();
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
+  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  catchment->TCatchmentRec.InfiltrationModel = 1;
+  RecordingSimulation& s = Run(*catchment, *event);
+  ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
+  EXPECT_TRUE(
+      LogHas("Interrill Flow routed explicitly, using5 nodes  with total interrill "
+             "distance of 2.79 m"));
+}
 
 }  // namespace
 }  // namespace orvante
