@@ -18,6 +18,7 @@ inline constexpr double SquareMetresPerSquareMillimetre = 1e-6;  // m^2/s per mm
 // Time.
 inline constexpr double SecondsPerMinute = 60.0;
 inline constexpr double SecondsPerHour = 3600.0;
+inline constexpr double MinutesPerHour = 60.0;
 
 // Rates: a rain or infiltration rate [mm/h] per [m/s] (1000 mm/m x 3600 s/h).
 inline constexpr double MillimetresPerHourPerMetrePerSecond = 3600000.0;

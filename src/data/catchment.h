@@ -109,6 +109,9 @@ struct TElement {
   double NetRainDepth = 0.0;        // [m] rainfall depth reaching the element
   std::int32_t ElementCounter = 0;  // start of the element's slice in the hydrograph store
   double SatConductivitySI = 0.0;   // [m/s] SatConductivity / 3,600,000
+  // [mm/min] SatConductivity / 60 for the plane's infiltration laws (as loaded when below
+  // ImperviousConductivity: such a plane takes no water); set by the plane set-up.
+  double SatConductivityPerMinute = 0.0;
   double TotalInterception = 0.0;   // [mm] intercepted by the vegetation
   double RemainingStorage = 0.0;    // [m^3] stored on the element at the end of the event
   double InfiltrationVolume = 0.0;  // [m^3] infiltrated during the event

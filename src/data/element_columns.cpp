@@ -153,6 +153,7 @@ constexpr std::array extraFields{
     Extra("NetRainDepth", &TElement::NetRainDepth, "[m] set by a run"),
     Extra("ElementCounter", &TElement::ElementCounter, "hydrograph store index, set by a run"),
     Extra("SatConductivitySI", &TElement::SatConductivitySI, "[m/s] set by a run"),
+    Extra("SatConductivityPerMinute", &TElement::SatConductivityPerMinute, "[mm/min] set by a run"),
     Extra("TotalInterception", &TElement::TotalInterception, "[mm] set by a run"),
     Extra("RemainingStorage", &TElement::RemainingStorage, "[m^3] set by a run"),
     Extra("InfiltrationVolume", &TElement::InfiltrationVolume, "[m^3] set by a run"),

@@ -8,6 +8,11 @@
 
 namespace orvante {
 
+// [m^3/m^3] The concentration the sediment continuity holds every computed node at or below.
+inline constexpr double MaxConcentration = 0.3;
+// [m^3/m^3] A concentration at or below this leaves the water's viscosity that of clear water.
+inline constexpr double ClearWaterConcentration = 1e-8;
+
 using TNodeClassTable = TCheckedTable<double, 0, MaxNodeIndex, 0, 2>;
 
 struct TErosionState {

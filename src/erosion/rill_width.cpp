@@ -9,16 +9,6 @@
 
 namespace orvante {
 
-namespace {
-
-// The warning of a run that keeps filled rills: once per element, at the first filled node.
-constexpr const char* FilledRillWarning =
-    "WARNING: Element %d: deposition filled the rill at node %d at %.2f min; the rill stays "
-    "filled (depth 0) and the run goes on";
-constexpr int FilledRillWarningCode = 9005;
-
-}  // namespace
-
 TRillSection AdjustedRillSection(TRillSection section, double s, double nonErodibleDepth,
                                  double z) {
   const double b = section.b;
@@ -58,9 +48,9 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
     section = FilledRillSection(before, element.RillSideSlope);
     if (!Plane1.FilledRillReported) {
       Plane1.FilledRillReported = true;
-      Warning(FormatMessage(FilledRillWarning, element.ElementNo, J,
+      Warning(FormatMessage(orvante2007messages::filledrillwarning, element.ElementNo, J,
                             StepTime[StepIndex] / units::SecondsPerMinute),
-              FilledRillWarningCode);
+              ecFilledRillKept);
     }
   }
   profile.RillBottomWidth[J] = section.b;
@@ -68,7 +58,7 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
   if (section.d < 0.0) {
     // Excess fill: the negative depth stays stored and the run stops. The notification
     // carries the general message, the log the specific one.
-    DetectedError(orvante2007messages::excessrillfillerrormessage, 4017,
+    DetectedError(orvante2007messages::excessrillfillerrormessage, ecExcessRillFill,
                   orvante2007messages::applicationterminated,
                   orvante2007messages::generalerrormessage);
     return;

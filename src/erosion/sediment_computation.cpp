@@ -29,8 +29,12 @@ namespace msg = orvante2007messages;
 
 namespace {
 
-// [m^3/m^3] The concentration the continuity holds every computed node at or below.
-constexpr double MaxConcentration = 0.3;
+// [m^2, or m for sheet flow] A flow area at or below this is a dry node.
+constexpr double DryFlowArea = 1e-5;
+// [m^2, or m] Flow below this area (depth) carries only the finer part of the particles.
+constexpr double ShallowFlowArea = 0.002;
+// [m/s] A net input above this onto a dry sheet-flow node brings splash into it.
+constexpr double NoNetRainInput = 1e-6;
 
 // Ratio of the near-bed to the depth-mean concentration for settling velocity vs [m/s] in
 // flow of area (depth) a2 on slope s: Z = vs / (0.41 u* (1 + (vs / u*)^2)) with
@@ -87,7 +91,7 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   }
   // A dry top node exchanges at the capacity deficit (at the settling velocity of the last
   // node).
-  if (AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
+  if (AH[1] <= DryFlowArea && Erosn.CT[1] <= 0.0) {
     s.E[1] = s.vs * FlowWidth[1] * (Erosn.cmx[1] - Erosn.CT[1]) + Erosn.SEDIN[1];
   }
   const TElement& el = CurrentElement;
@@ -105,7 +109,7 @@ bool TSimulationOrvante2007::PathTransportCapacity(const TSedimentSweep& s) {
                FormatInteger(CurrentElement.ElementNo) + "," + FormatInteger(1) + "," +
                FormatInteger(s.N) + "," + "Erosn.cmx[])";
       },
-      1020, msg::applicationterminated,
+      ecTransportCapacity, msg::applicationterminated,
       [&] { TransportCapacity(s.Kind, Erosn.spow, s.Conc, 1, s.N, Erosn.cmx); });
   return !StopFlag;
 }
@@ -117,7 +121,8 @@ bool TSimulationOrvante2007::PathSplash(const TSedimentSweep& s) {
         return "SplashDetachment(" + FormatInteger(CurrentElement.ElementNo) + "," +
                FormatInteger(s.N) + "," + FormatInteger(s.Kind) + ")";
       },
-      1018, msg::applicationterminated, [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
+      ecSplashDetachment, msg::applicationterminated,
+      [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
   return !StopFlag;
 }
 
@@ -132,10 +137,10 @@ bool TSimulationOrvante2007::SheetFlowInputs(TSedimentSweep& s) {
   if (!PathSplash(s)) return false;
   for (int j = 1; j <= s.N; ++j) {
     if (el.NonErodibleDepth <= -Erosn.DINET[j]) Erosn.SEDIN[j] = 0.0;
-    if (s.A1[j] <= 1e-5 && Plane1.QL2[j] > 1e-6) {
+    if (s.A1[j] <= DryFlowArea && Plane1.QL2[j] > NoNetRainInput) {
       Erosn.COLD[j][k] = Erosn.SEDIN[j] / (vs0 + Plane1.QL2[j]);
     }
-    if (j == 1 && s.AH[1] <= 1e-5 && Erosn.CT[1] <= 0.0) {
+    if (j == 1 && s.AH[1] <= DryFlowArea && Erosn.CT[1] <= 0.0) {
       Erosn.CT[1] = Erosn.SEDIN[1] / (vs0 + Plane1.QL2[1]);
     }
     s.Deposit[j] = (1.0 - el.Porosity) * Erosn.DINET[j];
@@ -181,8 +186,8 @@ bool TSimulationOrvante2007::RillOrChannelInputs(TSedimentSweep& s, double& CLat
   }
   for (int j = 1; j <= s.N; ++j) Erosn.SEDIN[j] = s.Wb * Erosn.SEDIN[j] + CLat * s.QLat;
   if (s.Kind == 1) s.InNew1 = Erosn.SEDIN[1];
-  if (s.A1[1] <= 1e-5) Erosn.COLD[1][k] = s.InOld1 / (s.Wb * vs0 + s.qO);
-  if (s.AH[1] <= 1e-5) Erosn.CT[1] = s.InNew1 / (s.Wb * vs0 + s.qN);
+  if (s.A1[1] <= DryFlowArea) Erosn.COLD[1][k] = s.InOld1 / (s.Wb * vs0 + s.qO);
+  if (s.AH[1] <= DryFlowArea) Erosn.CT[1] = s.InNew1 / (s.Wb * vs0 + s.qN);
   return true;
 }
 
@@ -196,12 +201,12 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
   const double A2 = s.AH[j];
   const double C1 = Erosn.COLD[j][s.Class];
   s.vs = VSET;
-  if (1e-5 < A2 && A2 < 0.002) {
+  if (DryFlowArea < A2 && A2 < ShallowFlowArea) {
     s.vs = SettlingVelocity(s.Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
                             el.RillSlope);
   }
-  const double F = A2 > 1e-5 ? NearBedFactor(s.vs, A2, el.RillSlope) : 1.0;
-  if (A2 < 1e-5) {
+  const double F = A2 > DryFlowArea ? NearBedFactor(s.vs, A2, el.RillSlope) : 1.0;
+  if (A2 < DryFlowArea) {
     if (j > 1) Erosn.CT[j] = 0.0;
     if (A2 > s.A1[j]) Erosn.CT[j] = C1;
     s.E[j] = 0.0;
@@ -224,7 +229,7 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
 // lateral input plus the capacity deficit at rate beta vs W, and below the top node the
 // four-point scheme's concentration, held in [0, 0.3] with what the cap takes booked in
 // s.CapRemoved [m^3 per path]. Writes Erosn.CT[j], s.E[j] and BetaLast. A flow area that is
-// not positive stops the run (4016). False when the run has stopped.
+// not positive stops the run (ecNegativeDepth). False when the run has stopped.
 bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F) {
   const TElement& el = CurrentElement;
   const int k = s.Class;
@@ -251,12 +256,13 @@ bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F)
     const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
     Guarded(
         [&] { return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion); },
-        1026, msg::simulationterminatedmessage, [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
+        ecErosionCoefficientBeta, msg::simulationterminatedmessage,
+        [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
     if (StopFlag) return false;
   }
   BetaLast = beta;
   if (!(A2 > 0.0)) {
-    DetectedError(msg::negativedeptherrormessage, 4016, msg::applicationterminated,
+    DetectedError(msg::negativedeptherrormessage, ecNegativeDepth, msg::applicationterminated,
                   msg::generalerrormessage);
     return false;
   }
@@ -308,7 +314,7 @@ void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, doubl
   const TNodeArray<double>& W = FlowWidth;
   Erosn.DZ[j] = 0.0;
   if (s.Kind <= 1) {
-    if (A2 > 1e-5) {
+    if (A2 > DryFlowArea) {
       double f = 1.0;  // share of the wetted section that is rill bed
       const double b = NodeProfile.RillBottomWidth[j];
       const double d = NodeProfile.RillDepthNode[j];
@@ -323,7 +329,7 @@ void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, doubl
     NET[j] -= Erosn.DZ[j];
     (s.Kind == 0 ? Erosn.STORI : Erosn.STORR) += Seg;
   } else {
-    if (A2 > 1e-5) {
+    if (A2 > DryFlowArea) {
       Erosn.DZ[j] = ((Erosn.EOLD[j][k] - Erosn.SEDINOLD[j][k]) * (1.0 - theta) +
                      (s.E[j] - Erosn.SEDIN[j]) * theta) *
                     dt / (1.0 - phi);

@@ -41,7 +41,7 @@ bool TSimulationOrvante2007::SetElementSettlingVelocity(double Conc, double Slop
         return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," + FormatGeneral(e.D50) +
                "," + FormatGeneral(WaterViscosity);
       },
-      1025, orvante2007messages::simulationterminatedmessage,
+      ecSettlingVelocity, orvante2007messages::simulationterminatedmessage,
       [&] { VSET = SettlingVelocity(Conc, e.SpecificGravity, e.D50, WaterViscosity, Slope); });
   return !StopFlag;
 }
@@ -61,8 +61,8 @@ double TSimulationOrvante2007::NodeTransportCapacity(int Kind, double Spow, doub
         const double v = q / h;
         const double reStar = GrainReynoldsNumber(d, h, element.InterrillSlope, WaterViscosity);
         double thetaC = 0.0;
-        if (!Guarded([&] { return "CriticalTractiveForce(" + FormatGeneral(reStar); }, 1027,
-                     orvante2007messages::simulationterminatedmessage,
+        if (!Guarded([&] { return "CriticalTractiveForce(" + FormatGeneral(reStar); },
+                     ecCriticalTractiveForce, orvante2007messages::simulationterminatedmessage,
                      [&] { thetaC = CriticalTractiveForce(reStar); })) {
           return 0.0;
         }
@@ -150,7 +150,7 @@ void TSimulationOrvante2007::SplashDetachment(int N, int Kind, double Conc) {
           return "TransportCapacity(0,spro[],rillh2[]," + FormatInteger(element.ElementNo) + "," +
                  FormatInteger(j) + "," + FormatInteger(j) + ",cmu[])";
         },
-        1020, orvante2007messages::applicationterminated,
+        ecTransportCapacity, orvante2007messages::applicationterminated,
         [&] { Cm = NodeTransportCapacity(0, omega, Conc, j); });
     if (!capacityDone || StopFlag) return;
 
@@ -168,7 +168,7 @@ void TSimulationOrvante2007::SplashDetachment(int N, int Kind, double Conc) {
                 return "ErosionCoefficientBeta(" + FormatGeneral(X) + "," +
                        FormatGeneral(element.Cohesion);
               },
-              1026, orvante2007messages::simulationterminatedmessage,
+              ecErosionCoefficientBeta, orvante2007messages::simulationterminatedmessage,
               [&] { beta = ErosionCoefficientBeta(X, COHEFF); })) {
         return;
       }

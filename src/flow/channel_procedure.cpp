@@ -48,7 +48,7 @@ void TSimulationOrvante2007::Channel() {
   ChannelPreparation();
   if (sediment && !SetElementSettlingVelocity(0.0, e.InterrillSlope)) return;
   ChannelFlowLaw();
-  Guarded([&] { return "Contribution(" + FormatInteger(CurrentIndex) + ")"; }, 1008,
+  Guarded([&] { return "Contribution(" + FormatInteger(CurrentIndex) + ")"; }, ecContribution,
           msg::simulationterminatedmessage, [&] { Contribution(); });
   if (StopFlag) return;
   if (e.Length <= 0.0) {
@@ -90,8 +90,8 @@ void TSimulationOrvante2007::ChannelPreparation() {
 }
 
 // Flow law and section of the channel: MExp 1.5, Alpha = sqrt(bed slope) / Manning's n
-// [m^(1/2)/s], SideSum and BankFactor [-] of the bank slopes, ChannelDepthScale, BottomRatio
-// and ChanBottom [m].
+// [m^(1/2)/s], SideSum and BankFactor [-] of the bank slopes, BottomRatio and ChanBottom
+// [m].
 void TSimulationOrvante2007::ChannelFlowLaw() {
   const TElement& e = CurrentElement;
   MExp = 1.5;
@@ -99,8 +99,7 @@ void TSimulationOrvante2007::ChannelFlowLaw() {
   SideSum = 1.0 / e.SideSlope1 + 1.0 / e.SideSlope2;
   BankFactor = std::sqrt(1.0 / (e.SideSlope1 * e.SideSlope1) + 1.0) +
                std::sqrt(1.0 / (e.SideSlope2 * e.SideSlope2) + 1.0);
-  ChannelDepthScale = e.BottomWidth / SideSum;
-  BottomRatio = ChannelDepthScale;
+  BottomRatio = e.BottomWidth / SideSum;
   ChanBottom = SideSum * BottomRatio;
 }
 
@@ -133,7 +132,7 @@ void TSimulationOrvante2007::ChannelInitialState() {
   for (int i = 1; i <= N; ++i) {
     VEL1[i] = 0.0;
     Chan.a1[i] = Chan.a2[i] = 0.0;
-    FInf1[i] = FInf2[i] = Kc >= 1e-8 ? 1e-10 : 0.0;
+    FInf1[i] = FInf2[i] = Kc >= ImperviousBed ? StartInfiltrated : 0.0;
   }
 }
 
@@ -156,7 +155,7 @@ bool TSimulationOrvante2007::ChannelStep(int n, TChannelBalance& balance) {
   DT = header.TimeStep;
 
   Guarded([&] { return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")"; },
-          1015, msg::simulationterminatedmessage, [&] { Implicit(N); });
+          ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(N); });
   if (StopFlag) return false;
   // The section as the routing step left it (it may have raised BottomRatio).
   const TChannelSection section = ChannelSection();
@@ -182,7 +181,7 @@ bool TSimulationOrvante2007::ChannelStep(int n, TChannelBalance& balance) {
     VEL1[i] = VEL2[i];
     Chan.a1[i] = Chan.a2[i];
   }
-  if (SedOut(n) > 1e-8) {
+  if (SedOut(n) > ClearWaterConcentration) {
     WaterViscosity = SedimentLadenViscosity(WaterViscosityAt(header.AirTemperature), SedOut(n));
   }
   if (sediment) {
@@ -211,7 +210,7 @@ bool TSimulationOrvante2007::ChannelSediment(int n, const TChannelSection& secti
                "Chan.a1[]," + TraceNumber(LateralConcentration[n]) + "," + FormatInteger(N) + "," +
                FormatInteger(2);
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(Chan.a2, Chan.a1, StepTable[n - 1].Concentration, LateralInflow[n], DX,
                             LateralConcentration[n], N, 2);
@@ -255,7 +254,7 @@ void TSimulationOrvante2007::ChannelNodeDiagnostics(const TChannelBalance& b) {
     LogLine(line);
   };
   row("Chan.A2=   ", Chan.a2, 8, 4);
-  if (e.SatConductivitySI >= 1e-8) row("Balance.Cinf2=   ", InfRate, 10, 3);
+  if (e.SatConductivitySI >= ImperviousBed) row("Balance.Cinf2=   ", InfRate, 10, 3);
   row("Erosn.CMX=   ", Erosn.cmx, 9, 6);
   row("Erosn.CT=   ", Erosn.CT, 8, 4);
   row("Erosn.DRLNET=   ", Erosn.DRLNET, 9, 5);

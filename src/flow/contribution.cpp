@@ -53,18 +53,18 @@ void TSimulationOrvante2007::Contribution() {
   LateralInflow.Fill(1, steps, 0.0);
   UpperArea.Fill(1, steps, 0.0);
   if (!UpperInflowSeries(upperPlane, upperChannel1, upperChannel2)) return;
-  if (e.Length < 1e-8) return;
+  if (e.Length < NoChannelLength) return;
   if (!HeadAreas()) return;
   SideInflowSeries();
 }
 
 // The contributor at index (position + 1) when its series is in the store; otherwise the run
-// stops with the order message (4020) and the result is null.
+// stops with the order message (ecElementOrder) and the result is null.
 TElement* TSimulationOrvante2007::StoredContributor(int index) {
   TElement& contributor = Catchment.Arr_elements[index - 1];
   if (contributor.ElementCounter == 0) {
     DetectedError(FormatMessage(msg::invalidelementsordermessage, index, CurrentElement.ElementNo),
-                  4020, msg::applicationterminated, msg::generalerrormessage);
+                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
     return nullptr;
   }
   return &contributor;
@@ -83,7 +83,8 @@ bool TSimulationOrvante2007::UpperInflowSeries(int upperPlane, int upperChannel1
     int index = upperPlane;
     if (upperPlane > 0) {
       if (upperChannel1 > 0 || upperChannel2 > 0) {
-        Warning(FormatMessage(msg::contributingelementsmessage, e.ElementNo), 9004);
+        Warning(FormatMessage(msg::contributingelementsmessage, e.ElementNo),
+                ecUpperPlaneAndChannels);
       }
     } else {
       index = upperChannel1 > 0 ? upperChannel1 : upperChannel2;
@@ -132,12 +133,12 @@ bool TSimulationOrvante2007::HeadAreas() {
   double X0 = Power(SideSum * BottomRatio * UpperInflow[2] / Alpha, 1.0 / m);
   for (int i = 2; i <= StepCount; ++i) {
     CurNode = i;
-    if (UpperInflow[i] < 1e-8) {
+    if (UpperInflow[i] < NoDischarge) {
       UpperArea[i] = 0.0;
-    } else if (BottomRatio <= 1e-8) {
+    } else if (BottomRatio <= NoBottomWidth) {
       UpperArea[i] = TriangularArea(BankFactor, SideSum, Alpha, m, UpperInflow[i]);
     } else {
-      if (X0 < 1e-8) X0 = 0.001;
+      if (X0 < RoundOffArea) X0 = FirstHeadArea;
       double F = 0.0;
       double Derf = 0.0;
       int IER = 0;
@@ -145,7 +146,7 @@ bool TSimulationOrvante2007::HeadAreas() {
               AreaTolerance, IterationLimit, IER, MaxHeadArea);
       if (StopFlag) return false;
       if (IER == 2 || IER == 3) UpperArea[i] = 0.0;
-      if (UpperArea[i] < 0.0001) UpperArea[i] = 0.0;
+      if (UpperArea[i] < SmallestHeadArea) UpperArea[i] = 0.0;
       X0 = UpperArea[i];
     }
   }
@@ -194,7 +195,7 @@ void TSimulationOrvante2007::SideInflowSeries() {
     const double Cl = UnifiedConcentration[sl + i - 1];
     LateralInflow[i] = (Ql + Qr) / L;
     LateralConcentration[i] =
-        LateralInflow[i] < 1e-8 ? 0.0 : (Cr * Qr + Cl * Ql) / LateralInflow[i] / L;
+        LateralInflow[i] < NoDischarge ? 0.0 : (Cr * Qr + Cl * Ql) / LateralInflow[i] / L;
   }
   rightPlane->ElementCounter = 0;
   leftPlane->ElementCounter = 0;

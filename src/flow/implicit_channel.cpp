@@ -34,6 +34,8 @@ constexpr int IterationLimit = 100;
 constexpr double MaxChannelArea = 10000.0;  // [m^2] upper limit of trial areas
 constexpr int ZoneAIterations = 20;
 constexpr double ZoneATolerance = 1e-5;  // [m^2]
+// [m] The BottomRatio a channel whose bottom ratio vanishes is given for its routing.
+constexpr double RaisedBottomRatio = 1e-6;
 }  // namespace
 
 bool TSimulationOrvante2007::StaysDry(int N, double ql) const {
@@ -57,7 +59,7 @@ bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double
       [&] {
         return "ChannelInfiltration(" + TraceNumbers({FInf1[node], FInf2[node], DT, Kc, B});
       },
-      1022, msg::simulationterminatedmessage,
+      ecChannelInfiltration, msg::simulationterminatedmessage,
       [&] { converged = ChannelInfiltration(FInf1[node], FInf2[node], DT, Kc, B); });
   if (StopFlag) return false;
   if (!converged) {
@@ -67,6 +69,39 @@ bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double
   return true;
 }
 
+// [m^2/s] Loss rate of node k at the end of the step, over the infiltrating perimeters of both
+// levels (none at the new level where the node is dry); 0 without water taken up in the step,
+// the infiltrating perimeters being finite.
+double TSimulationOrvante2007::EndLossRate(int k, const TChannelSection& c) const {
+  if (FInf2[k] == FInf1[k]) return 0.0;
+  return 0.5 * (FInf2[k] - FInf1[k]) / DT *
+         ((Chan.a2[k] > 0.0 ? InfiltratingPerimeter(c, Chan.a2[k]) : 0.0) +
+          InfiltratingPerimeter(c, Chan.a1[k]));
+}
+
+// What the node loop computes for a dry channel without inflow, without routing node by node:
+// the head's zone A keeps node 2 at zero area and its bed as it was, every node below solves
+// to zero area at the first trial, and the bed of nodes 3..N goes on taking up water. Writes
+// FInf2, InfRate and then FInf1 of every node.
+void TSimulationOrvante2007::DryChannelStep(int N, const TChannelStepInputs& in) {
+  if (in.infiltrating) {
+    FInf2[1] = FInf1[1];
+    InfRate[1] = 0.0;
+  }
+  for (int k = 2; k <= N; ++k) {
+    if (in.infiltrating && k >= 3) {
+      FInf2[k] = FInf1[k];
+      if (!ChannelInfiltrationStep(k, in.Kc, in.B)) return;
+    }
+    InfRate[k] = EndLossRate(k, in.c);
+  }
+  for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+}
+
+// One routing step of the channel, node by node from the head: the start value of the node,
+// the losses at the head, the explicit filling of a dry head (zone A), the normal solution of
+// the node with its losses, the node's loss rate at the end of the step, and the reaction to
+// the root finder's return code. At the end the cumulative infiltration becomes the old one.
 void TSimulationOrvante2007::ImplicitChannel(int N) {
   const TElement& e = CurrentElement;
   // The wetted fraction of the bed is scaled by the bottom width: a channel that routes its
@@ -77,179 +112,194 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
                         " m: a channel needs a positive bottom width");
   }
   const int n = StepIndex;
-  const double ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;  // [m^2/s]
-  const double Kc = e.SatConductivitySI;                              // [m/s]
-  const bool infiltrating = Kc >= 1e-8;
-  const double B =
-      infiltrating ? (e.MaxMoisture - e.InitialMoisture) * e.CapillaryDrive / 1000.0 : 0.0;  // [m]
+  TChannelStepInputs in;
+  in.ql = (LateralInflow[n] + LateralInflow[n - 1]) / 2.0;
+  in.Kc = e.SatConductivitySI;
+  in.infiltrating = in.Kc >= ImperviousBed;
+  in.B = in.infiltrating ? (e.MaxMoisture - e.InitialMoisture) * e.CapillaryDrive / 1000.0 : 0.0;
 
-  if (BottomRatio < 1e-8) BottomRatio = 1e-6;
-  if (Chan.a2[N] <= 1e-8) FrontChan = 0.0;
-  const TChannelSection c = ChannelSection();
-  const auto wetted = [&c](double A) { return InfiltratingPerimeter(c, A); };
-  const auto discharge = [&](double A) { return ChannelDischarge(c, Alpha, MExp, A); };
-  // [m^2/s] loss rate of node k at the end of the step
-  // (0 without water taken up in the step, the infiltrating perimeters being finite)
-  const auto endLossRate = [&](int k) {
-    if (FInf2[k] == FInf1[k]) return 0.0;
-    return 0.5 * (FInf2[k] - FInf1[k]) / DT *
-           ((Chan.a2[k] > 0.0 ? wetted(Chan.a2[k]) : 0.0) + wetted(Chan.a1[k]));
-  };
-
-  if (StaysDry(N, ql)) {
-    // What the node loop below computes for a dry channel without inflow: the head's zone A
-    // keeps node 2 at zero area and its bed as it was, every node below solves to zero area
-    // at the first trial, and the bed of nodes 3..N goes on taking up water.
-    if (infiltrating) {
-      FInf2[1] = FInf1[1];
-      InfRate[1] = 0.0;
-    }
-    for (int k = 2; k <= N; ++k) {
-      if (infiltrating && k >= 3) {
-        FInf2[k] = FInf1[k];
-        if (!ChannelInfiltrationStep(k, Kc, B)) return;
-      }
-      InfRate[k] = endLossRate(k);
-    }
-    for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+  if (BottomRatio < NoBottomWidth) BottomRatio = RaisedBottomRatio;
+  if (Chan.a2[N] <= RoundOffArea) FrontChan = 0.0;
+  in.c = ChannelSection();
+  if (StaysDry(N, in.ql)) {
+    DryChannelStep(N, in);
     return;
   }
 
   for (int j = 1; j <= N - 1; ++j) {
     const int k = j + 1;
     CurNode = j;
-
-    // 1. Initial value: an explicit estimate at the head, the mean of the neighbours below.
-    double X0 = 0.0;
-    if (j == 1) {
-      X0 = 2.0 * ql * DT - 2.0 * DT * (discharge(Chan.a1[k]) - discharge(Chan.a1[j])) / DX -
-           Chan.a2[j] + Chan.a1[k] + Chan.a1[j];
-    } else {
-      X0 = (Chan.a2[k] + Chan.a2[j]) / 2.0;
-    }
-    if (X0 <= 1e-8) X0 = 0.0;
-    if (LateralFlag != 1 && Chan.a1[k] <= 1e-8) X0 = 0.0;
-
-    // 2. Losses at the head.
-    if (j == 1 && infiltrating) {
-      if (Chan.a2[1] + Chan.a1[1] + ql <= 1e-8) {
-        FInf2[1] = FInf1[1];
-        InfRate[1] = 0.0;
-      } else {
-        if (!ChannelInfiltrationStep(1, Kc, B)) return;
-        InfRate[1] =
-            (wetted(UpperArea[n]) + wetted(UpperArea[n - 1])) * (FInf2[1] - FInf1[1]) / DT * 0.5;
-      }
-    }
-
-    // 3. Dry head: node 2 filled explicitly by lateral inflow less losses (zone A).
+    double X0 = ChannelStartValue(j, in);
+    if (j == 1 && in.infiltrating && !HeadLosses(in)) return;
     bool zoneADone = false;
-    if (j == 1 && Chan.a2[1] + Chan.a1[1] <= 0.0) {
-      double lambda = 0.0;  // [m/s] loss rate
-      if (infiltrating) {
-        if (Chan.a2[1] + Chan.a1[1] + ql > 0.0) {
-          if (!ChannelInfiltrationStep(2, Kc, B)) return;
-          lambda = (FInf2[1] - FInf1[1]) / DT;
-        } else {
-          FInf2[1] = FInf1[1];
-        }
-      }
-      double A = Chan.a1[2] + ql * DT;
-      bool converged = false;
-      for (int round = 1; round <= ZoneAIterations; ++round) {
-        const double r =
-            (A - Chan.a1[2]) - (ql - 0.5 * lambda * (wetted(A) + wetted(Chan.a1[2]))) * DT;
-        if (std::fabs(r) < ZoneATolerance) {
-          converged = true;
-          break;
-        }
-        A = A - r;
-      }
-      if (!converged) {
-        LogLine("Orvante error:");
-        LogLine("More than 20 iterations from zone A solution ");
-        LogLine("for trapezoid channel in subroutine 'IMPLCT'");
-      }
-      // Losses larger than the water of the node dry it: the area stops at zero.
-      Chan.a2[2] = std::max(A, 0.0);
-      FrontChan = FrontChan + Celerity(c, Alpha, MExp, A) * DT;
-      zoneADone = FrontChan < DX && Chan.a2[1] <= 0.0;
-    }
-
-    // 4, 5. Normal solution of node k.
+    if (j == 1 && Chan.a2[1] + Chan.a1[1] <= 0.0 && !DryHeadZoneA(in, zoneADone)) return;
     int IER = 0;
-    if (!zoneADone) {
-      if (infiltrating) {
-        if (Chan.a2[j] + Chan.a1[j] + ql <= 0.0) FInf2[k] = FInf1[k];
-        UpperLoss = 0.5 * (wetted(Chan.a2[j]) + wetted(Chan.a1[j])) * (FInf2[j] - FInf1[j]) / DT;
-        if (!ChannelInfiltrationStep(k, Kc, B)) return;
-      }
-      // The old level of the interval does not change while the root is sought.
-      ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
-      const TChannelLevel oldMean = ChannelLevel(c, ChannelOldMeanArea);
-      TopWidthC[j] = ChannelTopWidth(c, oldMean);
-      ChannelOldCelerity = Celerity(c, Alpha, MExp, oldMean);
-      // Read by the objective's loss term only, which a bed that has taken no water skips.
-      if (FInf1[j] > 0.0) ChannelOldLowerWetted = wetted(Chan.a1[k]);
-      double F = 0.0;
-      double Derf = 0.0;
-      Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
-              AreaTolerance, IterationLimit, IER, MaxChannelArea);
-      if (StopFlag) return;
-    }
-
-    // 6. Loss rate of node k at the end of the step.
-    InfRate[k] = endLossRate(k);
-
-    // 7. Reaction to the root finder's return code.
-    if (IER == 3 && Chan.a2[k] >= 1e-8) {
-      bool wetBelow = false;
-      for (int i = k; i <= N; ++i) wetBelow = wetBelow || Chan.a1[i] > 0.0;
-      if (wetBelow) {
-        Chan.a2[k] = 0.0;
-        continue;
-      }
-      if (LateralFlag > 1 || Catchment.Arr_elements[CurrentIndex].SatConductivity > 0.0) {
-        if (ql > 0.0) continue;
-        // The channel dries from node k down.
-        for (int i = k; i <= N; ++i) {
-          Chan.a2[i] = 0.0;
-          FInf2[i] = FInf1[i];
-          InfRate[i] = 0.0;
-        }
-        for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
-        return;
-      }
-    } else if (Chan.a2[k] < 1e-8) {
-      Chan.a2[k] = 0.0;
-    }
-    switch (IER) {
-      case 0:
-        break;
-      case 1:
-        RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, IterationLimit), 4011);
-        return;
-      case 2:
-        RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, k), 4014);
-        return;
-      case 3:
-        Chan.a2[j + 1] = ql * DT;
-        break;
-      case 4:
-        RootFailure(FormatMessage(msg::invalidareaordeptherrormessage, e.ElementNo, k), 4012);
-        return;
-      default:
-        DetectedError(FormatMessage(msg::invaliderrorcodeerrormessage, IER + 1), 4013);
-        return;
-    }
+    if (!zoneADone && !SolveChannelNode(j, X0, in, IER)) return;
+    InfRate[k] = EndLossRate(k, in.c);
+    if (!ChannelRootOutcome(j, N, IER, in.ql)) return;
   }
   for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+}
+
+// Start value [m^2] of node j + 1 for the root finder: at the head an explicit estimate from
+// the lateral inflow and the old discharges, below it the mean of the node's neighbours;
+// 0 where that is 1e-8 m^2 or less, or where a channel without side planes was dry there.
+double TSimulationOrvante2007::ChannelStartValue(int j, const TChannelStepInputs& in) const {
+  const int k = j + 1;
+  const auto discharge = [&](double A) { return ChannelDischarge(in.c, Alpha, MExp, A); };
+  double X0 = 0.0;
+  if (j == 1) {
+    X0 = 2.0 * in.ql * DT - 2.0 * DT * (discharge(Chan.a1[k]) - discharge(Chan.a1[j])) / DX -
+         Chan.a2[j] + Chan.a1[k] + Chan.a1[j];
+  } else {
+    X0 = (Chan.a2[k] + Chan.a2[j]) / 2.0;
+  }
+  if (X0 <= RoundOffArea) X0 = 0.0;
+  if (LateralFlag != 1 && Chan.a1[k] <= RoundOffArea) X0 = 0.0;
+  return X0;
+}
+
+// Losses at the head of an infiltrating bed: FInf2[1] [m] (unchanged without water) and the
+// head's loss rate InfRate[1] [m^2/s] over the head areas of both time levels. False when the
+// run has stopped.
+bool TSimulationOrvante2007::HeadLosses(const TChannelStepInputs& in) {
+  const int n = StepIndex;
+  if (Chan.a2[1] + Chan.a1[1] + in.ql <= RoundOffArea) {
+    FInf2[1] = FInf1[1];
+    InfRate[1] = 0.0;
+    return true;
+  }
+  if (!ChannelInfiltrationStep(1, in.Kc, in.B)) return false;
+  InfRate[1] =
+      (InfiltratingPerimeter(in.c, UpperArea[n]) + InfiltratingPerimeter(in.c, UpperArea[n - 1])) *
+      (FInf2[1] - FInf1[1]) / DT * 0.5;
+  return true;
+}
+
+// A dry head (zone A): node 2 is filled explicitly by the lateral inflow less the losses,
+// iterated to 1e-5 m^2 (20 rounds, else three log lines), never below zero; the rising front
+// FrontChan [m] advances by the celerity of that area. zoneADone: the front has not yet
+// travelled one node spacing and the head is still dry, so node 2 needs no normal solution.
+// False when the run has stopped.
+bool TSimulationOrvante2007::DryHeadZoneA(const TChannelStepInputs& in, bool& zoneADone) {
+  const auto wetted = [&in](double A) { return InfiltratingPerimeter(in.c, A); };
+  const double ql = in.ql;
+  double lambda = 0.0;  // [m/s] loss rate
+  if (in.infiltrating) {
+    if (Chan.a2[1] + Chan.a1[1] + ql > 0.0) {
+      if (!ChannelInfiltrationStep(2, in.Kc, in.B)) return false;
+      lambda = (FInf2[1] - FInf1[1]) / DT;
+    } else {
+      FInf2[1] = FInf1[1];
+    }
+  }
+  double A = Chan.a1[2] + ql * DT;
+  bool converged = false;
+  for (int round = 1; round <= ZoneAIterations; ++round) {
+    const double r = (A - Chan.a1[2]) - (ql - 0.5 * lambda * (wetted(A) + wetted(Chan.a1[2]))) * DT;
+    if (std::fabs(r) < ZoneATolerance) {
+      converged = true;
+      break;
+    }
+    A = A - r;
+  }
+  if (!converged) {
+    LogLine("Orvante error:");
+    LogLine("More than 20 iterations from zone A solution ");
+    LogLine("for trapezoid channel in subroutine 'IMPLCT'");
+  }
+  // Losses larger than the water of the node dry it: the area stops at zero.
+  Chan.a2[2] = std::max(A, 0.0);
+  FrontChan = FrontChan + Celerity(in.c, Alpha, MExp, A) * DT;
+  zoneADone = FrontChan < DX && Chan.a2[1] <= 0.0;
+  return true;
+}
+
+// Normal solution of node k = j + 1: the losses of the upper node (UpperLoss [m^2/s]) and the
+// node's infiltration over the step, the interval's old-level values, then the root of
+// ImplicitChannelInfiltration from X0 into Chan.a2[k] [m^2] with the root finder's code IER.
+// False when the run has stopped.
+bool TSimulationOrvante2007::SolveChannelNode(int j, double X0, const TChannelStepInputs& in,
+                                              int& IER) {
+  const int k = j + 1;
+  const auto wetted = [&in](double A) { return InfiltratingPerimeter(in.c, A); };
+  if (in.infiltrating) {
+    if (Chan.a2[j] + Chan.a1[j] + in.ql <= 0.0) FInf2[k] = FInf1[k];
+    UpperLoss = 0.5 * (wetted(Chan.a2[j]) + wetted(Chan.a1[j])) * (FInf2[j] - FInf1[j]) / DT;
+    if (!ChannelInfiltrationStep(k, in.Kc, in.B)) return false;
+  }
+  // The old level of the interval does not change while the root is sought.
+  ChannelOldMeanArea = (Chan.a1[j] + Chan.a1[k]) / 2.0;
+  const TChannelLevel oldMean = ChannelLevel(in.c, ChannelOldMeanArea);
+  ChannelOldCelerity = Celerity(in.c, Alpha, MExp, oldMean);
+  // Read by the objective's loss term only, which a bed that has taken no water skips.
+  if (FInf1[j] > 0.0) ChannelOldLowerWetted = wetted(Chan.a1[k]);
+  double F = 0.0;
+  double Derf = 0.0;
+  Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
+          AreaTolerance, IterationLimit, IER, MaxChannelArea);
+  return !StopFlag;
+}
+
+// The reaction to the root finder's code IER at node k = j + 1 of N; true: go on with the
+// next node, false: the step ends here. Without a root (3) on a wet node: the node is dry
+// while the channel below was wet; on a channel with side planes or a pervious bed it waits
+// for lateral inflow, or it dries from node k down and the step ends (FInf1 advanced). Areas
+// below 1e-8 m^2 are 0. Then: 0 go on; 3 the node takes the step's lateral inflow area; 1, 2
+// and 4 end the step through RootFailure (4011, 4014, 4012); another code stops the run
+// (4013).
+bool TSimulationOrvante2007::ChannelRootOutcome(int j, int N, int IER, double ql) {
+  const int k = j + 1;
+  if (IER == 3 && Chan.a2[k] >= RoundOffArea) {
+    bool wetBelow = false;
+    for (int i = k; i <= N; ++i) wetBelow = wetBelow || Chan.a1[i] > 0.0;
+    if (wetBelow) {
+      Chan.a2[k] = 0.0;
+      return true;
+    }
+    if (LateralFlag > 1 || Catchment.Arr_elements[CurrentIndex].SatConductivity > 0.0) {
+      if (ql > 0.0) return true;
+      // The channel dries from node k down.
+      for (int i = k; i <= N; ++i) {
+        Chan.a2[i] = 0.0;
+        FInf2[i] = FInf1[i];
+        InfRate[i] = 0.0;
+      }
+      for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
+      return false;
+    }
+  } else if (Chan.a2[k] < RoundOffArea) {
+    Chan.a2[k] = 0.0;
+  }
+  switch (IER) {
+    case 0:
+      break;
+    case 1:
+      RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, IterationLimit),
+                  ecNoConvergence);
+      return false;
+    case 2:
+      RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, k), ecNoPositiveRoot);
+      return false;
+    case 3:
+      Chan.a2[j + 1] = ql * DT;
+      break;
+    case 4:
+      RootFailure(FormatMessage(msg::invalidareaordeptherrormessage, CurrentElement.ElementNo, k),
+                  ecAreaOrDepthTooLarge);
+      return false;
+    default:
+      DetectedError(FormatMessage(msg::invaliderrorcodeerrormessage, IER + 1),
+                    ecInvalidIterationCode);
+      return false;
+  }
+  return true;
 }
 
 void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, double& Derf,
                                                          const char*& Name) {
   Name = "ImplicitChannelInfiltration";
-  if (BottomRatio < 1e-8) BottomRatio = 1e-8;
+  if (BottomRatio < NoBottomWidth) BottomRatio = NoBottomWidth;
   const TChannelSection c = ChannelSection();
   const int j = CurNode;
   const int k = j + 1;
@@ -263,11 +313,10 @@ void TSimulationOrvante2007::ImplicitChannelInfiltration(double X, double& F, do
   const double c1 = ChannelOldCelerity;
   const double A2m = (X + Chan.a2[j]) / 2.0;
   const TChannelLevel mean2 = ChannelLevel(c, A2m);
-  TopWidthC[k] = ChannelTopWidth(c, mean2);
   const double P2 = mean2.P;
   // The hydraulic radius R of the mean area to the powers m - 1 and m - 2 (for the
   // derivative of the celerity below, on a wetted mean area only).
-  const bool wettedMean = !(A2m < 1e-8);
+  const bool wettedMean = !(A2m < RoundOffArea);
   const TPowerPair Rm = wettedMean ? PowerPair(A2m / P2, m - 1.0) : TPowerPair{};
   const double c2 =
       wettedMean ? Celerity(c, Alpha, m, mean2, Rm.Upper) : Celerity(c, Alpha, m, mean2);

@@ -31,7 +31,7 @@ bool TSimulationOrvante2007::EvaluateObjective(TFct FCT, double X, double& F, do
       [&] {
         return std::string(traceName) + "(" + TraceNumbers({X, F, Derf});
       },
-      1023, orvante2007messages::simulationterminatedmessage,
+      ecObjective, orvante2007messages::simulationterminatedmessage,
       [&] { (this->*FCT)(X, F, Derf, Name); });
   return !StopFlag;
 }
@@ -97,7 +97,7 @@ void TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FC
         return "Bisection(" + TraceNumbers({XL, XR}) + "," + (r.NewIsLower ? "FCT," : "FCT:TFCT,") +
                TraceNumbers({BisectionTolerance, Root, FRoot}) + ")";
       },
-      1016, orvante2007messages::simulationterminatedmessage,
+      ecIterate, orvante2007messages::simulationterminatedmessage,
       [&] { Bisection(XL, XR, FCT, BisectionTolerance, Root, FRoot); });
   if (StopFlag) return;
   X = Root;
@@ -115,7 +115,7 @@ void TSimulationOrvante2007::Bisection(double XL, double XR, TFct FCT, double To
   };
   if (BisectRoot(objective, XL, XR, Tol, BisectionLimit, Root, FRoot) ==
       TRootStatus::IterationLimit) {
-    DetectedError(orvante2007messages::bisectionerrormessage, 4018,
+    DetectedError(orvante2007messages::bisectionerrormessage, ecBisectionLimit,
                   orvante2007messages::applicationterminated,
                   orvante2007messages::generalerrormessage);
   }

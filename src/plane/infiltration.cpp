@@ -4,7 +4,7 @@
 // the supply falls to the conductivity or below, the soil water is redistributed and the
 // infiltrability recovers.
 //
-// Units: the laws work in mm and mm/min (SatConductivity has been divided by 60 by the plane
+// Units: the laws work in mm and mm/min (SatConductivityPerMinute, set by the plane
 // procedure); Rain and the net input returned are in m/s, flow depths in m.
 // The state tables carry over from step to step within a plane and are initialised in its
 // first step: both calls of that step (rill nodes, then interrill nodes) initialise, so the
@@ -23,11 +23,11 @@ void TSimulationOrvante2007::PlaneInfiltration(TNodeArray<double>& NetInput, int
                                                double Rain) {
   const TElement& element = CurrentElement;
   TInfiltrationState& soil = Infiltration;
-  const double P = 60000.0 * Rain;              // [mm/min]
-  const double dt = DT / 60.0;                  // [min]
-  const double t = StepTime[StepIndex] / 60.0;  // [min] end of the step
-  const double Ks = element.SatConductivity;    // [mm/min]
-  const double G = element.CapillaryDrive;      // [mm]
+  const double P = 60000.0 * Rain;                     // [mm/min]
+  const double dt = DT / 60.0;                         // [min]
+  const double t = StepTime[StepIndex] / 60.0;         // [min] end of the step
+  const double Ks = element.SatConductivityPerMinute;  // [mm/min]
+  const double G = element.CapillaryDrive;             // [mm]
   const double thetaI = element.InitialMoisture;
   const double thetaS = element.MaxMoisture;
   const double a = element.InfiltrationParam3;
@@ -68,7 +68,7 @@ void TSimulationOrvante2007::PlaneInfiltration(TNodeArray<double>& NetInput, int
     if (state != SurfaceDry && D > 0.0) s = D / dt;
     const double r = s + P;  // [mm/min] supply rate
 
-    if (r > Kt + 1e-8) {
+    if (r > Kt + NoRateExcess) {
       if (model == 0) {
         rate = ParlangeSmithRate(F, r, B, Kt);
       } else if (model == 1) {
@@ -84,7 +84,7 @@ void TSimulationOrvante2007::PlaneInfiltration(TNodeArray<double>& NetInput, int
         theta = thetaI + Power(F / W, element.InfiltrationParam1) * (thetaS - thetaI);
         if (theta > 0.99 * thetaS) theta = 0.99 * thetaS;
         W = W - F;
-        if (W < 1e-8) W = 0.0;
+        if (W < NoSoilDeficit) W = 0.0;
       } else {
         theta = 0.99 * thetaS;
         double x = dt * Ks;  // [mm] drained with the conductivity without time factor

@@ -38,7 +38,7 @@ void TSimulationOrvante2007::Interception() {
     element.TotalInterception = element.TotalInterception + interval.Intercepted;
     const double canopyDrainage = canopyRain - interval.Intercepted;
     if (element.LeafShape < 0 || element.LeafShape > 2) {
-      Warning(orvante2007messages::invalidshapewarning, 9003);
+      Warning(orvante2007messages::invalidshapewarning, ecPlantShape);
       element.LeafShape = 1;
     }
     interval.StemFlow = StemFlowDepth(canopyDrainage, element.LeafShape, a);
@@ -48,8 +48,9 @@ void TSimulationOrvante2007::Interception() {
   }
 
   if ((element.OutputFlags & 2) != 0) {
-    Guarded([&] { return "WriteVegetation(" + FormatInteger(CurrentIndex) + ")"; }, 1009,
-            orvante2007messages::simulationterminatedmessage, [&] { WriteVegetation(); });
+    Guarded([&] { return "WriteVegetation(" + FormatInteger(CurrentIndex) + ")"; },
+            ecWriteVegetation, orvante2007messages::simulationterminatedmessage,
+            [&] { WriteVegetation(); });
   }
 }
 
@@ -119,8 +120,8 @@ void TSimulationOrvante2007::WindowRainfall() {
       if (time[g][j - 1] <= endTime && endTime < time[g][j]) {
         const double f = (endTime - time[g][j - 1]) / (time[g][j] - time[g][j - 1]);
         endDepth = depth[g][j - 1] + f * (depth[g][j] - depth[g][j - 1]);
-        if (total >= 1e-8) remaining = remaining - f * remaining;
-      } else if (total >= 1e-8) {
+        if (total >= NoRainDepth) remaining = remaining - f * remaining;
+      } else if (total >= NoRainDepth) {
         const double x = element.RainFactor * BreakpointEntry(depth, g, j + 1);
         remaining = x < remaining ? remaining - x : 0.0;
       }
@@ -143,7 +144,7 @@ void TSimulationOrvante2007::NetRain() {
   for (int j = 1; j <= Event.PairCount; ++j) {
     double rate = element.RainFactor * Event.CumRain[g][j];   // [m/s]
     const double intercepted = IntervalTable[j].Intercepted;  // [m]
-    if (intercepted >= 1e-8) {
+    if (intercepted >= NoRainDepth) {
       const double dt = BreakpointEntry(Event.RainTime, g, j + 1) - Event.RainTime[g][j];
       rate = intercepted > dt * rate ? 0.0 : rate - intercepted / dt;
     }

@@ -5,13 +5,14 @@
 // element), runs the time loop, resamples the outlet series onto the output grid for the
 // elements downstream, and writes its diagnostics and water balance to the log.
 //
-// Units: lengths in m, times in s, rates in m/s; SatConductivity is in mm/min while the plane
-// is computed (mm/h in the file and again in the summary block).
+// Units: lengths in m, times in s, rates in m/s; SatConductivity in mm/h as loaded, and its
+// mm/min value for the infiltration laws in SatConductivityPerMinute.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/numeric.h"
+#include "base/units.h"
 #include "erosion/process_rates.h"
 #include "sim/simulation.h"
 
@@ -34,7 +35,7 @@ void TSimulationOrvante2007::Plane() {
   PlaneSetUp();
   if (StopFlag) return;
   const double simulationTime = Catchment.TCatchmentRec.SimulationTime;
-  while (simulationTime > StepTime[StepIndex - 1] + 0.0001) {
+  while (simulationTime > StepTime[StepIndex - 1] + BreakpointTolerance) {
     if (PollStopRequest()) return;
     PlaneTimeStep();
     if (StopFlag) return;
@@ -83,7 +84,7 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
   LogLine("");
   LogLine("PLANE NO. " + FormatInteger(e.ElementNo) + " DIAGNOSTIC INFORMATION");
 
-  if (e.Roughness <= 1e-8 || e.RillCount >= 1) {
+  if (e.Roughness <= NoRoughness || e.RillCount >= 1) {
     e.StorageCapacity = DepressionStorageMm(e.RecessionFactor, e.InterrillSlope) / 1000.0;
   } else {
     e.StorageCapacity = e.Roughness / 1000.0;
@@ -93,18 +94,18 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
 
   // The interrill areas must slope more steeply toward the rills than the rills fall.
   if (!(e.RillSlope < e.InterrillSlope) && e.InputRillWidth > 0.0) {
-    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope), 9001);
+    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope),
+            ecDefaultInterrillSlope);
     e.InterrillSlope = 1.4 * e.RillSlope;
   }
 
-  CurrentPlaneNo = e.ElementNo;
   SedimentYield = 0.0;
   InterrillRouting = 0;
 }
 
 // NodeProfile.NN := NodeCount and the node spacing DX [m] along Length, with its log line; a
-// plane without rain gauge gets gauge 1 (warning 9002); SatConductivity in mm/min for the
-// infiltration laws.
+// plane without rain gauge gets gauge 1 (warning 9002); SatConductivityPerMinute [mm/min]
+// for the infiltration laws (an impervious plane's conductivity as loaded).
 void TSimulationOrvante2007::PlaneNodeGrid() {
   TElement& e = CurrentElement;
   const int NN = e.NodeCount;
@@ -116,20 +117,21 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
 
   if (e.RainGauge == 0) {
     e.RainGauge = 1;
-    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), 9002);
+    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), ecRainGaugeAssigned);
   }
-  Plane1.ConductivityPerMinute = e.SatConductivity >= 1e-8;
-  if (Plane1.ConductivityPerMinute) e.SatConductivity = e.SatConductivity / 60.0;
+  e.SatConductivityPerMinute = e.SatConductivity >= ImperviousConductivity
+                                   ? e.SatConductivity / units::MinutesPerHour
+                                   : e.SatConductivity;
 }
 
 // Rainfall through the canopy (code 1007), the depth in the simulated window, its energy
 // (code 1010) and the net rain series RainRateSeries[0]. False when the run has stopped.
 bool TSimulationOrvante2007::PlaneRainfall() {
-  Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, 1007,
+  Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, ecInterception,
           msg::simulationterminatedmessage, [&] { Interception(); });
   if (StopFlag) return false;
   WindowRainfall();
-  Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, 1010,
+  Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, ecKineticEnergy,
           msg::simulationterminatedmessage, [&] { KineticEnergy(); });
   if (StopFlag) return false;
   NetRain();
@@ -163,13 +165,14 @@ void TSimulationOrvante2007::PlaneRillGeometry() {
 }
 
 // Flow law of the main path: MExp 1.5 and Alpha = sqrt(RillSlope) / ManningRill
-// [m^(1/2)/s]; a flow law without discharge stops the run (4004). False when it stopped.
+// [m^(1/2)/s]; a flow law without discharge stops the run (ecZeroAlphaOrPower). False when it
+// stopped.
 bool TSimulationOrvante2007::PlaneFlowLaw() {
   const TElement& e = CurrentElement;
   MExp = 1.5;
   Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
   if (Alpha <= 0.0) {
-    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), 4004,
+    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), ecZeroAlphaOrPower,
                   msg::applicationterminated, msg::generalerrormessage);
     return false;
   }
@@ -295,8 +298,8 @@ void TSimulationOrvante2007::PlaneTimeGrid() {
 // UpstreamDischarge [m^3/s] and UpstreamConcentration on the output grid, copied from the upper
 // element's slice of the shared store, which is then consumed (its ElementCounter 0); zero
 // without an upper element, whose StepCount then follows from the simulated period. Writes
-// ContributingArea [m^2]. An upper plane not yet computed stops the run (4020); one that is
-// not in the catchment is an error. False when the run has stopped.
+// ContributingArea [m^2]. An upper plane not yet computed stops the run (ecElementOrder); one that
+// is not in the catchment is an error. False when the run has stopped.
 bool TSimulationOrvante2007::UpperElementSeries() {
   TElement& e = CurrentElement;
   TPlaneRecord& p = Plane1;
@@ -319,8 +322,8 @@ bool TSimulationOrvante2007::UpperElementSeries() {
   e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
   p.UpstreamOffset = upper.ElementCounter - 1;
   if (upper.ElementCounter == 0) {
-    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo), 4020,
-                  msg::applicationterminated, msg::generalerrormessage);
+    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo),
+                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
     return false;
   }
   for (int q = 1; q <= StepCount; ++q) {
@@ -351,7 +354,7 @@ void TSimulationOrvante2007::PlaneClose() {
         return "Unify(" + FormatInteger(e.ElementNo) + FormatInteger(start) + "," +
                FormatInteger(StepIndex) + "," + FormatInteger(StepCount);
       },
-      1012, msg::simulationterminatedmessage,
+      ecUnify, msg::simulationterminatedmessage,
       [&] { Unify(e.ElementNo, start, StepIndex, StepCount); });
   if (StopFlag) return;
   for (int n = 1; n <= StepCount + 1; ++n) {
@@ -361,18 +364,14 @@ void TSimulationOrvante2007::PlaneClose() {
   e.RemainingStorage = p.StoredVolume;
   e.ElementCounter = start;
 
-  if (e.OutputFlags != 0) {
-    // Only a conductivity that was converted goes back to mm/h; an impervious plane's stays.
-    if (p.ConductivityPerMinute) e.SatConductivity = e.SatConductivity * 60.0;
-    PlaneSummaryBlock();
-  }
+  if (e.OutputFlags != 0) PlaneSummaryBlock();
 
   // Erosion summary: masses in kg (negative = loss of soil), per area in t/ha.
   const double F = -e.SpecificGravity * 1000.0;
   TElementSummary& s = CurrentSummary;
   s.NetErosion = F * p.SedimentInVolume + SedimentYield;
   s.AreaFactor = 10.0 / (e.Length * e.Width);
-  if (e.InputRillWidth > 0.0001) s.GrossRillErosion = F * p.RillBedVolume;
+  if (e.InputRillWidth > NoRillWidth) s.GrossRillErosion = F * p.RillBedVolume;
   s.GrossInterrillErosion = F * p.SheetBedVolume;
   s.NetErosionPerArea = s.AreaFactor * s.NetErosion;
   s.SedimentYield = SedimentYield;
@@ -401,7 +400,7 @@ void TSimulationOrvante2007::PlaneSummaryBlock() {
   }
   LogLine("ROUGHNESS: MANNINGS N=" + FormatFixed(e.ManningRill, 5, 3));
   LogLine("");
-  if (e.SatConductivity <= 1e-8) {
+  if (e.SatConductivity <= ImperviousConductivity) {
     LogLine("IMPERVIOUS PLANE");
   } else {
     LogLine("INFILT. PARAMETERS ARE:");

@@ -9,6 +9,25 @@
 
 namespace orvante {
 
+// Thresholds of the plane procedures: what a value at or beyond each means.
+inline constexpr double ImperviousConductivity = 1e-8;  // [mm/h] SatConductivity below: no water
+inline constexpr double NoRoughness = 1e-8;             // [mm] Roughness not given at or below
+inline constexpr double NoRillWidth = 0.0001;           // [m] InputRillWidth at or below: no rills
+inline constexpr double BreakpointTolerance = 0.0001;   // [s] a step end this near a time is on it
+inline constexpr double EventEndTolerance = 0.1;        // [s] a step this near the end is the last
+inline constexpr double NoTopInflow = 1e-6;             // [m^3/s] per rill: no inflow at the top
+inline constexpr double EmptyDepression = 1e-6;         // [m] depression room or water: none
+inline constexpr double StandingWaterLoss = 1e-6;       // [m/s] net input below minus this: a loss
+inline constexpr double DryStripDepth = 1e-6;           // [m] strip depth: no stream power
+inline constexpr double NoNetInput = 1e-8;              // [m/s] net input of a dry node: none
+inline constexpr double DrySheetDepthCm = 0.0001;       // [cm] sheet depth: no stream power
+inline constexpr double NoInflowVolume = 1e-8;          // [m^3] inflow without a balance error
+inline constexpr double NoRainDepth = 1e-8;             // [mm or m] interception depth: none
+inline constexpr double NoRateExcess = 1e-8;        // [mm/min] supply above conductivity: ponding
+inline constexpr double NoSoilDeficit = 1e-8;       // [mm] soil water deficit: none left
+inline constexpr double RillChangeFraction = 0.05;  // of the rill area: bed change adjusting it
+inline constexpr double UnifyTolerance = 1e-5;      // [s] a step end this near an output time
+
 // The plane being computed: the net lateral input of its main flow path, the set-up
 // quantities that its time step reads, its water and sediment balance accumulators, and the
 // values that one time step hands to the next. All start afresh for every plane.
@@ -27,7 +46,6 @@ struct TPlaneRecord {
   double InterrillDistance = 0.0;       // [m] flow path from mid-interrill to the rill
   std::int32_t UpstreamOffset = 0;      // store index of the upper element's series - 1
   bool RillsInRun = false;              // the element had rills before the no-rill substitution
-  bool ConductivityPerMinute = false;   // SatConductivity was converted to mm/min
   bool FilledRillReported = false;      // the log has the element's filled-rill warning
 
   // Water balance [m^3] and depression storage [m].
@@ -35,7 +53,6 @@ struct TPlaneRecord {
   double RunOnVolume = 0.0;
   double InflowVolume = 0.0;
   double OutflowVolume = 0.0;
-  double OutletVolume = 0.0;
   double StoredDepth = 0.0;  // water held in surface depressions
   double StorageRoom = 0.0;  // free depression storage
   // Sediment balance [m^3 of sediment or soil].

@@ -103,7 +103,7 @@ void TSimulationOrvante2007::FixStepEnd() {
   if (StepTime[k] > Catchment.TCatchmentRec.SimulationTime) {
     StepTime[k] = Catchment.TCatchmentRec.SimulationTime;
   }
-  if (breakpoint - 0.0001 <= StepTime[k]) StepTime[k] = breakpoint;
+  if (breakpoint - BreakpointTolerance <= StepTime[k]) StepTime[k] = breakpoint;
 }
 
 // Reads UpstreamDischarge on the output grid; writes flows.OutputIndex, flows.OutputWeight (the
@@ -128,7 +128,7 @@ bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
   const TElement& e = CurrentElement;
   const double m = MExp;
   const double q1 = Qu / e.RillCount;  // per rill
-  if (q1 <= 1e-6) {
+  if (q1 <= NoTopInflow) {
     H2[1] = 0.0;
     Chan.a2[1] = 0.0;
     VEL2[1] = 0.0;
@@ -155,8 +155,8 @@ bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
     if (!converged) {
       // The log shows the code, the termination lines and a rule.
       LogLine("4005");
-      DetectedError(msg::applicationterminated, 4005, std::string(22, '-').c_str(),
-                    msg::invaliditerationsmessage);
+      DetectedError(msg::applicationterminated, ecUpperBoundaryIterations,
+                    std::string(22, '-').c_str(), msg::invaliditerationsmessage);
       return false;
     }
     H2[1] = d;
@@ -197,7 +197,8 @@ std::string TSimulationOrvante2007::PlaneInfiltrationTrace(int nodes, int kind) 
 // less what each node's soil takes. False when the run has stopped.
 bool TSimulationOrvante2007::MainPathInfiltration() {
   const int NN = NodeProfile.NN;
-  Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, 1013, msg::simulationterminatedmessage,
+  Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, ecPlaneInfiltration,
+          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(Plane1.QL2, NN, 2, StepRain[StepIndex]); });
   return !StopFlag;
 }
@@ -209,11 +210,11 @@ bool TSimulationOrvante2007::MainPathInfiltration() {
 void TSimulationOrvante2007::DepressionStorage(TPlaneStepFlows& flows) {
   TPlaneRecord& p = Plane1;
   const double q = p.QL2[NodeProfile.NN - 1];
-  if (q > 0.0 && p.StorageRoom > 1e-6) {
+  if (q > 0.0 && p.StorageRoom > EmptyDepression) {
     flows.StorageFill = std::min(p.InterrillFraction * q, p.StorageRoom / DT);
     p.StorageRoom -= flows.StorageFill * DT;
     p.StoredDepth += flows.StorageFill * DT;
-  } else if (q < 0.0 && p.StoredDepth > 1e-6) {
+  } else if (q < 0.0 && p.StoredDepth > EmptyDepression) {
     flows.StorageDrain = std::min(-q * DT * 0.15 * 0.5, p.StoredDepth);
     p.StoredDepth -= flows.StorageDrain;
     p.StorageRoom += flows.StorageDrain;
@@ -234,7 +235,7 @@ bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
           return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(CurrentElement.ElementNo) +
                  ")";
         },
-        1015, msg::simulationterminatedmessage, [&] { Implicit(NI); });
+        ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NI); });
     if (StopFlag) return false;
   }
   const double qi = StripSheetFlow(flows);
@@ -251,13 +252,14 @@ bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
 bool TSimulationOrvante2007::StripInputs(double phi) {
   const TElement& e = CurrentElement;
   const int NI = Plane1.InterrillNodeCount;
-  Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, 1013, msg::simulationterminatedmessage,
+  Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, ecPlaneInfiltration,
+          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(InterrillNetInput, NI + 1, 1, StepRain[StepIndex]); });
   if (StopFlag) return false;
   for (int i = 1; i <= NI; ++i) {
     InterrillInput[i] = InterrillNetInput[i + 1];
     VEL1[i] = IVEL[i];
-    if (InterrillInput[i] < -1e-6) {
+    if (InterrillInput[i] < -StandingWaterLoss) {
       InterrillInput[i] = WettedFraction(InterrillH2[i], e.RecessionFactor) * InterrillInput[i];
       InterrillNetInput[i + 1] = InterrillInput[i];
     } else if (phi > 0.0) {
@@ -298,7 +300,7 @@ double TSimulationOrvante2007::StripSheetFlow(TPlaneStepFlows& flows) {
       NodeProfile.FlowDepthCm[i] = 100.0 * InterrillH2[i];
       NodeProfile.UnitDischargeCgs[i] = 10000.0 * qi;
       Erosn.spow[i] = 0.0;
-      if (InterrillH2[i] > 1e-6) {
+      if (InterrillH2[i] > DryStripDepth) {
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.InterrillSlope,
                                          IVEL[i], NodeProfile.UnitDischargeCgs[i], InterrillH2[i]);
       }
@@ -325,7 +327,7 @@ bool TSimulationOrvante2007::StripSediment() {
                TraceNumber(InterrillSpacing) + "," + "AR2[]," + "AR1[]," +
                TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) + "0,";
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, rain, InterrillSpacing,
                             p.StripLateralConcentration, NI, 0);
@@ -351,7 +353,7 @@ void TSimulationOrvante2007::MainPathInputs(const TPlaneStepFlows& flows) {
   double infiltrationSum = 0.0;
   for (int i = 1; i <= NN; ++i) {
     const double r = WettedFraction(H1[i], e.RecessionFactor);
-    if (p.QL2[i] < -1e-6) {
+    if (p.QL2[i] < -StandingWaterLoss) {
       const double f = routed ? 1.0 : (p.HasRills > 0 ? NodeProfile.RillFraction[i] : r);
       p.QL2[i] = p.QL2[i] * f;
     } else {
@@ -385,11 +387,11 @@ bool TSimulationOrvante2007::MainPathWet() {
   for (int i = 1; i <= NodeProfile.NN; ++i) {
     if (H1[i] > 0.0) {
       Hs += H1[i];
-    } else if (p.QL2[i] <= 1e-8) {
+    } else if (p.QL2[i] <= NoNetInput) {
       p.QL2[i] = 0.0;
     } else {
       Qs += p.QL2[i];
-      if (Erosn.CT[i] > 0.3) Erosn.CT[i] = 0.3;
+      if (Erosn.CT[i] > MaxConcentration) Erosn.CT[i] = MaxConcentration;
     }
   }
   Hs += H2[1];
@@ -400,7 +402,8 @@ bool TSimulationOrvante2007::MainPathWet() {
 // (within 0.0001 s).
 void TSimulationOrvante2007::NextRainInterval() {
   int& j = Plane1.RainIndex;
-  if (StepTime[StepIndex] >= Event.RainTime[CurrentElement.RainGauge][j] - 0.0001) j = j + 1;
+  if (StepTime[StepIndex] >= Event.RainTime[CurrentElement.RainGauge][j] - BreakpointTolerance)
+    j = j + 1;
 }
 
 // Routes the main path over the step with the implicit kinematic-wave solver (code 1015):
@@ -412,7 +415,7 @@ bool TSimulationOrvante2007::RouteMainPath() {
         return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(CurrentElement.ElementNo) +
                ")";
       },
-      1015, msg::simulationterminatedmessage, [&] { Implicit(NN); });
+      ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NN); });
   return !StopFlag;
 }
 
@@ -471,7 +474,7 @@ void TSimulationOrvante2007::MainPathStreamPower() {
     }
     if (p.HasRills <= 0) {
       NodeProfile.FlowDepthCm[i] = 100.0 * H2[i];
-      if (NodeProfile.FlowDepthCm[i] > 0.0001) {
+      if (NodeProfile.FlowDepthCm[i] > DrySheetDepthCm) {
         NodeProfile.UnitDischargeCgs[i] = v * H2[i] * 10000.0;
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.RillSlope, v,
                                          NodeProfile.UnitDischargeCgs[i], H2[i]);
@@ -533,7 +536,7 @@ bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows) {
                TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
                FormatInteger(p.HasRills);
       },
-      1017, msg::applicationterminated,
+      ecSedimentComputation, msg::applicationterminated,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
                             NN, p.HasRills);
@@ -562,7 +565,6 @@ void TSimulationOrvante2007::StepWaterBalance(const TPlaneStepFlows& flows) {
   p.RainVolume += e.Length * StepRain[k] * e.Width * DT;
   p.RunOnVolume += (AR2[1] * VEL2[1] + AR1[1] * VEL1[1]) / 2.0 * DT * e.RillCount;
   const double outflow = (OutletDischarge[k] + OutletDischarge[k - 1]) / 2.0 * DT;
-  p.OutletVolume += outflow;
   p.InflowVolume = p.RunOnVolume + p.RainVolume;
   p.OutflowVolume += outflow;
   double I = (NodeInfiltration[1] + NodeInfiltration[NN]) / 2.0;
@@ -583,11 +585,11 @@ void TSimulationOrvante2007::StepWaterBalance(const TPlaneStepFlows& flows) {
 bool TSimulationOrvante2007::RillAdjustment() {
   const TElement& e = CurrentElement;
   const TCatchmentRec& header = Catchment.TCatchmentRec;
-  if (header.SedimentLevel < 1 || !(e.InputRillWidth > 0.0001)) return true;
-  const bool eventEnd = StepTime[StepIndex] >= header.SimulationTime - 0.1;
+  if (header.SedimentLevel < 1 || !(e.InputRillWidth > NoRillWidth)) return true;
+  const bool eventEnd = StepTime[StepIndex] >= header.SimulationTime - EventEndTolerance;
   for (int i = 1; i <= NodeProfile.NN; ++i) {
     smda[i] += Erosn.DZ[i];
-    if (std::abs(smda[i]) > 0.05 * RillArea[i] || eventEnd) {
+    if (std::abs(smda[i]) > RillChangeFraction * RillArea[i] || eventEnd) {
       if (!AdjustRillNode(i)) return false;
     }
   }
@@ -604,7 +606,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "RillWidth(" + FormatInteger(e.ElementNo) + "," + FormatInteger(i) + "," + "smda[]";
       },
-      1021, msg::applicationterminated, [&] { RillWidth(i, smda); });
+      ecRillWidth, msg::applicationterminated, [&] { RillWidth(i, smda); });
   if (StopFlag) return false;
   const double b = NodeProfile.RillBottomWidth[i];
   const double d = NodeProfile.RillDepthNode[i];
@@ -618,7 +620,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
       },
-      1024, msg::simulationterminatedmessage,
+      ecTrapezoidDepth, msg::simulationterminatedmessage,
       [&] {
         // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
         // the interrill width there, and the depth must hold the same area.
@@ -653,7 +655,7 @@ void TSimulationOrvante2007::StepBedVolumes() {
     Erosn.STORI = 0.0;
   }
   p.RillBedVolume = 0.0;
-  if (e.InputRillWidth > 0.0001) {
+  if (e.InputRillWidth > NoRillWidth) {
     if (routed) {
       p.SheetBedVolume = 2.0 * p.SheetBedVolume * e.Length / p.SlopeRatio;
       Erosn.STORI = 2.0 * Erosn.STORI * e.Length / p.SlopeRatio * e.RillCount;
@@ -671,13 +673,13 @@ void TSimulationOrvante2007::StepBedVolumes() {
 void TSimulationOrvante2007::StepBalanceErrorAndViscosity() {
   TPlaneRecord& p = Plane1;
   p.BalanceError =
-      std::abs(p.InflowVolume) > 1e-8
+      std::abs(p.InflowVolume) > NoInflowVolume
           ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
           : 0.0;
   p.PreviousConcentration = StepTable[StepIndex].Concentration;
   const double c = p.PreviousConcentration;
   const double nu0 = WaterViscosityAt(Catchment.TCatchmentRec.AirTemperature);
-  WaterViscosity = c > 1e-8 ? SedimentLadenViscosity(nu0, c) : nu0;
+  WaterViscosity = c > ClearWaterConcentration ? SedimentLadenViscosity(nu0, c) : nu0;
 }
 
 // The next step: StepIndex + 1, its scheduled end one TimeStep later, and the new level of
@@ -701,7 +703,7 @@ void TSimulationOrvante2007::Unify(int, int Start, int LastStep, int Count) {
   for (int n = Start + 1; n <= Start + Count - 1; ++n) {
     t = t + timeStep;
     while (StepTime[j] < t) j = j + 1;
-    if (std::abs(StepTime[j] - t) <= 1e-5) {
+    if (std::abs(StepTime[j] - t) <= UnifyTolerance) {
       UnifiedDischarge[n] = OutletDischarge[j];
       UnifiedConcentration[n] = StepTable[j].Concentration;
     } else {

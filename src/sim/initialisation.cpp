@@ -38,11 +38,9 @@ double TimeUnitFactor(std::int32_t timeUnits) {
 
 void TSimulationOrvante2007::InitialiseData() {
   TCatchmentRec& header = Catchment.TCatchmentRec;
-  ActiveElementCount = header.ElementCount;
 
   // The state was sized and zeroed with the object (SizeState); the step times and the
   // event's working series start from zero over the run's steps.
-  Gravity = 9.806;
   LastStepIndex = TimeStepCount - 1;
   StepTime.Fill(0, LastStepIndex, 0.0);
   for (int g = 0; g <= MaxGaugeIndex; ++g) {
@@ -63,7 +61,6 @@ void TSimulationOrvante2007::InitialiseData() {
   // [time units].
   constexpr double endMarginBeforeLastRainTime = 0.001;
   for (int g = 1; g <= Event.GaugeCount; ++g) {
-    CurrentGauge = g;
     const double lastRainTime = Event.RainTime[g][Event.PairCount];
     if (!(lastRainTime > header.SimulationTime)) {
       header.SimulationTime = lastRainTime - endMarginBeforeLastRainTime;
@@ -72,7 +69,8 @@ void TSimulationOrvante2007::InitialiseData() {
   Event.PairCount = Event.SeriesCount;
   WaterViscosity = WaterViscosityAt(header.AirTemperature);
 
-  Guarded("ConvertUnits(1)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(1); });
+  Guarded("ConvertUnits(1)", ecConvertUnits, msg::simulationterminatedmessage,
+          [&] { ConvertUnits(1); });
   if (StopFlag) return;
 
   for (int i = 0; i < Catchment.StoredElementCount; ++i) {
@@ -83,14 +81,13 @@ void TSimulationOrvante2007::InitialiseData() {
   }
   TotalArea = 0.0;
   TotalVolume = 0.0;
-  LastElementVolume = 0.0;
 }
 
 void TSimulationOrvante2007::ConvertUnits(int direction) {
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const double F = TimeUnitFactor(header.TimeUnits);
   if (F == 0.0) {
-    DetectedError(msg::invalidtimeunitsmessage, 3003);
+    DetectedError(msg::invalidtimeunitsmessage, ecTimeUnits);
     return;
   }
   if (direction == 1) {

@@ -47,6 +47,10 @@ inline constexpr const char* invalidshapewarning =
     "WARNING: Bad value of plant shape factor. 1 assumed";
 inline constexpr const char* contributingelementsmessage =
     "WARNING: Element %d has a plane and channel(s) at upper end";
+// The warning of a run that keeps filled rills: once per element, at the first filled node.
+inline constexpr const char* filledrillwarning =
+    "WARNING: Element %d: deposition filled the rill at node %d at %.2f min; the rill stays "
+    "filled (depth 0) and the run goes on";
 
 }  // namespace orvante::orvante2007messages
 

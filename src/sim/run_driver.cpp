@@ -30,17 +30,16 @@ void TSimulationOrvante2007::RunSimulation() {
   } catch (const std::exception& error) {
     const TFloatTrapsPaused paused;
     ClearFloatErrors();
-    HandleCaught("RunSimulation", error, 3001, msg::simulationterminatedmessage);
+    HandleCaught("RunSimulation", error, ecRunSimulation, msg::simulationterminatedmessage);
   }
   FloatTraps = nullptr;
 }
 
 void TSimulationOrvante2007::Run() {
   if (StopFlag) return;
-  OnRunStart();
-  Guarded("InitialiseData", 1001, msg::simulationterminatedmessage, [&] { InitialiseData(); });
+  Guarded("InitialiseData", ecInitialiseData, msg::simulationterminatedmessage,
+          [&] { InitialiseData(); });
   if (StopFlag) return;
-  OnInitialised();
 
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const int elementCount = header.ElementCount;
@@ -56,7 +55,6 @@ void TSimulationOrvante2007::Run() {
     CurrentElement = Catchment.Arr_elements[i];
     PrepareElement();
     CurrentIndex = i;
-    OnElementStart();
     CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / units::MillimetresPerMetre;
     CurrentElement.ContributingArea = 0.0;
     CurrentElement.NetRainDepth = 0.0;
@@ -66,8 +64,8 @@ void TSimulationOrvante2007::Run() {
     // gross rill erosion of the plane before it.
     CurrentSummary = TElementSummary{};
     TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
-    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; }, 1028,
-            msg::applicationterminated,
+    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; },
+            ecHydrographStore, msg::applicationterminated,
             [&] {
               try {
                 GrowHydrographStore();
@@ -81,11 +79,11 @@ void TSimulationOrvante2007::Run() {
 
     switch (CurrentElement.ElementKind) {
       case TElementKind::Plane:
-        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, 1004,
+        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, ecPlane,
                 msg::applicationterminated, [&] { Plane(); });
         break;
       case TElementKind::Channel:
-        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, 1005,
+        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, ecChannel,
                 msg::applicationterminated, [&] { Channel(); });
         break;
       case TElementKind::Thalweg:
@@ -96,7 +94,7 @@ void TSimulationOrvante2007::Run() {
     TotalVolume =
         TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
     Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
-            1003, msg::simulationterminatedmessage,
+            ecWriteHydrograph, msg::simulationterminatedmessage,
             [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
     if (StopFlag) return;
     OnElementWritten();
@@ -112,12 +110,9 @@ void TSimulationOrvante2007::Run() {
   WaterBalance.OutletVolume = 0.0;
   for (int j = 1; j <= StepCount; ++j) {
     WaterBalance.OutletVolume = WaterBalance.OutletVolume + timeStep * OutletDischarge[j];
-    // A catchment without area has no runoff rate (instead of a division by zero).
-    OutletRunoffRate[j] = TotalArea > 0.0 ? units::MillimetresPerHourPerMetrePerSecond *
-                                                StepTable[j].Discharge / TotalArea
-                                          : 0.0;
   }
-  Guarded("ConvertUnits(2)", 1002, msg::simulationterminatedmessage, [&] { ConvertUnits(2); });
+  Guarded("ConvertUnits(2)", ecConvertUnits, msg::simulationterminatedmessage,
+          [&] { ConvertUnits(2); });
   if (StopFlag) return;
 
   CloseWaterBalance();
@@ -125,8 +120,6 @@ void TSimulationOrvante2007::Run() {
   LogLine(rule);
   LogLine("  End of run ORVANTE 2010 simulation");
   LogLine(rule);
-  OnRunLogged();
-  OnRunEnd();
   CompletedFlag = true;
   StopFlag = true;
 }
@@ -158,8 +151,6 @@ void TSimulationOrvante2007::CloseWaterBalance() {
   wb.TotalRainfallDepth = hasArea ? TotalVolume / TotalArea * units::MillimetresPerMetre : 0.0;
   wb.RunoffDepth = hasArea ? wb.OutletVolume / TotalArea : 0.0;
   wb.BasinRunoff = units::MillimetresPerMetre * wb.RunoffDepth;
-
-  OnBalanceStart();
   wb.PlaneStorage = wb.PlaneInfiltrationTotal = 0.0;
   wb.ChannelStorage = wb.ChannelInfiltrationTotal = wb.PondStorage = 0.0;
   for (int e = 0; e < Catchment.TCatchmentRec.ElementCount; ++e) {

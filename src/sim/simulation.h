@@ -26,13 +26,18 @@
 #include "flow/channel_state.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
+#include "sim/error_codes.h"
 #include "sim/log_file.h"
 #include "sim/messages.h"
 #include "sim/run_records.h"
+#include "sim/run_state.h"
 
 namespace orvante {
 
-class TSimulationOrvante2007 {
+class TSimulationOrvante2007 : public TRunInput,
+                               public TElementSetUp,
+                               public TStepState,
+                               public TRunResults {
  public:
   // Create: copies the catchment and the event, computes TimeStepCount, writes
   // " Number of timesteps: N" to the log and sizes the state to the run (SizeState).
@@ -58,29 +63,10 @@ class TSimulationOrvante2007 {
   void Plane();
   void Channel();
 
-  // Directory that receives the hydrograph files; empty: the run writes no hydrograph file
-  // and keeps the rows in ElementResults only.
-  std::filesystem::path OutputDirectory = "output";
-  // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
-  const std::atomic<bool>* StopRequested = nullptr;
-  bool StoppedOnRequest = false;         // the run ended because StopRequested was set
-  bool KeepFilledRills = false;          // a rill filled by deposition stays filled (see RillWidth)
-  bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
-  // Every computed element in file order, as the run driver leaves it after its hydrograph.
-  std::vector<TElementResult> ElementResults;
-
-  // Progress callback of the caller: percent of elements done, index of the element.
-  std::function<void(int percent, int index)> ShowProgress;
 
   // ---- Notifications (no-ops here; a subclass may observe the run) -------------------------
-  virtual void OnRunStart() {}
-  virtual void OnRunEnd() {}
-  virtual void OnRunLogged() {}
-  virtual void OnInitialised() {}
-  virtual void OnBalanceStart() {}
-  virtual void OnElementStart() {}
   virtual void OnElementWritten() {}
   virtual void ErrorHook(const std::exception& error, int code);
 
@@ -107,84 +93,12 @@ class TSimulationOrvante2007 {
   // A warning: its text as a line and ErrorHook; the run goes on.
   void Warning(const std::string& text, int code);
 
-  // ---- References and run state -------------------------------------------------------------
-  TCatchment Catchment;  // the run's own copy of the loaded catchment
-  TEvent Event;          // the run's own copy of the loaded event
+  // ---- The log; the run's state is in the records the object derives from (sim/run_state.h)
   TLogFile& Log;
 
-  TElement CurrentElement;         // working copy of the element being computed
-  std::int32_t CurrentIndex = 0;   // index in Arr_elements of the element being computed
-  std::int32_t CurrentGauge = 0;   // gauge index while the initialisation prepares the event
-  std::int32_t TimeStepCount = 0;  // Ceil(SimulationTime / TimeStep) + 3
-  std::int32_t StepCount = 0;      // computational steps of the current element
-  bool StopFlag = false;
-  bool CompletedFlag = false;
   // The floating-point traps of the run's thread while RunSimulation runs, else null (then
   // handlers test the status flags); see base/float_errors.h.
   TFloatTraps* FloatTraps = nullptr;
-  double WaterViscosity = 0.0;  // [m^2/s] kinematic viscosity at AirTemperature
-
-  // Run constants set by the initialisation.
-  double Gravity = 0.0;                   // [m/s^2]
-  std::int32_t LastStepIndex = 0;         // TimeStepCount - 1
-  std::int32_t LastQuarterStepIndex = 0;  // last index of the hydrograph store as sized
-  std::int32_t ActiveElementCount = 0;
-
-  // Step series of the current element and the records shared with the reports.
-  TStepArray<double> StepTime;         // [s] time of each computed step
-  TStepArray<double> OutletDischarge;  // [m^3/s] outlet discharge of the current element
-  TRunArray<TStepRow, 1> StepTable;
-  TNodeProfile NodeProfile;
-  TRunArray<TNodeProfile, 0> ElementProfiles;  // per element index
-  TElementSummary CurrentSummary;
-  TRunArray<TElementSummary, 0> ElementSummaries;  // per element index
-  TStepArray<double> OutletRunoffRate;             // [mm/h] catchment runoff rate
-
-  // Catchment totals.
-  double TotalArea = 0.0;          // [m^2] sum of Length * Width over computed elements
-  double TotalVolume = 0.0;        // [m^3] rainfall volume reaching the ground
-  double LastElementVolume = 0.0;  // [m^3]
-  TWaterBalance WaterBalance;
-
-  // ---- State shared by the plane, solver and sediment procedures ---------------------------
-  // Flow law and grid of the current element: discharge = Alpha * K(h), exponent MExp.
-  double Alpha = 0.0;               // [m^(1/2)/s] sqrt(slope) / Manning's n
-  double MExp = 0.0;                // [-] 1.5
-  double DT = 0.0;                  // [s] length of the current step
-  double DX = 0.0;                  // [m] node spacing of the main flow path
-  std::int32_t StepIndex = 0;       // index of the step being computed
-  std::int32_t CurrentPlaneNo = 0;  // ElementNo of the plane being computed
-  // Main flow path, nodes 1..NN.
-  TPlaneRecord Plane1;            // the plane being computed; QL2 [m/s] net lateral input
-  TNodeArray<double> H1, H2;      // [m] flow depth at the start and end of the step
-  TNodeArray<double> VEL1, VEL2;  // [m/s] mean velocity at the start and end of the step
-  TNodeArray<double> AR1, AR2;    // [m^2] flow areas handed to the sediment procedure
-  TNodeArray<double> FlowWidth;   // [m] flow width per node
-  TNodeArray<double> smda;        // [m] bed change since the last rill width adjustment
-  TNodeArray<double> RillArea;    // [m^2] full-rill cross-section area
-  TCheckedArray<double, 0, 250> NodeInfiltration;  // [m] water lost per node in the step
-  // Interrill strip, nodes 1..NI, unit width.
-  TNodeArray<double> InterrillH1, InterrillH2;  // [m]
-  TNodeArray<double> IVEL;                      // [m/s]
-  TNodeArray<double> InterrillInput;            // [m/s] net lateral input
-  TNodeArray<double> InterrillNetInput;         // [m/s] node i + 1 belongs to strip node i
-  std::int32_t InterrillRouting = 0;            // 1 when the interrill strip is routed
-  std::int32_t InterrillPass = 0;               // 1 while the solver works on the interrill strip
-  double InterrillSpacing = 0.0;                // [m] node spacing of the strip
-  double InterrillAlphaRatio = 0.0;             // [-] flux factor of the strip
-  // Sediment settings of the current element.
-  double VSET = 0.0;     // [m/s] settling velocity
-  double COHEFF = 0.0;   // [kPa] time-dependent cohesion
-  double ERODEFF = 0.0;  // [g/J] time-dependent erodibility
-  // Step series.
-  TStepArray<double> StepRain;               // [m/s] rainfall intensity of each step
-  TStepArray<double> StepInfiltration;       // [mm/h] mean infiltration rate of each step
-  TStepArray<double> UpstreamDischarge;      // [m^3/s] inflow at the top per output time
-  TStepArray<double> UpstreamConcentration;  // [m^3/m^3] its sediment concentration
-  // The shared hydrograph store: outflow of every computed element on the output grid.
-  TStepArray<double> UnifiedDischarge;      // [m^3/s]
-  TStepArray<double> UnifiedConcentration;  // [m^3/m^3]
-
   // ---- Plane elements (plane/) -------------------------------------------------------------
   // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
   // 1..NT - 1 of IntervalTable and TotalInterception, and lists the table when OutputFlags has
@@ -199,9 +113,6 @@ class TSimulationOrvante2007 {
   // Net lateral input NetInput[1..Nodes] [m/s] of node kind Kind (1 interrill, 2 rill) for the
   // rain Rain [m/s] of the current step (infiltration.cpp).
   void PlaneInfiltration(TNodeArray<double>& NetInput, int Nodes, int Kind, double Rain);
-  TIntervalTable IntervalTable;     // rainfall intervals, program-wide
-  TEnergyTable EnergyTable;         // rainfall energies per interval, program-wide
-  TInfiltrationState Infiltration;  // soil state per node kind and node
 
   // The plane procedure (plane_procedure.cpp) and its time step (plane_time_step.cpp).
   void PlaneSetUp();
@@ -211,13 +122,8 @@ class TSimulationOrvante2007 {
   // Resamples OutletDischarge and the step concentrations onto the output grid (one value per
   // TimeStep) into the shared hydrograph store, indexes Start .. Start + Count.
   void Unify(int ElementNo, int Start, int LastStep, int Count);
-  double SedimentYield = 0.0;  // [kg] sediment leaving the current element
 
   // ---- Flow solvers and channel elements (flow/) -------------------------------------------
-  TChannelState Chan;                       // flow areas a1, a2 [m^2]; planes use them as A1, A2
-  TStepArray<double> LateralInflow;         // [m^2/s] lateral inflow per unit channel length
-  TStepArray<double> LateralConcentration;  // [m^3/m^3] its sediment concentration
-  double BottomRatio = 0.0;                 // [m] BottomWidth / (sum of 1 / side slopes)
 
   // Channel elements (flow/channel_procedure.cpp, contribution.cpp, implicit_channel.cpp).
   // Gathers the inflows of the current channel from the shared hydrograph store: the upper
@@ -236,19 +142,7 @@ class TSimulationOrvante2007 {
   // and records the slice start in the current element's ElementCounter; capacityWarning is
   // logged when the slice starts beyond the store's capacity.
   void StoreChannelSeries(const char* capacityWarning, bool blankLineFirst);
-  TChannelSection ChannelSection() const;  // the section values below as one record
-  double ChannelDepthScale = 0.0;          // [m] BottomWidth / SideSum of the current channel
-  double SideSum = 0.0;                    // [-] 1 / SideSlope1 + 1 / SideSlope2
-  double BankFactor = 0.0;          // [-] sqrt(1 / SideSlope1^2 + 1) + sqrt(1 / SideSlope2^2 + 1)
-  double ChanBottom = 0.0;          // [m] SideSum * BottomRatio as set up: the bottom width
-  std::int32_t LateralFlag = 0;     // 1 the channel has side planes, 2 it has none
-  double UpperLoss = 0.0;           // [m^2/s] loss per unit length at the upper node of CurNode
-  double FrontChan = 0.0;           // [m] rising front from the channel head; kept between calls
-  TStepArray<double> UpperInflow;   // [m^3/s] inflow at the channel head per step
-  TStepArray<double> UpperArea;     // [m^2] flow area at the channel head per step
-  TNodeArray<double> FInf1, FInf2;  // [m] cumulative infiltrated depth, start and end of step
-  TNodeArray<double> InfRate;       // [m^2/s] loss per unit channel length at the end of step
-  TNodeArray<double> TopWidthC;     // [m] water-surface width of the interval's mean areas
+  TChannelSection ChannelSection() const;  // the channel section values as one record
 
   // Root finding (flow/root_finding.cpp). An objective of the root finder: for the trial value
   // X it writes the residual F, its derivative Derf = dF/dX and its own Name (a static text,
@@ -308,7 +202,6 @@ class TSimulationOrvante2007 {
   std::int32_t CurNode = 0;     // upper node j of the interval being solved
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
-  TErosionState Erosn;
   // Process rates (sediment_rates.cpp). SettlingVelocity [m/s] at the run's air temperature.
   double SettlingVelocity(double Conc, double Rhos, double Diameter, double Nu, double Slope) const;
   // VSET [m/s] of the current element's particles at concentration Conc on the given slope,
@@ -323,8 +216,6 @@ class TSimulationOrvante2007 {
   void SplashDetachment(int N, int Kind, double Conc);
   // New rill section of node J from the area change Smda[J] [m^2] (rill_width.cpp).
   void RillWidth(int J, const TNodeArray<double>& Smda);
-  double CINT = 0.0;              // [m^3/m^3] concentration of interrill runoff into rills
-  std::int32_t RainInterval = 0;  // rainfall interval of the current step
 
   // Sediment continuity along one flow path for one step (sediment_computation.cpp). AH, A1:
   // flow areas at the new and old time level; Conc: outlet concentration of the previous
@@ -339,11 +230,6 @@ class TSimulationOrvante2007 {
   // [um] Median diameter of the element's particles carried by flow of depth (area) A2 [m]:
   // the distribution truncated at that depth.
   double ShallowFlowMedian(double A2);
-  // Kept between calls, elements and steps of a run: the previous kind-1 lateral inflow and
-  // its concentration, and the detachment efficiency of the last node that computed one.
-  double QLatOld = 0.0;
-  double CLatOld = 0.0;
-  double BetaLast = 0.0;
 
   // ---- Reports of a completed run (reports/) -----------------------------------------------
   // Each writes OutputDirectory / FileName, replacing the file only once it is complete, and
@@ -421,6 +307,16 @@ class TSimulationOrvante2007 {
   void ChannelStepBalance(int n, TChannelBalance& balance);
   void ChannelNodeDiagnostics(const TChannelBalance& balance);
   void ChannelResults(const TChannelBalance& balance);
+
+  // The parts of ImplicitChannel (implicit_channel.cpp); false when the run has stopped, or
+  // for ChannelRootOutcome when the step ends at the node.
+  double EndLossRate(int k, const TChannelSection& c) const;
+  void DryChannelStep(int N, const TChannelStepInputs& in);
+  double ChannelStartValue(int j, const TChannelStepInputs& in) const;
+  bool HeadLosses(const TChannelStepInputs& in);
+  bool DryHeadZoneA(const TChannelStepInputs& in, bool& zoneADone);
+  bool SolveChannelNode(int j, double X0, const TChannelStepInputs& in, int& IER);
+  bool ChannelRootOutcome(int j, int N, int IER, double ql);
 
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();

@@ -52,7 +52,7 @@ void TSimulationOrvante2007::SizeState() {
 
   // What the state takes: the step series, the rainfall tables and rows, the per-element
   // records and the hydrograph store at its largest (every element's slice kept).
-  constexpr int stepSeriesCount = 12;
+  constexpr int stepSeriesCount = 11;
   const double steps = static_cast<double>(stepHigh + 1);
   const double rows = static_cast<double>(rowHigh + 1);
   const double elements = static_cast<double>(elementCount);
@@ -72,10 +72,9 @@ void TSimulationOrvante2007::SizeState() {
   if (bytes > available) refuse();
 
   try {
-    for (TStepArray<double>* series :
-         {&StepTime, &OutletDischarge, &OutletRunoffRate, &StepRain, &StepInfiltration,
-          &UpstreamDischarge, &UpstreamConcentration, &LateralInflow, &LateralConcentration,
-          &UpperInflow, &UpperArea}) {
+    for (TStepArray<double>* series : {&StepTime, &OutletDischarge, &StepRain, &StepInfiltration,
+                                       &UpstreamDischarge, &UpstreamConcentration, &LateralInflow,
+                                       &LateralConcentration, &UpperInflow, &UpperArea}) {
       series->Resize(stepHigh);
     }
     StepTable.Resize(stepHigh);

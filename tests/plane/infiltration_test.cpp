@@ -60,7 +60,7 @@ class PlaneInfiltrationTest : public ::testing::Test, public TSimulationFixture 
  protected:
   PlaneInfiltrationTest() {
     TElement& e = Sim->CurrentElement;
-    e.SatConductivity = 0.5;
+    e.SatConductivityPerMinute = 0.5;
     e.CapillaryDrive = 100.0;
     e.InitialMoisture = 0.2;
     e.MaxMoisture = 0.45;
@@ -126,7 +126,7 @@ TEST_F(PlaneInfiltrationTest, MoistureFloor) {
   TElement& e = Sim->CurrentElement;
   e.InitialMoisture = 0.05;
   e.MaxMoisture = 0.1;
-  e.SatConductivity = 1.0;
+  e.SatConductivityPerMinute = 1.0;
   Sim->PlaneInfiltration(Sim->Plane1.QL2, 1, 2, 0.0);
   Step(3);
   Soil().CumulativeInfiltration[2][1] = 10.0;

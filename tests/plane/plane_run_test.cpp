@@ -96,6 +96,26 @@ TEST_F(PlaneRun, APlaneWithoutRainStaysDry) {
   EXPECT_EQ(s.Catchment.Arr_elements[0].RemainingStorage, 0.0);
 }
 
+// The reports read an element's SatConductivity after its run: it stays in mm/h as loaded
+// whatever the output bits, and the infiltration laws see the same conductivity either way.
+TEST_F(PlaneRun, TheConductivityStaysInMillimetresPerHourWhateverTheOutputBits) {
+  std::vector<double> infiltration;
+  for (const int flags : {0, 4}) {
+    TElement e = SheetPlane(1, 30, 5);
+    e.SatConductivity = 12.0;
+    e.OutputFlags = flags;
+    auto catchment = MakeCatchment(20, 0.5, {e});
+    auto event = MakeEvent({{0, 0}, {20, 40}});
+    RecordingSimulation& s = Run(*catchment, *event);
+    ASSERT_TRUE(s.CompletedFlag);
+    EXPECT_EQ(s.Catchment.Arr_elements[0].SatConductivity, 12.0) << "OutputFlags " << flags;
+    EXPECT_EQ(s.Catchment.Arr_elements[0].SatConductivityPerMinute, 0.2);
+    infiltration.push_back(s.StepInfiltration[s.StepCount]);
+  }
+  EXPECT_GT(infiltration[0], 0.0);
+  EXPECT_EQ(infiltration[0], infiltration[1]);
+}
+
 TEST_F(PlaneRun, APlane300MetresLongGets149Nodes) {
   // The reader's node count of a 300 m element (see the reader's boundary-length test).
   TElement e = SheetPlane(1, 300, 5);

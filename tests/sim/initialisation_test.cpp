@@ -74,7 +74,6 @@ TEST_F(Initialisation, ConductivityInMetresPerSecondAndViscosity) {
   EXPECT_EQ(sim->Catchment.Arr_elements[0].RemainingStorage, 0.0);
   EXPECT_EQ(sim->Catchment.Arr_elements[0].ElementCounter, 0);
   EXPECT_NEAR(sim->WaterViscosity, 1.0016e-6, 0.0001e-6);
-  EXPECT_EQ(sim->Gravity, 9.806);
   // The store's capacity: two step series of 13 + 2 steps.
   EXPECT_EQ(sim->LastQuarterStepIndex, sim->UnifiedDischarge.High());
   EXPECT_EQ(sim->LastQuarterStepIndex, 2 * (13 + 2));
