@@ -52,57 +52,7 @@ void TSimulationOrvante2007::Run() {
     }
     if (StopFlag || PollStopRequest()) return;
 
-    CurrentElement = Catchment.Arr_elements[i];
-    PrepareElement();
-    CurrentIndex = i;
-    CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / units::MillimetresPerMetre;
-    CurrentElement.ContributingArea = 0.0;
-    CurrentElement.NetRainDepth = 0.0;
-    CurrentElement.TotalInterception = 0.0;
-    CurrentElement.ElementCounter = 0;
-    // Every element starts a summary of its own: a plane without rills must not report the
-    // gross rill erosion of the plane before it.
-    CurrentSummary = TElementSummary{};
-    TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
-    Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; },
-            ecHydrographStore, msg::applicationterminated,
-            [&] {
-              try {
-                GrowHydrographStore();
-              } catch (const std::bad_alloc&) {
-                LogLine("");
-                LogLine("QS needs to be dimensioned larger");
-                throw;
-              }
-            });
-    if (StopFlag) return;
-
-    switch (CurrentElement.ElementKind) {
-      case TElementKind::Plane:
-        Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, ecPlane,
-                msg::applicationterminated, [&] { Plane(); });
-        break;
-      case TElementKind::Channel:
-        Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, ecChannel,
-                msg::applicationterminated, [&] { Channel(); });
-        break;
-      case TElementKind::Thalweg:
-        break;
-    }
-    if (StopFlag) return;
-
-    TotalVolume =
-        TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
-    Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
-            ecWriteHydrograph, msg::simulationterminatedmessage,
-            [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
-    if (StopFlag) return;
-    OnElementWritten();
-    KeepElementResult();
-
-    Catchment.Arr_elements[i] = CurrentElement;
-    ElementSummaries[i] = CurrentSummary;
-    ElementProfiles[i] = NodeProfile;
+    if (!StartElement(i) || !ComputeElement(i)) return;
   }
 
   // The last computed element is the catchment outlet.
@@ -122,6 +72,71 @@ void TSimulationOrvante2007::Run() {
   LogLine(rule);
   CompletedFlag = true;
   StopFlag = true;
+}
+
+// Element i's start: the working copy of its record prepared for its procedure (recession
+// factor in m, contributing area, rain depth, interception and store slice cleared), a
+// summary of its own (a plane without rills must not report the gross rill erosion of the
+// plane before it), its area added to TotalArea [m^2], and room in the hydrograph store for
+// its slice (code 1028). False when the run has stopped.
+bool TSimulationOrvante2007::StartElement(int i) {
+  CurrentElement = Catchment.Arr_elements[i];
+  PrepareElement();
+  CurrentIndex = i;
+  CurrentElement.RecessionFactor = CurrentElement.RecessionFactor / units::MillimetresPerMetre;
+  CurrentElement.ContributingArea = 0.0;
+  CurrentElement.NetRainDepth = 0.0;
+  CurrentElement.TotalInterception = 0.0;
+  CurrentElement.ElementCounter = 0;
+  // Every element starts a summary of its own: a plane without rills must not report the
+  // gross rill erosion of the plane before it.
+  CurrentSummary = TElementSummary{};
+  TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
+  Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; }, ecHydrographStore,
+          msg::applicationterminated,
+          [&] {
+            try {
+              GrowHydrographStore();
+            } catch (const std::bad_alloc&) {
+              LogLine("");
+              LogLine("QS needs to be dimensioned larger");
+              throw;
+            }
+          });
+  return !StopFlag;
+}
+
+// Element i computed by its procedure (codes 1004, 1005; a thalweg runs none), its rain volume
+// added to TotalVolume [m^3], its hydrograph file written (code 1003), and its record, summary
+// and profile kept for the reports. False when the run has stopped.
+bool TSimulationOrvante2007::ComputeElement(int i) {
+  switch (CurrentElement.ElementKind) {
+    case TElementKind::Plane:
+      Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, ecPlane,
+              msg::applicationterminated, [&] { Plane(); });
+      break;
+    case TElementKind::Channel:
+      Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, ecChannel,
+              msg::applicationterminated, [&] { Channel(); });
+      break;
+    case TElementKind::Thalweg:
+      break;
+  }
+  if (StopFlag) return false;
+
+  TotalVolume =
+      TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
+  Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
+          ecWriteHydrograph, msg::simulationterminatedmessage,
+          [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
+  if (StopFlag) return false;
+  OnElementWritten();
+  KeepElementResult();
+
+  Catchment.Arr_elements[i] = CurrentElement;
+  ElementSummaries[i] = CurrentSummary;
+  ElementProfiles[i] = NodeProfile;
+  return true;
 }
 
 bool TSimulationOrvante2007::PollStopRequest() {

@@ -239,6 +239,11 @@ class TSimulationOrvante2007 : public TRunInput,
   void TableReportCsv(const std::string& FileName) const;  // the same table as UTF-8 CSV
 
  private:
+  // The parts of Run (run_driver.cpp): an element's start and its computation; false when
+  // the run has stopped.
+  bool StartElement(int i);
+  bool ComputeElement(int i);
+
   // The parts of PlaneTimeStep, in the order it calls them (plane_time_step.cpp); those that
   // return bool return false when the run has stopped.
   void StepRainAndSoilStrength();
