@@ -339,18 +339,17 @@ bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const
   // With the run's traps a fault has already thrown; only a fault deferred from a C library
   // routine is left to raise. Without them the status flags are tested.
   TFloatTraps* const traps = FloatTrapsBuilt ? FloatTraps : nullptr;
-  if (traps) {
-    traps->RaiseDeferred();
-  } else {
-    RaisePendingFloatError();
-  }
-  try {
-    body();
+  const auto raisePending = [traps] {
     if (traps) {
       traps->RaiseDeferred();
     } else {
       RaisePendingFloatError();
     }
+  };
+  raisePending();
+  try {
+    body();
+    raisePending();
     return true;
   } catch (const std::exception& error) {
     // The error's lines may format infinities of a deferred fault: no traps meanwhile.
