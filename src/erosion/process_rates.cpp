@@ -12,17 +12,25 @@ double WaterDensity(double T) {
   return 0.99983 + 6.38646e-5 * T - 8.08358e-6 * T * T + 4.32203e-8 * T * T * T;
 }
 
-double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
-                        double T) {
-  const double cosAlpha = std::cos(std::atan(slope));
-  const double d = diameter * 0.0001;                     // [cm]
+TSettlingVelocity::TSettlingVelocity(double conc, double rhos, double nu, double slope, double T)
+    : cosAlpha_(std::cos(std::atan(slope))) {
   const double rhoW = WaterDensity(T);                    // [g/cm^3]
   const double rhoF = (1.0 - conc) * rhoW + rhos * conc;  // [g/cm^3] fluid with sediment
   const double delta = (rhos - rhoF) / rhoF;              // [-] relative submerged density
-  const double nuCgs = 10000.0 * nu;                      // [cm^2/s]
-  const double dStar = d * Power(delta * 980.66 / (nuCgs * nuCgs), 1.0 / 3.0);
-  const double w = nuCgs * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d;  // [cm/s]
-  return w * cosAlpha / 100.0;
+  nuCgs_ = 10000.0 * nu;
+  dStarScale_ = Power(delta * 980.66 / (nuCgs_ * nuCgs_), 1.0 / 3.0);
+}
+
+double TSettlingVelocity::Velocity(double diameter) const {
+  const double d = diameter * 0.0001;  // [cm]
+  const double dStar = d * dStarScale_;
+  const double w = nuCgs_ * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d;  // [cm/s]
+  return w * cosAlpha_ / 100.0;
+}
+
+double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
+                        double T) {
+  return TSettlingVelocity(conc, rhos, nu, slope, T).Velocity(diameter);
 }
 
 double CriticalTractiveForce(double reStar) {
