@@ -90,19 +90,24 @@ double NormalProbability(double z) {
 }  // namespace
 
 TTruncatedMedianTable::TTruncatedMedianTable(double d50, double dMax, double k)
-    : d50_(d50), dMax_(dMax), k_(k), sigma_((std::log(dMax) - std::log(d50)) / k) {
+    : d50_(d50),
+      dMax_(dMax),
+      k_(k),
+      sigma_((std::log(dMax) - std::log(d50)) / k),
+      logD50_(std::log(d50)),
+      spread_(std::numbers::sqrt2 * sigma_) {
   const double step = (std::log(dMax) - std::log(0.1)) / (GridPoints - 1);
   double g = std::log(0.1);
   for (int i = 0; i < GridPoints; ++i) {
     if (i > 0) g = g + step;
     g_[i] = g;
-    z_[i] = (g - std::log(d50)) / sigma_ / std::numbers::sqrt2;
+    z_[i] = (g - logD50_) / sigma_ / std::numbers::sqrt2;
     f_[i] = NormalProbability(z_[i]);
   }
 }
 
 double TTruncatedMedianTable::Median(double dTrunc) const {
-  const double zT = (std::log(dTrunc) - std::log(d50_)) / sigma_ / std::numbers::sqrt2;
+  const double zT = (std::log(dTrunc) - logD50_) / sigma_ / std::numbers::sqrt2;
   const double fT = NormalProbability(zT);
   // The first grid point whose share r = F / F(dTrunc) of the truncated distribution exceeds
   // one half; F rises along the grid, so does r, and halving finds it.
@@ -125,7 +130,7 @@ double TTruncatedMedianTable::Median(double dTrunc) const {
   const double rPrevious = share(i - 1);
   const double zPrevious = z_[i - 1];
   const double zStar = zPrevious + (z_[i] - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
-  return std::exp(std::numbers::sqrt2 * sigma_ * zStar + std::log(d50_));
+  return std::exp(spread_ * zStar + logD50_);
 }
 
 double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k) {

@@ -92,6 +92,8 @@ class TTruncatedMedianTable {
   static constexpr int GridPoints = 41;
   double d50_ = 0.0, dMax_ = 0.0, k_ = 0.0;  // the distribution (0: none yet)
   double sigma_ = 0.0;                       // [-] log-normal spread
+  double logD50_ = 0.0;                      // [ln um] the median's logarithm
+  double spread_ = 0.0;                      // [-] sqrt(2) sigma
   std::array<double, GridPoints> g_{};       // [ln um] grid diameters
   std::array<double, GridPoints> z_{};       // standardised grid variates
   std::array<double, GridPoints> f_{};       // cumulative probabilities of the grid
