@@ -25,8 +25,6 @@ struct TErosionState {
   TNodeArray<double> DZ;      // [m] bed lowering of this step (positive = erosion)
   TNodeArray<double> DINET;   // [m] accumulated bed change of the sheet flow
   TNodeArray<double> DRLNET;  // [m] accumulated bed change of the rill or channel
-  double STORI = 0.0;         // [m^3 per m] suspended sediment of the sheet flow
-  double STORR = 0.0;         // [m^3] suspended sediment of the rill or channel
   TNodeClassTable EOLD;       // net exchange of the previous step
   TNodeClassTable SEDINOLD;   // lateral input of the previous step
   TNodeClassTable COLD;       // [m^3/m^3] concentration of the previous step
@@ -60,6 +58,7 @@ struct TSedimentSweep {
   // Settling of the finer particles in shallow flow, set up at the first shallow node.
   std::optional<TSettlingVelocity> ShallowSettling{};
   double CapRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
+  double Suspended = 0.0;   // [m^3 of sediment per path] in suspension at the new time level
 };
 
 }  // namespace orvante
