@@ -287,7 +287,7 @@ class TSimulationOrvante2007 : public TRunInput,
   bool RillOrChannelInputs(TSedimentSweep& s, double& CLat);
   bool SedimentNode(TSedimentSweep& s, int j);
   bool WetNodeExchange(TSedimentSweep& s, int j, double F);
-  void NodeBedChange(const TSedimentSweep& s, int j, double Seg);
+  void NodeBedChange(const TSedimentSweep& s, int j);
   void SaveSedimentStep(const TSedimentSweep& s);
 
   // The parts of Contribution (contribution.cpp); false when the run has stopped.
