@@ -42,11 +42,6 @@ double StreamPowerDecay(double d50) {
   return 0.2059 * std::exp(-d50 / 101.45) + 0.08411;
 }
 
-double StreamPowerCapacityOfDecay(double k, double spow) {
-  if (spow == 0.0) return 0.0;
-  return 0.3 * Power(1.0 - std::exp(-k * spow), 1.5);
-}
-
 double StreamPowerCapacity(double d50, double spow) {
   return StreamPowerCapacityOfDecay(StreamPowerDecay(d50), spow);
 }

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+
+#include "base/numeric.h"
 
 namespace orvante {
 
@@ -44,8 +47,12 @@ double CriticalTractiveForce(double reStar);
 // power spow and median diameter d50 [um]: 0.3 (1 - exp(-k spow))^1.5 with the decay
 // k = StreamPowerDecay(d50) = 0.2059 exp(-d50 / 101.45) + 0.08411; never above 0.3, and 0
 // for zero stream power (without evaluating the formula, which gives 0 there too).
+// (Inline: every node of every step goes through it, most of them without flow.)
 double StreamPowerDecay(double d50);
-double StreamPowerCapacityOfDecay(double k, double spow);
+inline double StreamPowerCapacityOfDecay(double k, double spow) {
+  if (spow == 0.0) return 0.0;
+  return 0.3 * Power(1.0 - std::exp(-k * spow), 1.5);
+}
 double StreamPowerCapacity(double d50, double spow);
 
 // Grain Reynolds number of sheet flow of depth h [cgs as passed] on slope s [m/m] over grains

@@ -14,31 +14,12 @@ constexpr int InfiltrationIterations = 50;
 constexpr double InfiltrationStepTolerance = 0.0005;  // [-] Newton step relative to the depth
 constexpr double WettedDepthScale = 0.15;  // [m^(1/2)] depth of a fully wetted bed / sqrt(b)
 
-// Wetted perimeter [m] of the shifted depth S [m].
-double PerimeterOfShiftedDepth(const TChannelSection& c, double S) {
-  const double h = S - c.BottomRatio;
-  return h * c.BankFactor + c.SideSum * c.BottomRatio;
-}
-
 // Infiltrating part of the wetted perimeter at the shifted depth S [m].
 double WettedFractionOfShiftedDepth(const TChannelSection& c, double S) {
   const double h = S - c.BottomRatio;
   return std::min(1.0, h / (WettedDepthScale * std::sqrt(c.ChanBottom)));
 }
 }  // namespace
-
-TChannelLevel ChannelLevel(const TChannelSection& c, double area) {
-  TChannelLevel l;
-  l.A = SectionArea(area);
-  l.S = ShiftedDepth(c, l.A);
-  l.P = PerimeterOfShiftedDepth(c, l.S);
-  return l;
-}
-
-double ShiftedDepth(const TChannelSection& c, double area) {
-  const double A = SectionArea(area);
-  return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
-}
 
 double ChannelTopWidth(const TChannelSection& c, double A) {
   return ShiftedDepth(c, A) * c.SideSum;

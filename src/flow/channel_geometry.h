@@ -13,6 +13,8 @@
 // as the channel was set up, even where the solver has raised a vanishing BottomRatio.
 #pragma once
 
+#include <cmath>
+
 namespace orvante {
 
 struct TChannelSection {
@@ -36,10 +38,29 @@ struct TChannelLevel {
   double S = 0.0;  // [m] shifted depth h + r
   double P = 0.0;  // [m] wetted perimeter
 };
-TChannelLevel ChannelLevel(const TChannelSection& c, double A);
 
 // S = sqrt(r^2 + 2 A / SideSum) [m]; the flow depth is S - r.
-double ShiftedDepth(const TChannelSection& c, double A);
+inline double ShiftedDepth(const TChannelSection& c, double area) {
+  const double A = SectionArea(area);
+  return std::sqrt(c.BottomRatio * c.BottomRatio + 2.0 * A / c.SideSum);
+}
+
+// Wetted perimeter h BankFactor + SideSum r [m] of the shifted depth S = h + r [m].
+inline double PerimeterOfShiftedDepth(const TChannelSection& c, double S) {
+  const double h = S - c.BottomRatio;
+  return h * c.BankFactor + c.SideSum * c.BottomRatio;
+}
+
+// The level of the area (inline, as the two above: the channel objective takes it at every
+// trial area).
+inline TChannelLevel ChannelLevel(const TChannelSection& c, double area) {
+  TChannelLevel l;
+  l.A = SectionArea(area);
+  l.S = ShiftedDepth(c, l.A);
+  l.P = PerimeterOfShiftedDepth(c, l.S);
+  return l;
+}
+
 // Water-surface width T = S SideSum [m].
 double ChannelTopWidth(const TChannelSection& c, double A);
 double ChannelTopWidth(const TChannelSection& c, const TChannelLevel& l);
