@@ -10,23 +10,6 @@
 
 namespace orvante {
 
-void InterrillSection(double m, double h, TSectionValues& v) {
-  v.T = 1.0;
-  v.A = h;
-  const TPowerPair hm = PowerPair(h, m);
-  v.K = hm.Upper;
-  v.dK = m * hm.Lower;
-}
-
-void RectangleSection(double w, double m, double h, TSectionValues& v) {
-  v.T = w;
-  v.A = w * h;
-  const TPowerPair hm = PowerPair(h, m);
-  v.K = w * hm.Upper;
-  v.dK = m * w * hm.Lower;
-  if (h > 0.0) v.KA = v.K / v.A;
-}
-
 void TrapezoidSection(double b, double z, double m, double h, TSectionValues& v) {
   const double s = std::sqrt(z * z + 1.0);  // bank length per unit rise
   v.T = b + 2.0 * z * h;
@@ -74,17 +57,6 @@ void OvertoppedRillSection(const TNodeSection& sec, bool withDerivative, double 
   v.A = Ar + As;
   v.K = Kr + 2.0 * e * Power(ds, m);
   if (withDerivative) v.dK = Ds + m * Pr * Power(Ar / Pr, m - 1.0);
-}
-
-void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h,
-                 TSectionValues& v) {
-  if (s.RillDepth <= 1e-5) {
-    RectangleSection(s.InterrillWidth, m, h, v);
-  } else if (h <= s.RillDepth) {
-    TrapezoidSection(s.RillBottomWidth, s.RillSideSlope, m, h, v);
-  } else {
-    OvertoppedRillSection(s, withDerivative, m, h, v);
-  }
 }
 
 double TrapezoidDepth(double b, double z, double A) {

@@ -13,6 +13,8 @@
 // strip; both are the model's definition and stand as they are.
 #pragma once
 
+#include "base/numeric.h"
+
 namespace orvante {
 
 // A depth [m] below zero by no more than RoundOffDepth is what subtracting nearly equal
@@ -43,11 +45,27 @@ struct TNodeSection {
   double RillCount = 0.0;        // [-] rills side by side across the plane
 };
 
+// The sheet, the rectangle and the choice of a node's section are inline: the solver takes
+// them at every trial depth.
+
 // Unit-width sheet: T = 1, A = h, K = h^m, dK = m h^(m-1); K/A not written.
-void InterrillSection(double m, double h, TSectionValues& v);
+inline void InterrillSection(double m, double h, TSectionValues& v) {
+  v.T = 1.0;
+  v.A = h;
+  const TPowerPair hm = PowerPair(h, m);
+  v.K = hm.Upper;
+  v.dK = m * hm.Lower;
+}
 
 // Rectangle of width w: T = w, A = w h, K = w h^m, dK = m w h^(m-1); K/A only when h > 0.
-void RectangleSection(double w, double m, double h, TSectionValues& v);
+inline void RectangleSection(double w, double m, double h, TSectionValues& v) {
+  v.T = w;
+  v.A = w * h;
+  const TPowerPair hm = PowerPair(h, m);
+  v.K = w * hm.Upper;
+  v.dK = m * w * hm.Lower;
+  if (h > 0.0) v.KA = v.K / v.A;
+}
 
 // Trapezoidal rill of bottom b and bank slopes z filled to h: Manning conveyance
 // K = R^m P with hydraulic radius R = A / P.
@@ -61,7 +79,16 @@ void OvertoppedRillSection(const TNodeSection& s, bool withDerivative, double m,
 
 // The section of a main-path node at depth h: the rectangle of the interrill width where the
 // node has no rill (D <= 1e-5), the trapezoid while h <= D, the overtopped rill above.
-void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h, TSectionValues& v);
+inline void NodeSection(const TNodeSection& s, bool withDerivative, double m, double h,
+                        TSectionValues& v) {
+  if (s.RillDepth <= 1e-5) {
+    RectangleSection(s.InterrillWidth, m, h, v);
+  } else if (h <= s.RillDepth) {
+    TrapezoidSection(s.RillBottomWidth, s.RillSideSlope, m, h, v);
+  } else {
+    OvertoppedRillSection(s, withDerivative, m, h, v);
+  }
+}
 
 // Depth [m] of a trapezoid with bottom b [m] and bank slopes z [-] holding area A [m^2]:
 // (sqrt(4 z A + b^2) - b) / 2 / z for A > 0, A / b for vertical banks (z = 0), else 0.
