@@ -160,34 +160,37 @@ template <bool Fused>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The processor's fused multiply-add where it has one: a test of the feature word that the
-// runtime fills once, before the program's constructors run.
-inline bool HasFusedMultiplyAdd() {
-  return __builtin_cpu_supports("fma");
-}
 [[gnu::target("fma")]] bool FusedFastPower(double x, double y, double& r) {
   return FastPower<true>(x, y, r);
 }
-[[gnu::target("fma")]] bool FusedFastPowerPair(double x, double m, TPowerPair& pair) {
-  return FastPowerPair<true>(x, m, pair);
-}
 #else
-bool HasFusedMultiplyAdd() {
-  return false;
-}
 bool FusedFastPower(double x, double y, double& r) {
   return FastPower<false>(x, y, r);
-}
-bool FusedFastPowerPair(double x, double m, TPowerPair& pair) {
-  return FastPowerPair<false>(x, m, pair);
 }
 #endif
 
 }  // namespace
 
+namespace power_detail {
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("fma")]] bool FusedFastPowerPair(double x, double m, TPowerPair& pair) {
+  return FastPowerPair<true>(x, m, pair);
+}
+#else
+bool FusedFastPowerPair(double x, double m, TPowerPair& pair) {
+  return FastPowerPair<false>(x, m, pair);
+}
+#endif
+bool PlainFastPowerPair(double x, double m, TPowerPair& pair) {
+  return FastPowerPair<false>(x, m, pair);
+}
+}  // namespace power_detail
+
 double Power(double x, double y) {
   double r = 0.0;
-  if (HasFusedMultiplyAdd() ? FusedFastPower(x, y, r) : FastPower<false>(x, y, r)) return r;
+  if (power_detail::HasFusedMultiplyAdd() ? FusedFastPower(x, y, r) : FastPower<false>(x, y, r)) {
+    return r;
+  }
   if (y == 0.0) return 1.0;
   if (x == 0.0) {
     if (y > 0.0) return 0.0;
@@ -195,16 +198,6 @@ double Power(double x, double y) {
   }
   if (x < 0.0 && std::trunc(y) != y) throw EInvalidOp("Invalid floating point operation");
   return std::pow(x, y);
-}
-
-TPowerPair PowerPair(double x, double m) {
-  TPowerPair pair;
-  if (HasFusedMultiplyAdd() ? FusedFastPowerPair(x, m, pair) : FastPowerPair<false>(x, m, pair)) {
-    return pair;
-  }
-  pair.Upper = Power(x, m);
-  pair.Lower = Power(x, m - 1.0);
-  return pair;
 }
 
 double IntPower(double x, int n) {

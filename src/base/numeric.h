@@ -20,7 +20,35 @@ struct TPowerPair {
   double Upper = 0.0;
   double Lower = 0.0;
 };
-TPowerPair PowerPair(double x, double m);
+
+namespace power_detail {
+// PowerPair through the square root for m = 1.5 or 0.5 within the range where it is exact,
+// with the processor's fused multiply-add (only where HasFusedMultiplyAdd) or without; false
+// where PowerPair must go on with Power.
+bool FusedFastPowerPair(double x, double m, TPowerPair& pair);
+bool PlainFastPowerPair(double x, double m, TPowerPair& pair);
+// The processor's fused multiply-add: a test of the feature word that the runtime fills once,
+// before the program's constructors run.
+inline bool HasFusedMultiplyAdd() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+}  // namespace power_detail
+
+// (Inline: the flow sections take the pair at every trial depth.)
+inline TPowerPair PowerPair(double x, double m) {
+  TPowerPair pair;
+  if (power_detail::HasFusedMultiplyAdd() ? power_detail::FusedFastPowerPair(x, m, pair)
+                                          : power_detail::PlainFastPowerPair(x, m, pair)) {
+    return pair;
+  }
+  pair.Upper = Power(x, m);
+  pair.Lower = Power(x, m - 1.0);
+  return pair;
+}
 
 // x to the integral power n (repeated multiplication semantics, sign kept).
 double IntPower(double x, int n);

@@ -46,14 +46,6 @@ double Celerity(const TChannelSection& c, double Alpha, double m, const TChannel
   return Celerity(c, Alpha, m, l, Power(l.A / l.P, m - 1.0));
 }
 
-double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l,
-                double radiusPower) {
-  const double A = l.A;
-  const double P = l.P;
-  const double S = l.S;
-  return Alpha * radiusPower * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
-}
-
 double WettedFraction(const TChannelSection& c, double A) {
   return WettedFractionOfShiftedDepth(c, ShiftedDepth(c, A));
 }

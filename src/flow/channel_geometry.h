@@ -73,8 +73,14 @@ double Celerity(const TChannelSection& c, double Alpha, double m, double A);
 double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l);
 // The same with the power (A/P)^(m-1) of the level given, as a caller that needs it besides
 // has it (the bits are the same).
-double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l,
-                double radiusPower);
+// (Inline: the channel objective takes it at every trial area.)
+inline double Celerity(const TChannelSection& c, double Alpha, double m, const TChannelLevel& l,
+                       double radiusPower) {
+  const double A = l.A;
+  const double P = l.P;
+  const double S = l.S;
+  return Alpha * radiusPower * (m - (m - 1.0) * A * (c.BankFactor / c.SideSum) / (S * P));
+}
 // Infiltrating part of the wetted perimeter: min(1, h / (0.15 sqrt(ChanBottom))) [-].
 double WettedFraction(const TChannelSection& c, double A);
 // WettedFraction x WettedPerimeter [m]: the infiltrating width of the bed.
