@@ -23,8 +23,6 @@ struct TErosionState {
   TNodeArray<double> DZ;      // [m] bed lowering of this step (positive = erosion)
   TNodeArray<double> DINET;   // [m] accumulated bed change of the sheet flow
   TNodeArray<double> DRLNET;  // [m] accumulated bed change of the rill or channel
-  double STORI = 0.0;         // [m^3 per m] suspended sediment of the sheet flow
-  double STORR = 0.0;         // [m^3] suspended sediment of the rill or channel
   TNodeClassTable EOLD;       // net exchange of the previous step
   TNodeClassTable SEDINOLD;   // lateral input of the previous step
   TNodeClassTable COLD;       // [m^3/m^3] concentration of the previous step
@@ -56,6 +54,7 @@ struct TSedimentSweep {
   double A2p = 0.0, A1p = 0.0, V2p = 0.0, V1p = 0.0, C1p = 0.0;
   double vs = 0.0;          // [m/s] settling velocity of the node last computed
   double CapRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
+  double Suspended = 0.0;   // [m^3 of sediment per path] in suspension at the new time level
 };
 
 }  // namespace orvante

@@ -82,7 +82,6 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
                    .N = N,
                    .Kind = Kind,
                    .Class = std::min(Kind + 1, 2)};
-  Erosn.STORR = 0.0;
   if (!PathTransportCapacity(s)) return;
   if (Kind == 0 ? !SheetFlowInputs(s) : !RillOrChannelInputs(s, CLat)) return;
   s.vs = VSET;
@@ -94,9 +93,13 @@ void TSimulationOrvante2007::SedimentComputation(const TNodeArray<double>& AH,
   if (AH[1] <= DryFlowArea && Erosn.CT[1] <= 0.0) {
     s.E[1] = s.vs * FlowWidth[1] * (Erosn.cmx[1] - Erosn.CT[1]) + Erosn.SEDIN[1];
   }
-  const TElement& el = CurrentElement;
-  CurrentSummary.CapRemovedSediment +=
-      s.CapRemoved * PathToElementFactor(Kind) * el.SpecificGravity * 1000.0;
+  // [kg] A sediment volume of the path [m^3] as a mass on the whole element.
+  const auto elementMass = [&](double volume) {
+    return volume * PathToElementFactor(Kind) * CurrentElement.SpecificGravity *
+           units::WaterDensity;
+  };
+  CurrentSummary.CapRemovedSediment += elementMass(s.CapRemoved);
+  CurrentSummary.SuspendedSediment += elementMass(s.Suspended);
   SaveSedimentStep(s);
 }
 
@@ -214,7 +217,8 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
     return false;
   }
   const double Seg = j == 1 ? 0.0 : (A2 * Erosn.CT[j] + s.A2p * Erosn.CT[j - 1]) * 0.5 * s.DXp;
-  NodeBedChange(s, j, Seg);
+  s.Suspended += Seg;
+  NodeBedChange(s, j);
   s.A2p = A2;
   s.A1p = s.A1[j];
   s.V2p = s.V2[j];
@@ -302,9 +306,8 @@ bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F)
 // Bed change Erosn.DZ[j] [m of soil] of node j, positive for erosion, from the exchange of
 // both time levels less the lateral input (rills: the share of the wetted section that is
 // rill bed; a channel paved with rock is never lowered), taken off the accumulated bed change
-// (DINET of sheet flow, DRLNET of rills and channels); Seg [m^3] is added to the path's
-// suspended volume.
-void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, double Seg) {
+// (DINET of sheet flow, DRLNET of rills and channels).
+void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j) {
   const TElement& el = CurrentElement;
   const int k = s.Class;
   const double theta = el.LengthWeight;
@@ -327,7 +330,6 @@ void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, doubl
     }
     TNodeArray<double>& NET = s.Kind == 0 ? Erosn.DINET : Erosn.DRLNET;
     NET[j] -= Erosn.DZ[j];
-    (s.Kind == 0 ? Erosn.STORI : Erosn.STORR) += Seg;
   } else {
     if (A2 > DryFlowArea) {
       Erosn.DZ[j] = ((Erosn.EOLD[j][k] - Erosn.SEDINOLD[j][k]) * (1.0 - theta) +
@@ -336,7 +338,6 @@ void TSimulationOrvante2007::NodeBedChange(const TSedimentSweep& s, int j, doubl
     }
     if (el.RockCover > 0.99 && Erosn.DZ[j] < 0.0) Erosn.DZ[j] = 0.0;
     Erosn.DRLNET[j] -= Erosn.DZ[j];
-    Erosn.STORR += Seg;
   }
 }
 

@@ -203,6 +203,7 @@ bool TSimulationOrvante2007::ChannelSediment(int n, const TChannelSection& secti
     FlowWidth[i] = ChannelTopWidth(section, Chan.a2[i]);
   }
   Erosn.CT[1] = UpstreamConcentration[n];
+  CurrentSummary.SuspendedSediment = 0.0;
   Guarded(
       [&] {
         return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," +

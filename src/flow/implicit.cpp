@@ -85,17 +85,13 @@ void TSimulationOrvante2007::RootFailure(const std::string& text, int code) {
   ErrorHook(EOrvanteError(orvante2007messages::generalerrormessage), code);
 }
 
+// One step of the flow path selected by InterrillPass over nodes 1..N: the path's state is
+// copied into the working arrays, then each node k = j + 1 from the top gets its start value,
+// its new depth (explicit rising front, or the root of the box-scheme residual), the reaction
+// to the root finder's code, and its section and velocity at the new depth written back.
 void TSimulationOrvante2007::ImplicitPlane(int N) {
-  // The flow path: the interrill strip while InterrillPass is set, else the main path.
   const bool interrill = InterrillPass != 0;
-  const TNodeArray<double>& pathH1 = interrill ? InterrillH1 : H1;
-  const TNodeArray<double>& pathH2 = interrill ? InterrillH2 : H2;
-  const TNodeArray<double>& pathInput = interrill ? InterrillInput : Plane1.QL2;
-  for (int j = 1; j <= N; ++j) {
-    W1[j] = pathH1[j];
-    W2[j] = pathH2[j];
-    WQ[j] = pathInput[j];
-  }
+  LoadPlanePath(N, interrill);
   const double dx = interrill ? InterrillSpacing : DX;      // [m] node spacing
   const double Fi = interrill ? InterrillAlphaRatio : 1.0;  // flux factor of the path
   double Xf = interrill ? FrontInterrill : FrontMain;
@@ -108,65 +104,16 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
   for (int j = 1; j <= N - 1; ++j) {
     const int k = j + 1;
     CurNode = j;
-
-    double X0 = W2[j];
-    if (X0 < DryDepth) X0 = W1[k];
-    const double Vl = interrill ? DT * WQ[N] : (WQ[k] + WQ[j]) * 0.5 * DT;
-
-    bool stayDry = false;
-    if (Vl <= NoLateralVolume) {
-      X0 = (W1[k] + W2[j]) / 2.0;
-      stayDry = W1[k] <= -Vl && W1[j] <= DryDepth && W2[j] <= DryDepth;
-    }
-
+    double X0 = 0.0;
     bool boxSet = false;
-    if (stayDry) {
+    if (PlaneNodeStaysDry(j, N, interrill, X0)) {
       W2[k] = 0.0;
+    } else if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
+      if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
     } else {
-      int IER = 0;
-      if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
-        if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
-      } else {
-        if (!SetBoxInterval(upperKnown)) return;
-        boxSet = true;
-        double F = 0.0;
-        double Derf = 0.0;
-        Guarded(
-            [&] {
-              return "Iterate(" + TraceNumbers({W2[k], F, Derf}) + "," + "impocf:TFct," +
-                     TraceNumber(X0) + "," + "0.00001," + FormatInteger(IterationLimit) + "," +
-                     FormatInteger(IER) + ",3)";
-            },
-            1016, orvante2007messages::simulationterminatedmessage,
-            [&] {
-              Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0,
-                      DepthTolerance, IterationLimit, IER, MaxPlaneDepth);
-            });
-        if (StopFlag) return;
-        W2[k] = std::max(W2[k], 0.0);
-      }
-
-      switch (IER) {
-        case 0:
-          break;
-        case 1:
-          RootFailure(FormatMessage(orvante2007messages::invalidimplctiterationerrormessage,
-                                    IterationLimit),
-                      4011);
-          return;
-        case 3:
-          if (WQ[k] + WQ[j] < NoLateralVolume) W2[k] = 0.0;
-          break;
-        case 4:
-          RootFailure(FormatMessage(orvante2007messages::invalidareaordeptherrormessage,
-                                    CurrentElement.ElementNo, k),
-                      4012);
-          return;
-        default:
-          DetectedError(FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1),
-                        4013);
-          return;
-      }
+      if (!SetBoxInterval(upperKnown)) return;
+      boxSet = true;
+      if (!SolvePlaneNode(k, X0)) return;
     }
 
     // The node's section at its new depth. Node k is the upper node of the next interval: its
@@ -177,19 +124,101 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
       BoxOldUpper = BoxOldLower;
       BoxNewUpper = section;
     }
-    Chan.a2[k] = section.A;
-    const double v = section.A > 0.0 ? Fi * Alpha * section.K / section.A : 0.0;
-    if (interrill) {
-      InterrillH2[k] = W2[k];
-      IVEL[k] = v;
-      if (j == 1) FrontInterrill = Xf;
-    } else {
-      H2[k] = W2[k];
-      VEL2[k] = v;
-      NodeProfile.NodeSpeed[k] = Fi * Alpha * section.KA;
-      NodeProfile.TopWidth2[k] = section.T;
-      if (j == 1) FrontMain = Xf;
-    }
+    StorePlaneNode(k, interrill, Fi, section);
+    if (j == 1) (interrill ? FrontInterrill : FrontMain) = Xf;
+  }
+}
+
+// Copies the path's depths at both levels [m] and its net lateral input [m/s] of nodes 1..N
+// into the working arrays W1, W2 and WQ.
+void TSimulationOrvante2007::LoadPlanePath(int N, bool interrill) {
+  const TNodeArray<double>& pathH1 = interrill ? InterrillH1 : H1;
+  const TNodeArray<double>& pathH2 = interrill ? InterrillH2 : H2;
+  const TNodeArray<double>& pathInput = interrill ? InterrillInput : Plane1.QL2;
+  for (int j = 1; j <= N; ++j) {
+    W1[j] = pathH1[j];
+    W2[j] = pathH2[j];
+    WQ[j] = pathInput[j];
+  }
+}
+
+// Start value X0 [m] of node k = j + 1 for the root finder: the new depth of node j, or the
+// old one of node k where node j is dry; without lateral volume over the step (1e-8 or less)
+// the mean of the two. True when the node stays dry: no lateral volume, node j dry at both
+// levels and node k holding no more than the lateral loss. Reads W1, W2, WQ and DT.
+bool TSimulationOrvante2007::PlaneNodeStaysDry(int j, int N, bool interrill, double& X0) const {
+  const int k = j + 1;
+  X0 = W2[j];
+  if (X0 < DryDepth) X0 = W1[k];
+  // Lateral volume of the node over the step: the strip takes its outlet node's input.
+  const double Vl = interrill ? DT * WQ[N] : (WQ[k] + WQ[j]) * 0.5 * DT;
+  if (!(Vl <= NoLateralVolume)) return false;
+  X0 = (W1[k] + W2[j]) / 2.0;
+  return W1[k] <= -Vl && W1[j] <= DryDepth && W2[j] <= DryDepth;
+}
+
+// New depth W2[k] [m] of node k as the root of ImplicitOverlandFlow from X0 (the box values
+// of the interval set), never below zero, and the reaction to the root finder's code: 0 goes
+// on; 3 (no root at or above zero) leaves the node dry when the interval has no lateral input;
+// 1 and 4 end the step through RootFailure (4011, 4012), another code stops the run (4013).
+// False when the step ends here.
+bool TSimulationOrvante2007::SolvePlaneNode(int k, double X0) {
+  const int j = k - 1;
+  int IER = 0;
+  double F = 0.0;
+  double Derf = 0.0;
+  Guarded(
+      [&] {
+        return "Iterate(" + TraceNumbers({W2[k], F, Derf}) + "," + "impocf:TFct," +
+               TraceNumber(X0) + "," + "0.00001," + FormatInteger(IterationLimit) + "," +
+               FormatInteger(IER) + ",3)";
+      },
+      1016, orvante2007messages::simulationterminatedmessage,
+      [&] {
+        Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0, DepthTolerance,
+                IterationLimit, IER, MaxPlaneDepth);
+      });
+  if (StopFlag) return false;
+  W2[k] = std::max(W2[k], 0.0);
+
+  switch (IER) {
+    case 0:
+      return true;
+    case 1:
+      RootFailure(
+          FormatMessage(orvante2007messages::invalidimplctiterationerrormessage, IterationLimit),
+          4011);
+      return false;
+    case 3:
+      if (WQ[k] + WQ[j] < NoLateralVolume) W2[k] = 0.0;
+      return true;
+    case 4:
+      RootFailure(FormatMessage(orvante2007messages::invalidareaordeptherrormessage,
+                                CurrentElement.ElementNo, k),
+                  4012);
+      return false;
+    default:
+      DetectedError(FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1),
+                    4013);
+      return false;
+  }
+}
+
+// Writes node k's new depth W2[k] [m] back to the path, its flow area [m^2 or m] to
+// Chan.a2, its mean velocity [m/s] to VEL2 or IVEL, and on the main path its wave speed
+// factor (NodeSpeed, Fi Alpha K/A) and top width [m] to the node profile.
+void TSimulationOrvante2007::StorePlaneNode(int k, bool interrill, double Fi,
+                                            const TSectionValues& section) {
+  Chan.a2[k] = section.A;
+  const double v = section.A > 0.0 ? Fi * Alpha * section.K / section.A : 0.0;
+  if (interrill) {
+    InterrillH2[k] = W2[k];
+    IVEL[k] = v;
+  } else {
+    H2[k] = W2[k];
+    VEL2[k] = v;
+    NodeProfile.NodeSpeed[k] = Fi * Alpha * section.KA;
+    NodeProfile.TopWidth2[k] = section.T;
   }
 }
 

@@ -60,7 +60,7 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   if (!UpperBoundaryDepth(flows.UpperInflow)) return;
   TopSedimentInflow(flows);
   DT = StepTime[StepIndex] - StepTime[StepIndex - 1];
-  Erosn.STORI = 0.0;
+  CurrentSummary.SuspendedSediment = 0.0;
   if (routed) InterrillPass = 1;
   if (!MainPathInfiltration()) return;
   DepressionStorage(flows);
@@ -668,18 +668,15 @@ void TSimulationOrvante2007::StepBedVolumes() {
   } else {
     p.DeliveredSedimentVolume += CINT * p.LateralInput * e.Length * e.RillCount * DT;
     p.SheetBedVolume = -p.DeliveredSedimentVolume;
-    Erosn.STORI = 0.0;
   }
   p.RillBedVolume = 0.0;
   if (e.InputRillWidth > NoRillWidth) {
     if (routed) {
       p.SheetBedVolume = 2.0 * p.SheetBedVolume * e.Length / p.SlopeRatio;
-      Erosn.STORI = 2.0 * Erosn.STORI * e.Length / p.SlopeRatio * e.RillCount;
     }
     double sum = 0.0;
     for (int i = 2; i <= NN; ++i) sum += Erosn.DRLNET[i];
     p.RillBedVolume = (1.0 - e.Porosity) * e.RillCount * DX * sum;
-    Erosn.STORR = e.RillCount * Erosn.STORR;
   }
 }
 

@@ -49,6 +49,11 @@ struct TElementSummary {
   bool RillsInRun = false;
   // Sediment the 0.3 m^3/m^3 concentration cap of the sediment continuity removed [kg].
   double CapRemovedSediment = 0.0;
+  // Sediment in suspension on the element at the end of its last computed step [kg], for the
+  // whole element (every rill, both sides of every routed strip): what the sediment
+  // continuity of each flow path holds between its nodes. With SedimentYield and
+  // CapRemovedSediment it closes the element's sediment budget.
+  double SuspendedSediment = 0.0;
   // Water balance of a channel [m^3] (its error in per cent).
   double UpperInflowVolume = 0.0;          // through the channel head
   double LateralInflowVolume = 0.0;        // from the side planes

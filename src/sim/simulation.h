@@ -170,6 +170,12 @@ class TSimulationOrvante2007 : public TRunInput,
   void ImplicitChannel(int N);  // the channel routing step (flow/implicit_channel.cpp)
   // Explicit filling of node 2 while the rising front has not passed it; false when stopped.
   bool RisingFront(bool interrill, double Fi, double dx, double& Xf, TSectionValues& v);
+  // The parts of ImplicitPlane (flow/implicit.cpp); those that return bool return false when
+  // the step ends or the run has stopped, PlaneNodeStaysDry true when node j + 1 stays dry.
+  void LoadPlanePath(int N, bool interrill);
+  bool PlaneNodeStaysDry(int j, int N, bool interrill, double& X0) const;
+  bool SolvePlaneNode(int k, double X0);
+  void StorePlaneNode(int k, bool interrill, double Fi, const TSectionValues& section);
   // Objective of the plane nodes: box-scheme residual for the trial depth X at CurNode + 1.
   void ImplicitOverlandFlow(double X, double& F, double& Derf, const char*& Name);
   // Section of node at depth h [m] on the flow path being solved; kind 1 asks for dK also
@@ -298,7 +304,7 @@ class TSimulationOrvante2007 : public TRunInput,
   bool RillOrChannelInputs(TSedimentSweep& s, double& CLat);
   bool SedimentNode(TSedimentSweep& s, int j);
   bool WetNodeExchange(TSedimentSweep& s, int j, double F);
-  void NodeBedChange(const TSedimentSweep& s, int j, double Seg);
+  void NodeBedChange(const TSedimentSweep& s, int j);
   void SaveSedimentStep(const TSedimentSweep& s);
 
   // The parts of Contribution (contribution.cpp); false when the run has stopped.

@@ -3,7 +3,9 @@
 //   outlet, stays in suspension on the plane at the end, or was removed by the 0.3 m^3/m^3
 //   concentration cap of the sediment continuity. The cap removal is booked per element
 //   (TElementSummary::CapRemovedSediment); without it the budget of these plots, whose rills
-//   run at the cap most of the time, would be short by several times their yield.
+//   run at the cap most of the time, would be short by several times their yield. The plots
+//   that end in the storm still carry 0.2 % (rills) to 2 % (sheet flow) of the budget in
+//   suspension (TElementSummary::SuspendedSediment).
 // - A rill that deposition fills: the run ends with "Excess rill fill" by default, and goes on
 //   with one warning when the run keeps filled rills.
 // - The outlet concentration of a smooth hydrograph has no step-to-step saw-tooth when the
@@ -42,25 +44,26 @@ struct BudgetCase {
   const char* Name;
   double RillCount;
   double RillWidth;
-  double Erodibility;  // [g/J]
-  bool CapAtWork;      // the rills of this plot run at the cap
+  double Erodibility;   // [g/J]
+  bool CapAtWork;       // the rills of this plot run at the cap
+  double EndTime = 50;  // [min] simulated period; before 40 the run ends with runoff flowing
 };
 
 class SedimentBudget : public WholeRunTest<>, public ::testing::WithParamInterface<BudgetCase> {};
 
 TEST_P(SedimentBudget, ErodedPlusInflowEqualsYieldPlusSuspendedPlusCapRemoved) {
   const BudgetCase& c = GetParam();
-  auto catchment = MakeCatchment(50, 0.1, {ErodiblePlane(c.RillCount, c.RillWidth, c.Erodibility)});
+  auto catchment =
+      MakeCatchment(c.EndTime, 0.1, {ErodiblePlane(c.RillCount, c.RillWidth, c.Erodibility)});
   auto event = MakeEvent({{0, 0}, {10, 5}, {25, 30}, {40, 38}, {51, 40}});
   RecordingSimulation& s = Run(*catchment, *event);
   ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
   const TElementSummary& summary = s.ElementSummaries[0];
-  const double toKg = catchment->Arr_elements[0].SpecificGravity * 1000.0;
   // Gross erosion masses are positive for a loss of soil; the net erosion is the yield less
   // the sediment that came in at the top.
   const double eroded = summary.GrossRillErosion + summary.GrossInterrillErosion;
   const double inflow = summary.SedimentYield - summary.NetErosion;
-  const double suspended = (s.Erosn.STORR + s.Erosn.STORI) * toKg;
+  const double suspended = summary.SuspendedSediment;
   const double out = summary.SedimentYield + suspended + summary.CapRemovedSediment;
   ASSERT_GT(summary.SedimentYield, 0.0);
   if (c.CapAtWork) {
@@ -77,7 +80,11 @@ TEST_P(SedimentBudget, ErodedPlusInflowEqualsYieldPlusSuspendedPlusCapRemoved) {
 INSTANTIATE_TEST_SUITE_P(Plots, SedimentBudget,
                          ::testing::Values(BudgetCase{"Rills", 20, 0.15, 0.8, true},
                                            BudgetCase{"RoutedInterrill", 4, 0.15, 5, false},
-                                           BudgetCase{"SheetFlow", 0, 0, 0.8, false}),
+                                           BudgetCase{"SheetFlow", 0, 0, 0.8, false},
+                                           BudgetCase{"RillsInTheStorm", 20, 0.15, 0.8, true, 30},
+                                           BudgetCase{"RoutedInterrillInTheStorm", 4, 0.15, 5,
+                                                      false, 30},
+                                           BudgetCase{"SheetFlowInTheStorm", 0, 0, 0.8, false, 30}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A plot with four rills whose strips are routed; on this erodible soil deposition fills a rill
