@@ -111,9 +111,10 @@ class SnapshotSimulation : public RecordingSimulation {
               p.StoredVolume, p.BalanceError, p.RillInflowConcentration, p.SedimentInflowRate,
               p.DeliveredSedimentRate, p.LateralInput}));
     const TElementSummary& e = CurrentSummary;
-    s.emplace_back("summary", Bits({e.GrossRillErosion, e.GrossInterrillErosion, e.NetErosion,
-                                    e.NetErosionPerArea, e.SedimentYield, e.CapRemovedSediment,
-                                    e.PeakSedimentDischarge, e.TimeToPeakSediment}));
+    s.emplace_back("summary",
+                   Bits({e.GrossRillErosion, e.GrossInterrillErosion, e.NetErosion,
+                         e.NetErosionPerArea, e.SedimentYield, e.CapRemovedSediment,
+                         e.SuspendedSediment, e.PeakSedimentDischarge, e.TimeToPeakSediment}));
     Snapshots.push_back(std::move(s));
   }
 };
