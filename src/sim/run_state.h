@@ -1,8 +1,7 @@
 // The state of one run, in records that say who may change them. The simulation object
 // derives from all four, so its procedures name the fields directly; each record's comment
-// says which procedures write it. The working state of the implicit solver (its node copies,
-// the interval values it keeps per node, the rising fronts) stays beside the solver's
-// procedures in the simulation object.
+// says which procedures write it. The working state of the implicit solver is its own record,
+// TImplicitSolverState (flow/implicit_state.h).
 #pragma once
 
 #include <atomic>

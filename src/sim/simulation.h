@@ -24,6 +24,7 @@
 #include "erosion/erosion_state.h"
 #include "flow/channel_geometry.h"
 #include "flow/channel_state.h"
+#include "flow/implicit_state.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
 #include "sim/error_codes.h"
@@ -37,7 +38,8 @@ namespace orvante {
 class TSimulationOrvante2007 : public TRunInput,
                                public TElementSetUp,
                                public TStepState,
-                               public TRunResults {
+                               public TRunResults,
+                               public TImplicitSolverState {
  public:
   // Create: copies the catchment and the event, computes TimeStepCount, writes
   // " Number of timesteps: N" to the log and sizes the state to the run (SizeState).
@@ -161,7 +163,6 @@ class TSimulationOrvante2007 : public TRunInput,
   // False when the run has been stopped.
   bool EvaluateObjective(TFct FCT, double X, double& F, double& Derf, const char*& Name,
                          const char* const& traceName);
-  const char* LastObjectiveName = "";  // the objective last evaluated by Bisection
 
   // Implicit kinematic-wave solver (flow/implicit.cpp). Advances the flow path of the
   // current element by one step DT over nodes 1..N.
@@ -188,24 +189,11 @@ class TSimulationOrvante2007 : public TRunInput,
   // ErrorHook with the general error object.
   void RootFailure(const std::string& text, int code);
 
-  TNodeArray<double> W1, W2, WQ;  // [m, m, m/s] working copies of the flow path being solved
-  // The parts of the plane objective that do not depend on the trial depth, set once per node
-  // by SetBoxInterval: the sections of the upper node at both levels and of the lower node at
-  // the old level, and the lateral inflow over the interval and the step, times 2 [m^2 or m].
-  // With upperKnown the upper node's two sections are those the interval above left (its
-  // lower node's old level and new solution) and are not computed again. False when a
-  // section failed and the run stopped.
-  TSectionValues BoxOldUpper, BoxNewUpper, BoxOldLower;
-  double BoxLateral = 0.0;
+  // Sets the box values of the interval CurNode (TImplicitSolverState). With upperKnown the
+  // upper node's two sections are those the interval above left (its lower node's old level
+  // and new solution) and are not computed again. False when a section failed and the run
+  // stopped.
   bool SetBoxInterval(bool upperKnown);
-  // The channel objective's old-level values, set once per node: mean area [m^2] of the
-  // interval, its celerity [m/s] and the infiltrating perimeter [m] of the lower node.
-  double ChannelOldMeanArea = 0.0;
-  double ChannelOldCelerity = 0.0;
-  double ChannelOldLowerWetted = 0.0;
-  double FrontMain = 0.0;       // [m] rising front from the top, main path; kept between calls
-  double FrontInterrill = 0.0;  // [m] rising front from the top, interrill strip
-  std::int32_t CurNode = 0;     // upper node j of the interval being solved
 
   // ---- Erosion and sediment (erosion/) -----------------------------------------------------
   // Process rates (sediment_rates.cpp). SettlingVelocity [m/s] at the run's air temperature.
