@@ -20,9 +20,18 @@ bool GluesToNumber(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
 }
 
+// True at the value of a SYLK cell record ("C;Y2;X41;K914.38"): its K field holds a number
+// although a letter precedes it. The row and column fields (Y2, X41) stay text.
+bool IsSylkCellValue(std::string_view line, std::size_t position) {
+  return line.starts_with("C;") && position >= 2 && line[position - 1] == 'K' &&
+         line[position - 2] == ';';
+}
+
 // Length of the number starting at position, or 0 when none starts there.
 std::size_t NumberLength(std::string_view line, std::size_t position) {
-  if (position > 0 && GluesToNumber(line[position - 1])) return 0;
+  if (position > 0 && GluesToNumber(line[position - 1]) && !IsSylkCellValue(line, position)) {
+    return 0;
+  }
   std::size_t k = position;
   if (k < line.size() && (line[k] == '-' || line[k] == '+')) ++k;
   const std::size_t mantissa = k;

@@ -49,6 +49,8 @@ struct TToken {
 // Splits a line into numbers and text. A number starts with a digit, a point followed by a
 // digit, or a sign followed by either, and is not glued to a preceding letter, digit,
 // underscore or point ("X1" and "kp1" stay text; in "element-3" the number is 3, unsigned).
+// The one exception is the value of a SYLK cell record: in "C;Y2;X41;K914.38" the number is
+// 914.38 (Y2 and X41 stay text).
 std::vector<TToken> SplitNumbers(std::string_view line);
 
 // Compares one line; returns an empty string when it agrees, otherwise what differs.

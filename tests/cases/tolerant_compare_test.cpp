@@ -34,6 +34,16 @@ TEST(SplitNumbers, SeparatesNumbersFromTheTextAroundThem) {
   EXPECT_DOUBLE_EQ(tokens[3].Value, -1.5e-2);
 }
 
+TEST(SplitNumbers, ReadsTheValueOfASylkCellAsANumber) {
+  const auto tokens = SplitNumbers("C;Y2;X41;K914.384647983579\r");
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0].Text, "C;Y2;X41;K");
+  EXPECT_TRUE(tokens[1].IsNumber);
+  EXPECT_DOUBLE_EQ(tokens[1].Value, 914.384647983579);
+  // Outside a cell record a number glued to a K stays text.
+  for (const auto& t : SplitNumbers("P;PK1 F;K2")) EXPECT_FALSE(t.IsNumber) << t.Text;
+}
+
 struct TLineCase {
   const char* Expected;
   const char* Actual;
@@ -78,6 +88,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "logfile.txt", false},
         TLineCase{"a 1 b", "a 1 b 2", "logfile.txt", false},
         TLineCase{"line\r", "line", "logfile.txt", false}));
+
+// The SYLK table's cells under the corpus's own tolerances (1e-15 absolute, 1e-12 relative).
+class SylkCellTable : public ::testing::TestWithParam<TLineCase> {};
+
+TEST_P(SylkCellTable, JudgesTheCellValueAsANumber) {
+  const TLineCase& c = GetParam();
+  TToleranceTable corpus;
+  corpus.Add({"*", 0, {1e-15, 1e-12}});
+  EXPECT_EQ(CompareLine(c.Expected, c.Actual, c.File, corpus).empty(), c.Agrees)
+      << c.Expected << " | " << c.Actual;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SylkCellTable,
+    ::testing::Values(
+        // A change in the last digit of a full-precision value passes ...
+        TLineCase{"C;Y2;X41;K914.384647983579\r", "C;Y2;X41;K914.3846479835791\r",
+                  "Orvante2010_static_output_table.xls", true},
+        TLineCase{"C;Y3;X45;K29.100000000000062\r", "C;Y3;X45;K29.10000000000006\r",
+                  "Orvante2010_static_output_table.xls", true},
+        // ... a real change of the value, another cell or a text cell's word fails.
+        TLineCase{"C;Y2;X41;K914.384647983579\r", "C;Y2;X41;K914.384657983579\r",
+                  "Orvante2010_static_output_table.xls", false},
+        TLineCase{"C;Y2;X41;K914.384647983579\r", "C;Y2;X42;K914.384647983579\r",
+                  "Orvante2010_static_output_table.xls", false},
+        TLineCase{"C;Y2;X41;K0\r", "C;Y2;X41;K1E-10\r", "Orvante2010_static_output_table.xls",
+                  false},
+        TLineCase{"C;Y1;X2;K\"Type\"\r", "C;Y1;X2;K\"Kind\"\r",
+                  "Orvante2010_static_output_table.xls", false}));
 
 TEST(CompareFiles, ReportsTheLineOfAChangedNumberAndAMissingLine) {
   const auto dir =
