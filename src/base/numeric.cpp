@@ -160,10 +160,10 @@ template <bool Fused>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The processor's fused multiply-add where it has one (looked up once).
-bool HasFusedMultiplyAdd() {
-  static const bool has = __builtin_cpu_supports("fma");
-  return has;
+// The processor's fused multiply-add where it has one: a test of the feature word that the
+// runtime fills once, before the program's constructors run.
+inline bool HasFusedMultiplyAdd() {
+  return __builtin_cpu_supports("fma");
 }
 [[gnu::target("fma")]] bool FusedFastPower(double x, double y, double& r) {
   return FastPower<true>(x, y, r);

@@ -3,6 +3,8 @@
 // without rills, or the interrill strip), class 2 rill or channel flow.
 #pragma once
 
+#include <optional>
+
 #include "base/checked_array.h"
 #include "erosion/process_rates.h"
 
@@ -52,7 +54,9 @@ struct TSedimentSweep {
   double qN = 0.0, qO = 0.0, Wb = 0.0;
   // The node above: areas, velocities and old concentration.
   double A2p = 0.0, A1p = 0.0, V2p = 0.0, V1p = 0.0, C1p = 0.0;
-  double vs = 0.0;          // [m/s] settling velocity of the node last computed
+  double vs = 0.0;  // [m/s] settling velocity of the node last computed
+  // Settling of the finer particles in shallow flow, set up at the first shallow node.
+  std::optional<TSettlingVelocity> ShallowSettling{};
   double CapRemoved = 0.0;  // [m^3 of sediment per path] taken by the concentration cap
   double Suspended = 0.0;   // [m^3 of sediment per path] in suspension at the new time level
 };

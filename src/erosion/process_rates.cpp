@@ -12,17 +12,25 @@ double WaterDensity(double T) {
   return 0.99983 + 6.38646e-5 * T - 8.08358e-6 * T * T + 4.32203e-8 * T * T * T;
 }
 
-double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
-                        double T) {
-  const double cosAlpha = std::cos(std::atan(slope));
-  const double d = diameter * 0.0001;                     // [cm]
+TSettlingVelocity::TSettlingVelocity(double conc, double rhos, double nu, double slope, double T)
+    : cosAlpha_(std::cos(std::atan(slope))) {
   const double rhoW = WaterDensity(T);                    // [g/cm^3]
   const double rhoF = (1.0 - conc) * rhoW + rhos * conc;  // [g/cm^3] fluid with sediment
   const double delta = (rhos - rhoF) / rhoF;              // [-] relative submerged density
-  const double nuCgs = 10000.0 * nu;                      // [cm^2/s]
-  const double dStar = d * Power(delta * 980.66 / (nuCgs * nuCgs), 1.0 / 3.0);
-  const double w = nuCgs * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d;  // [cm/s]
-  return w * cosAlpha / 100.0;
+  nuCgs_ = 10000.0 * nu;
+  dStarScale_ = Power(delta * 980.66 / (nuCgs_ * nuCgs_), 1.0 / 3.0);
+}
+
+double TSettlingVelocity::Velocity(double diameter) const {
+  const double d = diameter * 0.0001;  // [cm]
+  const double dStar = d * dStarScale_;
+  const double w = nuCgs_ * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d;  // [cm/s]
+  return w * cosAlpha_ / 100.0;
+}
+
+double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
+                        double T) {
+  return TSettlingVelocity(conc, rhos, nu, slope, T).Velocity(diameter);
 }
 
 double CriticalTractiveForce(double reStar) {
@@ -82,19 +90,24 @@ double NormalProbability(double z) {
 }  // namespace
 
 TTruncatedMedianTable::TTruncatedMedianTable(double d50, double dMax, double k)
-    : d50_(d50), dMax_(dMax), k_(k), sigma_((std::log(dMax) - std::log(d50)) / k) {
+    : d50_(d50),
+      dMax_(dMax),
+      k_(k),
+      sigma_((std::log(dMax) - std::log(d50)) / k),
+      logD50_(std::log(d50)),
+      spread_(std::numbers::sqrt2 * sigma_) {
   const double step = (std::log(dMax) - std::log(0.1)) / (GridPoints - 1);
   double g = std::log(0.1);
   for (int i = 0; i < GridPoints; ++i) {
     if (i > 0) g = g + step;
     g_[i] = g;
-    z_[i] = (g - std::log(d50)) / sigma_ / std::numbers::sqrt2;
+    z_[i] = (g - logD50_) / sigma_ / std::numbers::sqrt2;
     f_[i] = NormalProbability(z_[i]);
   }
 }
 
 double TTruncatedMedianTable::Median(double dTrunc) const {
-  const double zT = (std::log(dTrunc) - std::log(d50_)) / sigma_ / std::numbers::sqrt2;
+  const double zT = (std::log(dTrunc) - logD50_) / sigma_ / std::numbers::sqrt2;
   const double fT = NormalProbability(zT);
   // The first grid point whose share r = F / F(dTrunc) of the truncated distribution exceeds
   // one half; F rises along the grid, so does r, and halving finds it.
@@ -117,7 +130,7 @@ double TTruncatedMedianTable::Median(double dTrunc) const {
   const double rPrevious = share(i - 1);
   const double zPrevious = z_[i - 1];
   const double zStar = zPrevious + (z_[i] - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
-  return std::exp(std::numbers::sqrt2 * sigma_ * zStar + std::log(d50_));
+  return std::exp(spread_ * zStar + logD50_);
 }
 
 double TruncatedMedianDiameter(double d50, double dMax, double dTrunc, double k) {

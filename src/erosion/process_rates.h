@@ -21,6 +21,21 @@ double WaterDensity(double T);
 double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
                         double T);
 
+// The same velocity for many diameters in one water and sediment: the terms that do not depend
+// on the diameter (the slope's cosine, the viscosity in cgs and the cube root of the
+// submerged weight over the squared viscosity) are computed once, and Velocity(diameter)
+// returns exactly SettlingVelocity(conc, rhos, diameter, nu, slope, T).
+class TSettlingVelocity {
+ public:
+  TSettlingVelocity(double conc, double rhos, double nu, double slope, double T);
+  double Velocity(double diameter) const;
+
+ private:
+  double cosAlpha_ = 0.0;    // [-] cos(arctan(slope))
+  double nuCgs_ = 0.0;       // [cm^2/s] kinematic viscosity
+  double dStarScale_ = 0.0;  // [1/cm] D* per cm of diameter: (Delta g / nu^2)^(1/3)
+};
+
 // Critical Shields parameter for the grain Reynolds number reStar:
 // 10^(-0.975 tanh(1.134 log10(R / 0.63)) + 0.209 tanh(2.285 log10(R / 31.63)) - 0.461).
 double CriticalTractiveForce(double reStar);
@@ -77,6 +92,8 @@ class TTruncatedMedianTable {
   static constexpr int GridPoints = 41;
   double d50_ = 0.0, dMax_ = 0.0, k_ = 0.0;  // the distribution (0: none yet)
   double sigma_ = 0.0;                       // [-] log-normal spread
+  double logD50_ = 0.0;                      // [ln um] the median's logarithm
+  double spread_ = 0.0;                      // [-] sqrt(2) sigma
   std::array<double, GridPoints> g_{};       // [ln um] grid diameters
   std::array<double, GridPoints> z_{};       // standardised grid variates
   std::array<double, GridPoints> f_{};       // cumulative probabilities of the grid

@@ -205,8 +205,13 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
   const double C1 = Erosn.COLD[j][s.Class];
   s.vs = VSET;
   if (DryFlowArea < A2 && A2 < ShallowFlowArea) {
-    s.vs = SettlingVelocity(s.Conc, el.SpecificGravity, ShallowFlowMedian(A2), WaterViscosity,
-                            el.RillSlope);
+    // The sweep's water and sediment are the same at every node: their terms are computed at
+    // the first shallow node.
+    if (!s.ShallowSettling) {
+      s.ShallowSettling.emplace(s.Conc, el.SpecificGravity, WaterViscosity, el.RillSlope,
+                                Catchment.TCatchmentRec.AirTemperature);
+    }
+    s.vs = s.ShallowSettling->Velocity(ShallowFlowMedian(A2));
   }
   const double F = A2 > DryFlowArea ? NearBedFactor(s.vs, A2, el.RillSlope) : 1.0;
   if (A2 < DryFlowArea) {

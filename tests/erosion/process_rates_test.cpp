@@ -32,6 +32,38 @@ TEST(SettlingVelocity, MethodReadsTheAirTemperature) {
             SettlingVelocity(0.0, 2.65, 100.0, 1e-6, 0.0, 20.0));
 }
 
+// The diameter-free terms computed once give the bits of the whole formula evaluated for
+// every diameter, over waters, sediments and slopes of every kind the model meets.
+TEST(SettlingVelocity, TermsOnceGiveTheWholeFormulasBits) {
+  const auto whole = [](double conc, double rhos, double diameter, double nu, double slope,
+                        double T) {
+    const double cosAlpha = std::cos(std::atan(slope));
+    const double d = diameter * 0.0001;
+    const double rhoF = (1.0 - conc) * WaterDensity(T) + rhos * conc;
+    const double delta = (rhos - rhoF) / rhoF;
+    const double nuCgs = 10000.0 * nu;
+    const double dStar = d * std::pow(delta * 980.66 / (nuCgs * nuCgs), 1.0 / 3.0);
+    return nuCgs * std::pow(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d * cosAlpha /
+           100.0;
+  };
+  int compared = 0;
+  for (const double conc : {0.0, 1e-4, 0.05, 0.3}) {
+    for (const double rhos : {1.2, 2.65, 3.1}) {
+      for (const double nu : {0.8e-6, 1.0038e-6, 1.5e-6}) {
+        for (const double slope : {0.0, 0.02, 0.1, 0.75}) {
+          const TSettlingVelocity settling(conc, rhos, nu, slope, 17.5);
+          for (double diameter = 0.1; diameter < 2000.0; diameter *= 1.07) {
+            ASSERT_EQ(settling.Velocity(diameter), whole(conc, rhos, diameter, nu, slope, 17.5))
+                << conc << " " << rhos << " " << nu << " " << slope << " " << diameter;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
 TEST(CriticalTractiveForce, Values) {
   // R = 0.63: the first tanh vanishes; 10^(0.209 tanh(2.285 log10(0.63/31.63)) - 0.461).
   EXPECT_NEAR(CriticalTractiveForce(0.63), 0.21388285675409416, 1e-14);
@@ -57,6 +89,45 @@ TEST(TruncatedMedianDiameter, Values) {
   EXPECT_NEAR(TruncatedMedianDiameter(100.0, 2000.0, 1e6, 1.2), 100.0, 0.1);
   // Truncated at the first grid point: R1 = 1 > 0.5, the grid diameter 0.1 um itself.
   EXPECT_NEAR(TruncatedMedianDiameter(100.0, 2000.0, 0.1, 1.2), 0.1, 1e-12);
+}
+
+// The tabulated median gives the bits of the whole procedure: the grid and its
+// probabilities built on every call and searched point by point from the bottom.
+TEST(TruncatedMedianDiameter, TableGivesTheWholeProceduresBits) {
+  const auto whole = [](double d50, double dMax, double dTrunc, double k) {
+    const auto probability = [](double z) {
+      return z > 0.0 ? 0.5 + ErrorFunction(z) / 2.0 : 0.5 - ErrorFunction(-z) / 2.0;
+    };
+    const double sigma = (std::log(dMax) - std::log(d50)) / k;
+    const double zT = (std::log(dTrunc) - std::log(d50)) / sigma / std::numbers::sqrt2;
+    const double fT = probability(zT);
+    const double step = (std::log(dMax) - std::log(0.1)) / 40;
+    double g = std::log(0.1);
+    double zPrevious = 0.0;
+    double rPrevious = 0.0;
+    for (int i = 0; i < 41; ++i) {
+      if (i > 0) g = g + step;
+      const double z = (g - std::log(d50)) / sigma / std::numbers::sqrt2;
+      const double r = probability(z) / fT;
+      if (r > 0.5) {
+        if (i == 0) return std::exp(g);
+        const double zStar = zPrevious + (z - zPrevious) / (r - rPrevious) * (0.5 - rPrevious);
+        return std::exp(std::numbers::sqrt2 * sigma * zStar + std::log(d50));
+      }
+      zPrevious = z;
+      rPrevious = r;
+    }
+    return dMax;
+  };
+  int compared = 0;
+  for (const double d50 : {2.0, 17.0, 40.0, 100.0, 350.0}) {
+    const TTruncatedMedianTable table(d50, 2000.0, 1.2);
+    for (double dTrunc = 0.05; dTrunc < 5000.0; dTrunc *= 1.013) {
+      ASSERT_EQ(table.Median(dTrunc), whole(d50, 2000.0, dTrunc, 1.2)) << d50 << " " << dTrunc;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 3000);
 }
 
 TEST(TransportCapacityForms, StreamPowerAndEffectiveStreamPower) {
