@@ -9,11 +9,13 @@ namespace orvante::units {
 // Length, area and volume.
 inline constexpr double MillimetresPerMetre = 1000.0;
 inline constexpr double CentimetresPerMetre = 100.0;
+inline constexpr double MillimetresPerCentimetre = 10.0;
 inline constexpr double MicrometresPerMillimetre = 1000.0;
 inline constexpr double MicrometresPerMetre = 1e6;
 inline constexpr double SquareMetresPerHectare = 10000.0;
 inline constexpr double SquareCentimetresPerSquareMetre = 10000.0;
 inline constexpr double SquareMetresPerSquareMillimetre = 1e-6;  // m^2/s per mm^2/s
+inline constexpr double CubicMetresPerCubicCentimetre = 1e-6;
 
 // Time.
 inline constexpr double SecondsPerMinute = 60.0;
@@ -22,6 +24,8 @@ inline constexpr double MinutesPerHour = 60.0;
 
 // Rates: a rain or infiltration rate [mm/h] per [m/s] (1000 mm/m x 3600 s/h).
 inline constexpr double MillimetresPerHourPerMetrePerSecond = 3600000.0;
+// A rate [mm/min] per [m/s] (1000 mm/m x 60 s/min).
+inline constexpr double MillimetresPerMinutePerMetrePerSecond = 60000.0;
 
 // Ratios.
 inline constexpr double PercentPerFraction = 100.0;

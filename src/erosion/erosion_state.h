@@ -34,6 +34,13 @@ struct TErosionState {
   TTruncatedMedianTable ShallowFlowMedian;
 };
 
+// The rain of a step as splash sees it: intensities of throughfall I and leaf drip Id [mm/s]
+// and their kinetic energies KEr, KEd [J/m^2/mm].
+struct TSplashRain {
+  double I = 0.0, Id = 0.0;
+  double KEr = 0.0, KEd = 0.0;
+};
+
 // One sweep of the sediment continuity along a flow path: what the caller gives, the node
 // values the sweep builds, and what a node hands to the node below it.
 struct TSedimentSweep {

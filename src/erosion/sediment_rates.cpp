@@ -12,6 +12,7 @@
 
 #include "base/number_format.h"
 #include "base/numeric.h"
+#include "base/units.h"
 #include "erosion/process_rates.h"
 #include "sim/simulation.h"
 
@@ -94,89 +95,120 @@ void TSimulationOrvante2007::TransportCapacity(int Kind, const TNodeArray<double
   }
 }
 
+// Splash input Erosn.SEDIN[1..N] [m^3 of sediment per m^2 per s] of flow kind Kind: sheet
+// flow takes the interrill splash, rills the splash of the rill bottom and, beside an
+// unrouted interrill strip, the concentration CINT delivered by the interrill sheet (the last
+// node's value stays). Returns early when the run has stopped.
 void TSimulationOrvante2007::SplashDetachment(int N, int Kind, double Conc) {
-  const TElement& element = CurrentElement;
-  const int gauge = element.RainGauge;
-  if (StepIndex <= 2) RainInterval = 1;
-  if (StepTime[StepIndex] > Event.RainTime[gauge][RainInterval + 1])
-    RainInterval = RainInterval + 1;
-
-  const TIntervalRecord& interval = IntervalTable[RainInterval];
-  const double I = interval.IntervalIntensity / 3600.0;  // [mm/s] rain
-  const double Id =                                      // [mm/s] leaf drip
-      interval.IntervalRain > 0.0 ? I * interval.LeafDrip / interval.IntervalRain : 0.0;
-  const double KEr = EnergyTable[RainInterval].ThroughfallEnergy;  // [J/m^2/mm]
-  const double KEd = EnergyTable[RainInterval].LeafDripEnergy;     // [J/m^2/mm]
-  const double b = element.DetachmentExponent;                     // [1/mm]
-  const double rhos = element.SpecificGravity;                     // [g/cm^3]
-
+  const TSplashRain rain = StepSplashRain();
   for (int j = 1; j <= N; ++j) {
-    const double rillFraction = NodeProfile.RillFraction[j];
     Erosn.SEDIN[j] = 0.0;
-    if (Kind == 1) {
-      // Splash of the rill bottom, with the base erodibility and the rill fraction twice.
-      const double hr = 1000.0 * NodeProfile.RillFlowDepth[j];  // [mm]
-      const double f = SplashAttenuation(b, hr);
-      const double Dr = I * KEr * f * rillFraction * element.Erodibility;  // [g/m^2/s]
-      const double Dd = Id * KEd * f * rillFraction * element.Erodibility;
-      Erosn.SEDIN[j] = (Dd + Dr) * rillFraction / rhos * 1e-6;
-    }
-    // Splash of the interrill area.
-    const double hi = 10.0 * NodeProfile.FlowDepthCm[j];  // [mm]
-    const double f = SplashAttenuation(b, hi);
-    const double Dr = I * KEr * f * (1.0 - rillFraction) * ERODEFF;  // [g/m^2/s]
-    const double Dd = Id * KEd * f * (1.0 - rillFraction) * ERODEFF;
-    const double S = (Dd + Dr) * 1e-6 / rhos;
+    if (Kind == 1) Erosn.SEDIN[j] = RillBottomSplash(rain, j);
+    const double S = InterrillSplash(rain, j);
     if (Kind < 1) {
       Erosn.SEDIN[j] = Erosn.SEDIN[j] + S;
       continue;
     }
     if (InterrillRouting > 0) continue;  // the routed interrill strip computes its own sediment
-
-    // Transport capacity of the interrill sheet beside node j.
-    const double q = NodeProfile.UnitDischargeCgs[j];  // [cm^2/s]
-    const double h = NodeProfile.FlowDepthCm[j];       // [cm]
-    double omega = 0.0;                                // stream power; 0 without flow depth
-    if (h > 0.0) {
-      if (Catchment.TCatchmentRec.ErosionOption >= 1) {
-        omega = Power(q * 981.0 * element.InterrillSlope, 1.5) / Power(h, 0.667);
-      } else {
-        omega = element.InterrillSlope * (q / h) * 100.0;
-      }
-    }
-    double Cm = 0.0;
-    const bool capacityDone = Guarded(
-        [&] {
-          return "TransportCapacity(0,spro[],rillh2[]," + FormatInteger(element.ElementNo) + "," +
-                 FormatInteger(j) + "," + FormatInteger(j) + ",cmu[])";
-        },
-        ecTransportCapacity, orvante2007messages::applicationterminated,
-        [&] { Cm = NodeTransportCapacity(0, omega, Conc, j); });
-    if (!capacityDone || StopFlag) return;
-
-    // Delivery to the rill: splash-limited concentration C0 relaxed toward the equilibrium
-    // of settling and lateral inflow.
-    const double C0 = S / VSET;
-    CINT = C0;
-    const double lateral = Plane1.QL2[j];
-    if (lateral > 0.0) {
-      const double qp = lateral * std::sin(std::atan(element.InterrillSlope / element.RillSlope));
-      const double X = Cm != 0.0 ? (Cm - C0) / Cm : Cm - C0;
-      double beta = 0.0;
-      if (!Guarded(
-              [&] {
-                return "ErosionCoefficientBeta(" + FormatGeneral(X) + "," +
-                       FormatGeneral(element.Cohesion);
-              },
-              ecErosionCoefficientBeta, orvante2007messages::simulationterminatedmessage,
-              [&] { beta = ErosionCoefficientBeta(X, COHEFF); })) {
-        return;
-      }
-      const double a = beta * VSET;
-      const double Ceq = (a * Cm + qp * C0) / (a + qp);
-      CINT = Ceq + (C0 - Ceq) * std::exp(-2.0 * (a + qp) / qp);
-    }
+    if (!InterrillDelivery(j, S, Conc)) return;
   }
+}
+
+// The rain of the step as splash sees it. RainInterval advances to the interval the step ends
+// in (it is set back to 1 in an element's first two steps); I [mm/s] is the interval's
+// intensity, Id [mm/s] its leaf-drip share, KEr and KEd [J/m^2/mm] their energies.
+TSplashRain TSimulationOrvante2007::StepSplashRain() {
+  const int gauge = CurrentElement.RainGauge;
+  if (StepIndex <= 2) RainInterval = 1;
+  if (StepTime[StepIndex] > Event.RainTime[gauge][RainInterval + 1])
+    RainInterval = RainInterval + 1;
+  const TIntervalRecord& interval = IntervalTable[RainInterval];
+  TSplashRain rain;
+  rain.I = interval.IntervalIntensity / units::SecondsPerHour;
+  rain.Id = interval.IntervalRain > 0.0 ? rain.I * interval.LeafDrip / interval.IntervalRain : 0.0;
+  rain.KEr = EnergyTable[RainInterval].ThroughfallEnergy;
+  rain.KEd = EnergyTable[RainInterval].LeafDripEnergy;
+  return rain;
+}
+
+// [m^3 of sediment per m^2 per s] Splash of the rill bottom of node j: the drops' energy
+// through the rill's flow depth (RillFlowDepth [m]), the base erodibility [g/J] and the rill
+// fraction twice.
+double TSimulationOrvante2007::RillBottomSplash(const TSplashRain& rain, int j) const {
+  const TElement& element = CurrentElement;
+  const double rillFraction = NodeProfile.RillFraction[j];
+  const double hr = units::MillimetresPerMetre * NodeProfile.RillFlowDepth[j];  // [mm]
+  const double f = SplashAttenuation(element.DetachmentExponent, hr);
+  const double Dr = rain.I * rain.KEr * f * rillFraction * element.Erodibility;  // [g/m^2/s]
+  const double Dd = rain.Id * rain.KEd * f * rillFraction * element.Erodibility;
+  return (Dd + Dr) * rillFraction / element.SpecificGravity * units::CubicMetresPerCubicCentimetre;
+}
+
+// [m^3 of sediment per m^2 per s] Splash of the interrill area beside node j: the drops'
+// energy through the interrill flow depth (FlowDepthCm [cm]) on the area outside the rill,
+// with the time-dependent erodibility ERODEFF [g/J].
+double TSimulationOrvante2007::InterrillSplash(const TSplashRain& rain, int j) const {
+  const TElement& element = CurrentElement;
+  const double rillFraction = NodeProfile.RillFraction[j];
+  const double hi = units::MillimetresPerCentimetre * NodeProfile.FlowDepthCm[j];  // [mm]
+  const double f = SplashAttenuation(element.DetachmentExponent, hi);
+  const double Dr = rain.I * rain.KEr * f * (1.0 - rillFraction) * ERODEFF;  // [g/m^2/s]
+  const double Dd = rain.Id * rain.KEd * f * (1.0 - rillFraction) * ERODEFF;
+  return (Dd + Dr) * units::CubicMetresPerCubicCentimetre / element.SpecificGravity;
+}
+
+// Stream power of the interrill sheet beside node j from its unit discharge
+// UnitDischargeCgs [cm^2/s] and depth FlowDepthCm [cm]: the unit stream power (ErosionOption 0)
+// or the effective stream power; 0 without flow depth.
+double TSimulationOrvante2007::InterrillStreamPower(int j) const {
+  const double q = NodeProfile.UnitDischargeCgs[j];  // [cm^2/s]
+  const double h = NodeProfile.FlowDepthCm[j];       // [cm]
+  if (!(h > 0.0)) return 0.0;
+  const double slope = CurrentElement.InterrillSlope;
+  if (Catchment.TCatchmentRec.ErosionOption >= 1) {
+    return Power(q * units::GravityCgs * slope, 1.5) / Power(h, 0.667);
+  }
+  return slope * (q / h) * 100.0;
+}
+
+// CINT [m^3/m^3], the concentration of the interrill sediment delivered into the rill at node
+// j: the splash-limited concentration C0 = S / VSET of the splash S [m^3/m^2/s], relaxed
+// toward the equilibrium of settling and lateral inflow QL2[j] [m/s] where water comes in,
+// with the sheet's transport capacity (code 1020) and the detachment efficiency (code 1026).
+// False when the run has stopped.
+bool TSimulationOrvante2007::InterrillDelivery(int j, double S, double Conc) {
+  const TElement& element = CurrentElement;
+  const double omega = InterrillStreamPower(j);
+  double Cm = 0.0;
+  const bool capacityDone = Guarded(
+      [&] {
+        return "TransportCapacity(0,spro[],rillh2[]," + FormatInteger(element.ElementNo) + "," +
+               FormatInteger(j) + "," + FormatInteger(j) + ",cmu[])";
+      },
+      ecTransportCapacity, orvante2007messages::applicationterminated,
+      [&] { Cm = NodeTransportCapacity(0, omega, Conc, j); });
+  if (!capacityDone || StopFlag) return false;
+
+  const double C0 = S / VSET;
+  CINT = C0;
+  const double lateral = Plane1.QL2[j];
+  if (!(lateral > 0.0)) return true;
+  const double qp = lateral * std::sin(std::atan(element.InterrillSlope / element.RillSlope));
+  const double X = Cm != 0.0 ? (Cm - C0) / Cm : Cm - C0;
+  double beta = 0.0;
+  if (!Guarded(
+          [&] {
+            return "ErosionCoefficientBeta(" + FormatGeneral(X) + "," +
+                   FormatGeneral(element.Cohesion);
+          },
+          ecErosionCoefficientBeta, orvante2007messages::simulationterminatedmessage,
+          [&] { beta = ErosionCoefficientBeta(X, COHEFF); })) {
+    return false;
+  }
+  const double a = beta * VSET;
+  const double Ceq = (a * Cm + qp * C0) / (a + qp);
+  CINT = Ceq + (C0 - Ceq) * std::exp(-2.0 * (a + qp) / qp);
+  return true;
 }
 
 }  // namespace orvante

@@ -22,9 +22,6 @@ struct TInfiltrationState {
   TKindNodeTable SurfaceState;            // one of the Surface* codes above
   TKindNodeTable SoilMoisture;            // [v/v] current moisture of the node
   TKindNodeTable PondingInfiltration;     // [mm] depth infiltrated before ponding
-  double EffectiveConductivity = 0.0;     // [mm/min] conductivity of the current node after
-                                          // its time factor
-  double PondingTime = 0.0;               // [min] ponding time of the current node
 };
 
 }  // namespace orvante

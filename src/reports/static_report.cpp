@@ -122,7 +122,9 @@ void CatchmentHeader(TReportText& out, const TCatchmentRec& c) {
   out.Line();
 }
 
-void InputData(TReportText& out, const TElement& e) {
+// Heading and geometry of element e: length and width of a plane or thalweg, length, bottom
+// width and side slopes of a channel [m].
+void ElementGeometry(TReportText& out, const TElement& e) {
   const std::string_view kind = ElementKindName(e.ElementKind, TLetterCase::Upper);
   if (!kind.empty()) {
     out.Line(std::string(kind) + " " + FormatInteger(e.ElementNo) + ", INPUT DATA" +
@@ -138,22 +140,28 @@ void InputData(TReportText& out, const TElement& e) {
     out.Line("   Right-hand slope: " + F52(e.SideSlope1));
     out.Line("   Left-hand  slope: " + F52(e.SideSlope2));
   }
+}
 
+// The elements that flow into e, each one that is given; nothing when none is.
+void ContributingElements(TReportText& out, const TElement& e) {
   const std::int64_t contributorSum =
       std::int64_t{e.UpperPlane} + e.RightPlane + e.LeftPlane + e.UpperChannel1 + e.UpperChannel2;
-  if (contributorSum != 0) {
-    out.Line("Contributing elements");
-    const std::pair<const char*, std::int32_t> contributors[] = {
-        {"   Upper plane:       ", e.UpperPlane},
-        {"   Right hand plane:  ", e.RightPlane},
-        {"   Left hand plane:   ", e.LeftPlane},
-        {"   1st upper channel: ", e.UpperChannel1},
-        {"   2d  upper channel: ", e.UpperChannel2}};
-    for (const auto& [label, number] : contributors) {
-      if (number != 0) out.Line(label + FormatInteger(number));
-    }
+  if (contributorSum == 0) return;
+  out.Line("Contributing elements");
+  const std::pair<const char*, std::int32_t> contributors[] = {
+      {"   Upper plane:       ", e.UpperPlane},
+      {"   Right hand plane:  ", e.RightPlane},
+      {"   Left hand plane:   ", e.LeftPlane},
+      {"   1st upper channel: ", e.UpperChannel1},
+      {"   2d  upper channel: ", e.UpperChannel2}};
+  for (const auto& [label, number] : contributors) {
+    if (number != 0) out.Line(label + FormatInteger(number));
   }
+}
 
+// Soil hydrology (conductivity [mm/h], capillary drive [mm], porosity, moisture [v/v]) and the
+// soil's physical properties with its rock fragments.
+void SoilParameters(TReportText& out, const TElement& e) {
   out.Line();
   out.Line("Soil hydrology");
   out.Line("   Saturated hydraulic conductivity: " + F52(e.SatConductivity) + " mm/h");
@@ -179,7 +187,10 @@ void InputData(TReportText& out, const TElement& e) {
     if (e.RockEmbeddedCode == 1) out.Line("   Rock fragments are embedded into a surface");
     if (e.RockEmbeddedCode == -1) out.Line("   Rock fragments are not embedded into a surface");
   }
+}
 
+// Surface conditions (rills, slopes, roughness) and the vegetation of element e.
+void SurfaceAndVegetation(TReportText& out, const TElement& e) {
   out.Line();
   out.Line("Surface conditions");
   out.Line("   Number of rills: " + F52(e.RillCount) + "\t");
@@ -203,6 +214,14 @@ void InputData(TReportText& out, const TElement& e) {
            " mm");
   if (e.LeafShape == 1) out.Line("   Leaves shape: bladed.");
   if (e.LeafShape == 2) out.Line("   Leaves shape: broad.");
+}
+
+// The input data of element e, section by section, and two blank lines after it.
+void InputData(TReportText& out, const TElement& e) {
+  ElementGeometry(out, e);
+  ContributingElements(out, e);
+  SoilParameters(out, e);
+  SurfaceAndVegetation(out, e);
   out.Line();
   out.Line();
 }

@@ -24,9 +24,76 @@ void AppendLine(std::string& text, std::string_view line) {
   text.append("\r\n");
 }
 
+// The file's text: a header naming the element and its contributing area [m^2 and ha], the
+// column header, and one line per step row (discharge written in m^3/min).
+std::string HydrographText(const TRunArray<TStepRow, 1>& table, int stepCount, int elementNo,
+                           double area) {
+  std::string text;
+  AppendLine(text,
+             "#\tORVANTE 2010 " + std::string(79, '-') + " Plotting file GNUPLOT 4.2 compatible");
+  AppendLine(text, "#\tHydrograph for element: " + FormatInteger(elementNo));
+  AppendLine(text, "#\t" + std::string(32, '-'));
+  AppendLine(text, "#\tContributing area: " + FormatGeneral(area, 9) + " m^2   " +
+                       FormatGeneral(area / units::SquareMetresPerHectare, 9) + " ha");
+  AppendLine(text, "#");
+  AppendLine(text, HydrographHeader);
+  for (int j = 1; j <= stepCount; ++j) {
+    const TStepRow& row = table[j];
+    AppendLine(text, FormatFixed(row.Time, 15, 2) + "\t" + FormatFixed(row.Rain, 9, 8) + "\t" +
+                         FormatFixed(row.Infiltration, 9, 8) + "\t" +
+                         FormatFixed(row.Runoff, 9, 8) + "\t" +
+                         FormatFixed(units::SecondsPerMinute * row.Discharge, 9, 8) + "\t" +
+                         FormatFixed(row.Concentration, 9, 8) + "\t" +
+                         FormatFixed(row.SedimentDischarge, 9, 8));
+  }
+  return text;
+}
+
+// Each row's rain [mm/h]: the intensity of gauge 1's rainfall interval the row's time [min]
+// falls in, the intervals taken in order.
+void SetRowRainfall(TRunArray<TStepRow, 1>& table, int stepCount, const TEvent& event) {
+  int k = 1;  // rainfall interval of the row
+  for (int j = 1; j <= stepCount; ++j) {
+    TStepRow& row = table[j];
+    if (event.RainTime[1][k + 1] / units::SecondsPerMinute < row.Time) k = k + 1;
+    row.Rain = units::MillimetresPerHourPerMetrePerSecond * event.CumRain[1][k];
+  }
+}
+
+// Writes text to path as it stands; EInOutError "Cannot create <path>: <cause>" or "Cannot
+// write <path>" when it cannot.
+void WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    throw EInOutError("Cannot create " + path.string() + ": " + std::strerror(errno));
+  }
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) throw EInOutError("Cannot write " + path.string());
+}
+
 }  // namespace
 
+// The rows of the current element's hydrograph and its summary, then its file
+// "element-N-hydsed.xls" in OutputDirectory (none when the run has no output directory).
 void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
+  HydrographRowsAndSummary(specificGravity);
+  SetRowRainfall(StepTable, StepCount, Event);
+  // A run without an output directory keeps the rows in memory only.
+  if (OutputDirectory.empty()) return;
+  WriteWholeFile(
+      OutputDirectory / ("element-" + FormatInteger(CurrentElement.ElementNo) + "-hydsed.xls"),
+      HydrographText(StepTable, StepCount, CurrentElement.ElementNo,
+                     CurrentElement.ContributingArea));
+}
+
+// Rows 1..StepCount of StepTable from the step series: time [min], infiltration [mm/h],
+// discharge [m^3/s], runoff [mm/h] per contributing area and sediment discharge [kg/min] of
+// sediment of the given specific gravity; and CurrentSummary's runoff volume [m^3], time to
+// runoff, runoff duration and the peaks of flow and sediment with their times [min], net
+// rainfall [mm] and peak rainfall rate [mm/h]. A runoff still running at the last row lasts
+// to it.
+void TSimulationOrvante2007::HydrographRowsAndSummary(double specificGravity) {
   const double timeStep = Catchment.TCatchmentRec.TimeStep;  // [s]
   const double area = CurrentElement.ContributingArea;       // [m^2]
   TElementSummary& s = CurrentSummary;
@@ -65,44 +132,6 @@ void TSimulationOrvante2007::WriteHydrograph(double specificGravity) {
   if (StepCount >= 1 && s.RunoffDuration <= 0.0 && StepTable[StepCount].Runoff > 0.0) {
     s.RunoffDuration = StepTable[StepCount].Time - s.TimeToRunoff;
   }
-
-  int k = 1;  // rainfall interval of the row
-  for (int j = 1; j <= StepCount; ++j) {
-    TStepRow& row = StepTable[j];
-    if (Event.RainTime[1][k + 1] / units::SecondsPerMinute < row.Time) k = k + 1;
-    row.Rain = units::MillimetresPerHourPerMetrePerSecond * Event.CumRain[1][k];
-  }
-  // A run without an output directory keeps the rows in memory only.
-  if (OutputDirectory.empty()) return;
-
-  std::string text;
-  AppendLine(text,
-             "#\tORVANTE 2010 " + std::string(79, '-') + " Plotting file GNUPLOT 4.2 compatible");
-  AppendLine(text, "#\tHydrograph for element: " + FormatInteger(CurrentElement.ElementNo));
-  AppendLine(text, "#\t" + std::string(32, '-'));
-  AppendLine(text, "#\tContributing area: " + FormatGeneral(area, 9) + " m^2   " +
-                       FormatGeneral(area / units::SquareMetresPerHectare, 9) + " ha");
-  AppendLine(text, "#");
-  AppendLine(text, HydrographHeader);
-  for (int j = 1; j <= StepCount; ++j) {
-    const TStepRow& row = StepTable[j];
-    AppendLine(text, FormatFixed(row.Time, 15, 2) + "\t" + FormatFixed(row.Rain, 9, 8) + "\t" +
-                         FormatFixed(row.Infiltration, 9, 8) + "\t" +
-                         FormatFixed(row.Runoff, 9, 8) + "\t" +
-                         FormatFixed(units::SecondsPerMinute * row.Discharge, 9, 8) + "\t" +
-                         FormatFixed(row.Concentration, 9, 8) + "\t" +
-                         FormatFixed(row.SedimentDischarge, 9, 8));
-  }
-
-  const std::filesystem::path path =
-      OutputDirectory / ("element-" + FormatInteger(CurrentElement.ElementNo) + "-hydsed.xls");
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    throw EInOutError("Cannot create " + path.string() + ": " + std::strerror(errno));
-  }
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw EInOutError("Cannot write " + path.string());
 }
 
 // The largest net rainfall intensity [mm/h] that reaches the current element within the

@@ -285,6 +285,15 @@ class TSimulationOrvante2007 : public TRunInput,
   void PlaneTimeGrid();
   bool UpperElementSeries();
 
+  // The parts of SplashDetachment (sediment_rates.cpp): the step's rain, the splash of the
+  // rill bottom and of the interrill area of a node, the interrill sheet's stream power and
+  // its delivery into the rill (false when the run has stopped).
+  TSplashRain StepSplashRain();
+  double RillBottomSplash(const TSplashRain& rain, int j) const;
+  double InterrillSplash(const TSplashRain& rain, int j) const;
+  double InterrillStreamPower(int j) const;
+  bool InterrillDelivery(int j, double S, double Conc);
+
   // The parts of SedimentComputation (sediment_computation.cpp).
   bool PathTransportCapacity(const TSedimentSweep& s);
   bool PathSplash(const TSedimentSweep& s);
@@ -328,6 +337,8 @@ class TSimulationOrvante2007 : public TRunInput,
   void KeepElementResult();
   // Peak net rainfall intensity of the current element within the simulated period, mm/h.
   double PeakNetRainfallRate() const;
+  // The hydrograph rows of the current element and its summary (hydrograph_file.cpp).
+  void HydrographRowsAndSummary(double specificGravity);
   void HandleCaught(const std::string& traceName, const std::exception& error, int code,
                     const char* termination);
 };

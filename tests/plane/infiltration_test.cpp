@@ -173,7 +173,6 @@ TEST_F(PlaneInfiltrationTest, MorelSeytouxBeforePonding) {
   EXPECT_EQ(Sim->Plane1.QL2[1], 0.0);
   EXPECT_EQ(Soil().SurfaceState[2][1], 1.0);
   EXPECT_EQ(Soil().PondingInfiltration[2][1], 2.0);
-  EXPECT_NEAR(Soil().PondingTime, 3.5960259056472608, 1e-13);
 }
 
 // Both calls of the first step initialise: the interrill call resets the rill nodes.
@@ -186,19 +185,25 @@ TEST_F(PlaneInfiltrationTest, BothCallsOfTheFirstStepInitialise) {
   EXPECT_NEAR(Soil().CumulativeInfiltration[1][1], 2.002, 1e-13);
 }
 
-// Time factor a = -0.5, b = 0.1 per min at t = 1 min: B starts at (1 - 0.5 e^-0.1) x 25 mm
-// and Kt = 0.5 (1 - 0.5 e^-0.1) = 0.2737906 mm/min; with a = +0.5, Kt = 0.7262094 mm/min.
+// Time factor 1 + a e^(-b t), b = 0.1 per min: the first step (t = 1 min) starts B at
+// (1 + a e^-0.1) x 25 mm when a < 0 (a = -0.5: 13.6895323 mm), at 25 mm otherwise; a node far
+// past ponding (F / B >= 80) infiltrates at the conductivity of its step's end, at t = 2 min
+// Kt = 0.5 (1 + a e^-0.2): 0.2953173 mm/min for a = -0.5, 0.7046827 mm/min for a = +0.5.
 TEST_F(PlaneInfiltrationTest, ConductivityTimeFactor) {
   TElement& e = Sim->CurrentElement;
   e.InfiltrationParam2 = 0.1;
-  e.InfiltrationParam3 = -0.5;
-  Sim->PlaneInfiltration(Sim->Plane1.QL2, 1, 2, PerMinute(2.0));
-  EXPECT_NEAR(Soil().CapillaryStorage[2][5], 13.689532274550507, 1e-12);
-  EXPECT_NEAR(Soil().EffectiveConductivity, 0.5 * (1.0 - 0.5 * std::exp(-0.1)), 1e-15);
-  e.InfiltrationParam3 = 0.5;
-  Sim->PlaneInfiltration(Sim->Plane1.QL2, 1, 2, PerMinute(2.0));
-  EXPECT_NEAR(Soil().CapillaryStorage[2][5], 25.0, 1e-12);
-  EXPECT_NEAR(Soil().EffectiveConductivity, 0.7262093545089898, 1e-15);
+  for (const double a : {-0.5, 0.5}) {
+    SCOPED_TRACE(a);
+    e.InfiltrationParam3 = a;
+    Step(2);
+    Sim->PlaneInfiltration(Sim->Plane1.QL2, 1, 2, PerMinute(2.0));
+    EXPECT_NEAR(Soil().CapillaryStorage[2][5], a < 0.0 ? 13.689532274550507 : 25.0, 1e-12);
+    Step(3);
+    Soil().CumulativeInfiltration[2][1] = 2000.0;
+    Soil().SurfaceState[2][1] = 2.0;
+    Sim->PlaneInfiltration(Sim->Plane1.QL2, 1, 2, PerMinute(2.0));
+    EXPECT_NEAR(Soil().InfiltrationRate[2][1], 0.5 * (1.0 + a * std::exp(-0.2)), 1e-15);
+  }
 }
 
 }  // namespace
