@@ -43,6 +43,10 @@ struct TRunInput {
   const std::atomic<bool>* StopRequested = nullptr;
   bool KeepFilledRills = false;          // a rill filled by deposition stays filled (see RillWidth)
   bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
+  // A dry plane step that would repeat the sediment sweep of the dry step before it keeps what
+  // that sweep wrote instead of computing it again (same results); tests turn it off to
+  // compare with the sweep computed in every step.
+  bool SkipRepeatedDrySweeps = true;
   // Progress callback of the caller: percent of elements done, index of the element.
   std::function<void(int percent, int index)> ShowProgress;
   std::int32_t TimeStepCount = 0;         // Ceil(SimulationTime / TimeStep) + 3
@@ -132,6 +136,7 @@ struct TStepState {
   double QLatOld = 0.0;
   double CLatOld = 0.0;
   double BetaLast = 0.0;
+  std::int64_t RepeatedDrySweeps = 0;  // plane steps that kept the dry sweep of the step before
 };
 
 // What the run hands on: the shared hydrograph store that the elements downstream read, the

@@ -251,7 +251,12 @@ class TSimulationOrvante2007 : public TRunInput,
   void NextRainInterval();
   bool RouteMainPath();
   void SedimentAreasAndOutlet();
-  bool MainPathSediment(TPlaneStepFlows& flows);
+  bool MainPathSediment(TPlaneStepFlows& flows, bool dry);
+  bool MainPathSweep(double qL);
+  // Repeated dry sweeps (dry_plane_step.cpp).
+  bool RepeatsDrySweep(bool dry);
+  TDrySweepInputs DrySweepInputs() const;
+  void KeepDrySweepInputs(bool dry);
   void MainPathStreamPower();
   double InterrillSheetDischarge(int i);
   double RillLateralInput(TPlaneStepFlows& flows) const;
