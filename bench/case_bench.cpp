@@ -1,8 +1,9 @@
 // The two benchmark catchments of bench/ (translated from KINEROS2's inputs), each run whole
 // in memory (no output folder) as one benchmark call, and a run of two time steps for the
 // fixed cost of a run. Reported per case: CPU time, node_steps (node-steps computed per
-// second of CPU) and peak_MB, the peak resident memory of a child process that reads the case
-// and runs it once (so that one case's memory does not hide behind another's).
+// second of CPU), peak_MB, the peak resident memory of a child process that reads the case
+// and runs it once (so that one case's memory does not hide behind another's), and the
+// objective evaluations of one run (evaluations, plane_evaluations).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,6 +70,8 @@ void RunCase(benchmark::State& state, const std::string& name, bool twoSteps) {
   const double peakMegabytes = PeakMemoryOfOneRun(name, twoSteps);
   const TBenchCase c = ReadCase(name, twoSteps);
   double nodeSteps = 0.0;
+  double evaluations = 0.0;
+  double planeEvaluations = 0.0;
   for (auto _ : state) {
     const TRunResult result = RunModel(*c.Catchment, *c.Event);
     if (!result.Normal) {
@@ -76,9 +79,14 @@ void RunCase(benchmark::State& state, const std::string& name, bool twoSteps) {
       return;
     }
     nodeSteps += NodeSteps(c, result);
+    evaluations = static_cast<double>(result.Simulation->ObjectiveEvaluations);
+    planeEvaluations = static_cast<double>(result.Simulation->PlaneEvaluations);
   }
   state.counters["node_steps"] = benchmark::Counter(nodeSteps, benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = peakMegabytes;
+  // Objective evaluations of one run (the root finder's work), all and the plane objective's.
+  state.counters["evaluations"] = evaluations;
+  state.counters["plane_evaluations"] = planeEvaluations;
 }
 
 void BM_CaseVCatchment(benchmark::State& state) {

@@ -295,6 +295,7 @@ bool TSimulationOrvante2007::SetBoxInterval(bool upperKnown) {
 void TSimulationOrvante2007::ImplicitOverlandFlow(double X, double& F, double& Derf,
                                                   const char*& Name) {
   Name = "ImplicitOverlandFlow";
+  ++PlaneEvaluations;
   const bool interrill = InterrillPass != 0;
   const int k = CurNode + 1;
   const TSectionValues& old_j = BoxOldUpper;

@@ -36,6 +36,11 @@ struct TImplicitSolverState {
   double FrontInterrill = 0.0;
   // The objective the bisection evaluated last, for the trace of an error in its next one.
   const char* LastObjectiveName = "";
+  // Objective evaluations of the run, for the benchmarks' cost per node-step: every one the
+  // root finder made (Newton and bisection, plane, channel and channel head), and of them
+  // those of the plane objective.
+  std::int64_t ObjectiveEvaluations = 0;
+  std::int64_t PlaneEvaluations = 0;
 };
 
 }  // namespace orvante

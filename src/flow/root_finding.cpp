@@ -27,6 +27,7 @@ constexpr double NegativeNoticeDepth = -1e-5;  // a last negative trial below it
 
 bool TSimulationOrvante2007::EvaluateObjective(TFct FCT, double X, double& F, double& Derf,
                                                const char*& Name, const char* const& traceName) {
+  ++ObjectiveEvaluations;
   Guarded(
       [&] {
         return std::string(traceName) + "(" + TraceNumbers({X, F, Derf});

@@ -27,6 +27,7 @@ TEST_F(ImplicitPlane, DryPlaneWithoutInflowStaysDryAndFindsNoRoot) {
   EXPECT_TRUE(sim_->Codes.empty());
   EXPECT_FALSE(sim_->StopFlag);
   EXPECT_EQ(sim_->CurNode, 9);
+  EXPECT_EQ(sim_->ObjectiveEvaluations, 0);
 }
 
 TEST_F(ImplicitPlane, ADepthBelowZeroByRoundOffIsADrySectionAndAReallyNegativeOneAnError) {

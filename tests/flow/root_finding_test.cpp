@@ -2,6 +2,7 @@
 // pull-back of negative and the cap of large trial values, the derivative sign test, the
 // bracket test from the 15th iteration, bisection, and the guarded evaluations.
 #include <cmath>
+#include <cstdint>
 
 #include "flow/flow_fixture.h"
 
@@ -193,6 +194,9 @@ TEST_F(RootFinding, AResidualThatChangesSignEndsInBisectionWithALaggingBracket) 
   EXPECT_DOUBLE_EQ(sim_->Evaluated[16], std::min(evaluated15, newton15));
   EXPECT_DOUBLE_EQ(sim_->Evaluated[17], std::max(evaluated15, newton15));
   EXPECT_TRUE(NewLogLines().empty());
+  // The run's count holds the Newton and the bisection evaluations; none is the plane's.
+  EXPECT_EQ(sim_->ObjectiveEvaluations, static_cast<std::int64_t>(sim_->Evaluated.size()));
+  EXPECT_EQ(sim_->PlaneEvaluations, 0);
 }
 
 TEST_F(RootFinding, BisectionOnTheUnitIntervalFindsTheRootAfter27Halvings) {
