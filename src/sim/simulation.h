@@ -96,12 +96,6 @@ class TSimulationOrvante2007 : public TRunInput,
   // A warning: its text as a line and ErrorHook; the run goes on.
   void Warning(const std::string& text, int code);
 
-  // ---- The log; the run's state is in the records the object derives from (sim/run_state.h)
-  TLogFile& Log;
-
-  // The floating-point traps of the run's thread while RunSimulation runs, else null (then
-  // handlers test the status flags); see base/float_errors.h.
-  TFloatTraps* FloatTraps = nullptr;
   // ---- Plane elements (plane/) -------------------------------------------------------------
   // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
   // 1..NT - 1 of IntervalTable and TotalInterception, and lists the table when OutputFlags has
