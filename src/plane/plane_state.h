@@ -28,6 +28,19 @@ inline constexpr double NoSoilDeficit = 1e-8;       // [mm] soil water deficit: 
 inline constexpr double RillChangeFraction = 0.05;  // of the rill area: bed change adjusting it
 inline constexpr double UnifyTolerance = 1e-5;      // [s] a step end this near an output time
 
+// What the sediment sweep of a dry main path reads besides the state it writes itself: the
+// outlet concentration of the step before [m^3/m^3], the settling velocity [m/s], the splash's
+// rainfall interval and its energies, and ERODEFF [g/J] (kept as 0 when the interval has no
+// intensity: the splash of a rainless interval is 0 whatever the erodibility). Two dry steps
+// with the same inputs, bit for bit, have the same sweep.
+struct TDrySweepInputs {
+  double Concentration = 0.0;
+  double SettlingVelocity = 0.0;
+  TIntervalRecord Interval;
+  TEnergyRecord Energy;
+  double Erodibility = 0.0;
+};
+
 // The plane being computed: the net lateral input of its main flow path, the set-up
 // quantities that its time step reads, its water and sediment balance accumulators, and the
 // values that one time step hands to the next. All start afresh for every plane.
@@ -72,6 +85,12 @@ struct TPlaneRecord {
   double SedimentInflowRate = 0.0;            // Su [m^3/s] sediment entering at the top
   double DeliveredSedimentRate = 0.0;         // Sd [m^3/s] sediment delivered to the rills
   double LateralInput = 0.0;                  // qL [m^2/s] lateral input of the rills' sediment
+  // Dry steps: whether the last step found the main path dry (no water at either level, no
+  // inflow, no net input), and the inputs of the last computed sweep of a dry step that
+  // followed a dry step (DrySweepKept: DrySweep holds them), which a later dry step repeats.
+  bool PreviousStepDry = false;
+  bool DrySweepKept = false;
+  TDrySweepInputs DrySweep;
 };
 
 // Values that one plane time step computes and hands from one of its parts to the next; they

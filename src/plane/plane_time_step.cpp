@@ -71,11 +71,12 @@ void TSimulationOrvante2007::PlaneTimeStep() {
   NextRainInterval();
   if (wet && !RouteMainPath()) return;
   SedimentAreasAndOutlet();
-  if (Catchment.TCatchmentRec.SedimentLevel >= 1 && !MainPathSediment(flows)) return;
+  if (Catchment.TCatchmentRec.SedimentLevel >= 1 && !MainPathSediment(flows, !wet)) return;
   StepWaterBalance(flows);
   if (!RillAdjustment()) return;
   StepBedVolumes();
   StepBalanceErrorAndViscosity();
+  Plane1.PreviousStepDry = !wet;
   AdvanceStep();
 }
 
@@ -517,18 +518,12 @@ double TSimulationOrvante2007::RillLateralInput(TPlaneStepFlows& flows) const {
   return qL;
 }
 
-// Sediment of the main path (code 1017): stream power, lateral input, the continuity of
-// rill or sheet flow; then StepTable[k].Concentration [m^3/m^3] at the outlet, SedimentYield
-// [kg] of the step (mean of the two ends' sediment discharges), Plane1.SedimentInVolume [m^3],
-// Plane1.LateralInput [m^2/s] and, without rills, Plane1.DeliveredSedimentRate [m^3/s]. False
-// when the run has stopped.
-bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows) {
+// The sediment continuity of the main path (code 1017) with lateral input qL [m^2/s] into
+// the rills: see SedimentComputation. False when the run has stopped.
+bool TSimulationOrvante2007::MainPathSweep(double qL) {
   const TElement& e = CurrentElement;
   TPlaneRecord& p = Plane1;
   const int NN = NodeProfile.NN;
-  const int k = StepIndex;
-  MainPathStreamPower();
-  const double qL = RillLateralInput(flows);
   Guarded(
       [&] {
         return "SedimentComputation(" + FormatInteger(e.ElementNo) + "," + TraceNumber(qL) + "," +
@@ -541,7 +536,28 @@ bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows) {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
                             NN, p.HasRills);
       });
+  return !StopFlag;
+}
+
+// Sediment of the main path: stream power, lateral input and its sediment continuity (a dry
+// step, dry says so, that repeats the dry sweep of the step before keeps that sweep's values
+// instead: RepeatsDrySweep); then StepTable[k].Concentration [m^3/m^3] at the outlet,
+// SedimentYield [kg] of the step (mean of the two ends' sediment discharges),
+// Plane1.SedimentInVolume [m^3], Plane1.LateralInput [m^2/s] and, without rills,
+// Plane1.DeliveredSedimentRate [m^3/s]. False when the run has stopped.
+bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows, bool dry) {
+  const TElement& e = CurrentElement;
+  TPlaneRecord& p = Plane1;
+  const int NN = NodeProfile.NN;
+  const int k = StepIndex;
+  const bool repeated = RepeatsDrySweep(dry);
   if (StopFlag) return false;
+  if (!repeated) MainPathStreamPower();
+  const double qL = RillLateralInput(flows);
+  if (!repeated) {
+    if (!MainPathSweep(qL)) return false;
+    KeepDrySweepInputs(dry);
+  }
   StepTable[k].Concentration = Erosn.CT[NN];
   const double sedimentDischarge = (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +
                                     StepTable[k].Concentration * OutletDischarge[k]) /

@@ -11,25 +11,31 @@
 #include <vector>
 
 #include "base/checked_array.h"
+#include "base/float_errors.h"
 #include "data/catchment.h"
 #include "data/event.h"
 #include "erosion/erosion_state.h"
 #include "flow/channel_state.h"
 #include "plane/plane_state.h"
+#include "sim/log_file.h"
 #include "sim/run_records.h"
 
 namespace orvante {
 
-// What the run computes from, and the caller's options. Written by the constructor (copies of
-// the catchment and event, the step count) and by the caller before RunSimulation; during the
-// run only the initialisation (units converted in place, once, and back at the end) and the
-// run driver (each computed element written back with its slice of the hydrograph store)
-// change them.
+// What the run computes from, where it writes, and the caller's options. Written by the
+// constructor (copies of the catchment and event, the log, the step count) and by the caller
+// before RunSimulation; during the run only the initialisation (units converted in place,
+// once, and back at the end) and the run driver (each computed element written back with its
+// slice of the hydrograph store; FloatTraps while RunSimulation runs) change them.
 struct TRunInput {
-  TRunInput(const TCatchment& catchment, const TEvent& event)
-      : Catchment(catchment), Event(event) {}
+  TRunInput(const TCatchment& catchment, const TEvent& event, TLogFile& log)
+      : Catchment(catchment), Event(event), Log(log) {}
   TCatchment Catchment;  // the run's own copy of the loaded catchment
   TEvent Event;          // the run's own copy of the loaded event
+  TLogFile& Log;         // the caller's log, which every line of the run goes to
+  // The floating-point traps of the run's thread while RunSimulation runs, else null (then
+  // handlers test the status flags); see base/float_errors.h.
+  TFloatTraps* FloatTraps = nullptr;
   // Directory that receives the hydrograph files; empty: the run writes no hydrograph file
   // and keeps the rows in ElementResults only.
   std::filesystem::path OutputDirectory = "output";
@@ -37,6 +43,10 @@ struct TRunInput {
   const std::atomic<bool>* StopRequested = nullptr;
   bool KeepFilledRills = false;          // a rill filled by deposition stays filled (see RillWidth)
   bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
+  // A dry plane step that would repeat the sediment sweep of the dry step before it keeps what
+  // that sweep wrote instead of computing it again (same results); tests turn it off to
+  // compare with the sweep computed in every step.
+  bool SkipRepeatedDrySweeps = true;
   // Progress callback of the caller: percent of elements done, index of the element.
   std::function<void(int percent, int index)> ShowProgress;
   std::int32_t TimeStepCount = 0;         // Ceil(SimulationTime / TimeStep) + 3
@@ -126,6 +136,7 @@ struct TStepState {
   double QLatOld = 0.0;
   double CLatOld = 0.0;
   double BetaLast = 0.0;
+  std::int64_t RepeatedDrySweeps = 0;  // plane steps that kept the dry sweep of the step before
 };
 
 // What the run hands on: the shared hydrograph store that the elements downstream read, the

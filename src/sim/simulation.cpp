@@ -8,7 +8,7 @@ namespace orvante {
 
 TSimulationOrvante2007::TSimulationOrvante2007(const TCatchment& catchment, const TEvent& event,
                                                TLogFile& log)
-    : TRunInput(catchment, event), Log(log) {
+    : TRunInput(catchment, event, log) {
   // A run starts from a clean floating-point state: a flag that code before the run left
   // set must not be taken for an error of the run.
   ClearFloatErrors();

@@ -95,12 +95,6 @@ class TSimulationOrvante2007 : public TRunInput,
   // A warning: its text as a line and ErrorHook; the run goes on.
   void Warning(const std::string& text, int code);
 
-  // ---- The log; the run's state is in the records the object derives from (sim/run_state.h)
-  TLogFile& Log;
-
-  // The floating-point traps of the run's thread while RunSimulation runs, else null (then
-  // handlers test the status flags); see base/float_errors.h.
-  TFloatTraps* FloatTraps = nullptr;
   // ---- Plane elements (plane/) -------------------------------------------------------------
   // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
   // 1..NT - 1 of IntervalTable and TotalInterception, and lists the table when OutputFlags has
@@ -257,7 +251,12 @@ class TSimulationOrvante2007 : public TRunInput,
   void NextRainInterval();
   bool RouteMainPath();
   void SedimentAreasAndOutlet();
-  bool MainPathSediment(TPlaneStepFlows& flows);
+  bool MainPathSediment(TPlaneStepFlows& flows, bool dry);
+  bool MainPathSweep(double qL);
+  // Repeated dry sweeps (dry_plane_step.cpp).
+  bool RepeatsDrySweep(bool dry);
+  TDrySweepInputs DrySweepInputs() const;
+  void KeepDrySweepInputs(bool dry);
   void MainPathStreamPower();
   double InterrillSheetDischarge(int i);
   double RillLateralInput(TPlaneStepFlows& flows) const;
