@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/checked_array.h"
+#include "erosion/erosion_state.h"
 #include "plane/infiltration_state.h"
 #include "plane/interval_tables.h"
 
@@ -29,15 +30,14 @@ inline constexpr double RillChangeFraction = 0.05;  // of the rill area: bed cha
 inline constexpr double UnifyTolerance = 1e-5;      // [s] a step end this near an output time
 
 // What the sediment sweep of a dry main path reads besides the state it writes itself: the
-// outlet concentration of the step before [m^3/m^3], the settling velocity [m/s], the splash's
-// rainfall interval and its energies, and ERODEFF [g/J] (kept as 0 when the interval has no
-// intensity: the splash of a rainless interval is 0 whatever the erodibility). Two dry steps
-// with the same inputs, bit for bit, have the same sweep.
+// outlet concentration of the step before [m^3/m^3], the settling velocity [m/s], the rain of
+// the step as splash sees it, and ERODEFF [g/J] (kept as 0 when that rain is none: the splash
+// of no rain is 0 whatever the erodibility). Two dry steps with the same inputs, bit for bit,
+// have the same sweep.
 struct TDrySweepInputs {
   double Concentration = 0.0;
   double SettlingVelocity = 0.0;
-  TIntervalRecord Interval;
-  TEnergyRecord Energy;
+  TSplashRain Rain;
   double Erodibility = 0.0;
 };
 

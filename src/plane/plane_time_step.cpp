@@ -12,6 +12,7 @@
 // the units its transport-capacity form expects (cgs).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/numeric.h"
@@ -550,13 +551,14 @@ bool TSimulationOrvante2007::MainPathSediment(TPlaneStepFlows& flows, bool dry) 
   TPlaneRecord& p = Plane1;
   const int NN = NodeProfile.NN;
   const int k = StepIndex;
-  const bool repeated = RepeatsDrySweep(dry);
+  std::optional<TDrySweepInputs> dryInputs;
+  const bool repeated = RepeatsDrySweep(dry, dryInputs);
   if (StopFlag) return false;
   if (!repeated) MainPathStreamPower();
   const double qL = RillLateralInput(flows);
   if (!repeated) {
     if (!MainPathSweep(qL)) return false;
-    KeepDrySweepInputs(dry);
+    KeepDrySweepInputs(dryInputs);
   }
   StepTable[k].Concentration = Erosn.CT[NN];
   const double sedimentDischarge = (StepTable[k - 1].Concentration * OutletDischarge[k - 1] +

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -254,9 +255,9 @@ class TSimulationOrvante2007 : public TRunInput,
   bool MainPathSediment(TPlaneStepFlows& flows, bool dry);
   bool MainPathSweep(double qL);
   // Repeated dry sweeps (dry_plane_step.cpp).
-  bool RepeatsDrySweep(bool dry);
-  TDrySweepInputs DrySweepInputs() const;
-  void KeepDrySweepInputs(bool dry);
+  bool RepeatsDrySweep(bool dry, std::optional<TDrySweepInputs>& inputs);
+  TDrySweepInputs DrySweepInputs(const TSplashRain& rain) const;
+  void KeepDrySweepInputs(const std::optional<TDrySweepInputs>& inputs);
   void MainPathStreamPower();
   double InterrillSheetDischarge(int i);
   double RillLateralInput(TPlaneStepFlows& flows) const;
