@@ -19,7 +19,12 @@
 // - the K/A value is one variable per call: a section that does not define it (the interrill
 //   sheet, a dry rectangle) leaves the last written value in place;
 // - the root finder's codes 1 and 4 end the call without stopping the run; the nodes below
-//   keep the values they had.
+//   keep the values they had;
+// - a node's start value is part of its result: the rill sections' dK (trapezoid, overtopped
+//   rill) is not the derivative of their K, so Newton converges only linearly there and stops
+//   anywhere within the residual tolerance: another start moves the outputs of rilled planes
+//   and of the channels below them by up to a few 1e-7 relative, and on sheet flow it
+//   changes which nodes log the negative-trial notice.
 #include <algorithm>
 #include <string>
 
