@@ -3,15 +3,17 @@
 // behaviour.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace orvante {
 
 // x to the power y: 1 for y = 0; 0 for x = 0 and y > 0; an EInvalidOp for a negative base
 // with a fractional exponent; an EZeroDivide for x = 0 and y < 0; for a negative base and an
-// integral exponent the sign of the odd power is kept. The result is bit for bit that of
-// std::pow; the exponents of the flow law, 1.5 and the 0.5 and -0.5 of its derivatives, are
-// computed through the square root, several times faster (see numeric.cpp).
+// integral exponent the sign of the odd power is kept. For x > 0 the exponents of the flow
+// law, 1.5 and the 0.5 and -0.5 of its derivatives, are x sqrt(x), sqrt(x) and 1 / sqrt(x)
+// (within 1.5 units in the last place of the exact power, as std::pow within 0.52, and
+// several times cheaper); the others are std::pow.
 double Power(double x, double y);
 
 // x^m and x^(m - 1) [Upper, Lower], each bit for bit Power's; for the flow law's m = 1.5 (and
@@ -21,33 +23,19 @@ struct TPowerPair {
   double Lower = 0.0;
 };
 
-namespace power_detail {
-// PowerPair through the square root for m = 1.5 or 0.5 within the range where it is exact,
-// with the processor's fused multiply-add (only where HasFusedMultiplyAdd) or without; false
-// where PowerPair must go on with Power.
-bool FusedFastPowerPair(double x, double m, TPowerPair& pair);
-bool PlainFastPowerPair(double x, double m, TPowerPair& pair);
-// The processor's fused multiply-add: a test of the feature word that the runtime fills once,
-// before the program's constructors run.
-inline bool HasFusedMultiplyAdd() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  return __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
-}
-}  // namespace power_detail
-
 // (Inline: the flow sections take the pair at every trial depth.)
 inline TPowerPair PowerPair(double x, double m) {
-  TPowerPair pair;
-  if (power_detail::HasFusedMultiplyAdd() ? power_detail::FusedFastPowerPair(x, m, pair)
-                                          : power_detail::PlainFastPowerPair(x, m, pair)) {
-    return pair;
+  if (x > 0.0) {
+    if (m == 1.5) {
+      const double root = std::sqrt(x);
+      return {.Upper = x * root, .Lower = root};
+    }
+    if (m == 0.5) {
+      const double root = std::sqrt(x);
+      return {.Upper = root, .Lower = 1.0 / root};
+    }
   }
-  pair.Upper = Power(x, m);
-  pair.Lower = Power(x, m - 1.0);
-  return pair;
+  return {.Upper = Power(x, m), .Lower = Power(x, m - 1.0)};
 }
 
 // x to the integral power n (repeated multiplication semantics, sign kept).

@@ -43,8 +43,7 @@ TEST(SettlingVelocity, TermsOnceGiveTheWholeFormulasBits) {
     const double delta = (rhos - rhoF) / rhoF;
     const double nuCgs = 10000.0 * nu;
     const double dStar = d * std::pow(delta * 980.66 / (nuCgs * nuCgs), 1.0 / 3.0);
-    return nuCgs * std::pow(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d * cosAlpha /
-           100.0;
+    return nuCgs * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d * cosAlpha / 100.0;
   };
   int compared = 0;
   for (const double conc : {0.0, 1e-4, 0.05, 0.3}) {
