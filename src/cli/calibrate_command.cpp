@@ -7,8 +7,12 @@
 //   - calibration.json: parameters, objective, every metric of the final fit, runs, time;
 //   - calibration-runs.csv: every run's values and objective;
 //   - calibration.png: observed against the simulated hydrograph of the calibrated values.
+// SIGINT or SIGTERM stops the search (the runs under way end at their next step) and the same
+// outputs are written for the best of the runs that completed, calibration.json naming the
+// signal; when none of them ended normally nothing is written.
 // Exit status 0 when all was written, 1 when the calibrated values end in an ANOMALY (nothing
-// written) or only the image could not be drawn, 2 for unusable arguments or input.
+// written) or only the image could not be drawn, 2 for unusable arguments or input, 128 + the
+// signal number when stopped by a signal.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,6 +25,7 @@
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
 #include "cli/input_loading.h"
+#include "cli/stop_signals.h"
 #include "data/readers.h"
 #include "spreadsheet.h"
 #include "studies/calibration.h"
@@ -32,6 +37,13 @@ namespace orvante::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Above the program's exit statuses in `orvante calibrate --help`.
+constexpr const char* StoppedHelp =
+    "Stopped by SIGINT (Ctrl-C) or SIGTERM, a calibration ends its runs at their next step and "
+    "writes its outputs for the best of the runs that completed (calibration.json: \"stopped\": "
+    "\"SIGINT\"), or nothing when none of them ended normally (the earlier outputs stay as they "
+    "were); the exit status is then 130 or 143.";
 
 struct TCalibrateOptions {
   std::string CatchmentPath, RainfallPath, ObservedPath;
@@ -91,6 +103,7 @@ TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedS
   settings.ObservedElement = options.Element;
   settings.MaxRuns = options.MaxRuns;
   settings.Threads = options.Threads > 0 ? options.Threads : DefaultThreadCount();
+  settings.StopRequested = &StopRequested();
   return settings;
 }
 
@@ -117,8 +130,10 @@ std::string RunsCsv(const TCalibrationSettings& settings, const TCalibrationResu
   return csv;
 }
 
+// The report; stopped names the signal that stopped the search (empty: it ran to its end).
 nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSettings& settings,
-                          const TCalibrationResult& result, const fs::path& catchmentOut) {
+                          const TCalibrationResult& result, const fs::path& catchmentOut,
+                          const std::string& stopped) {
   nlohmann::json parameters = nlohmann::json::array();
   for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
@@ -142,6 +157,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
           {"fit", ComparisonJson(result.Comparison)},
           {"runs", result.Runs.size()},
           {"max_runs", settings.MaxRuns},
+          {"stopped", stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(stopped)},
           {"threads", settings.Threads},
           {"seconds", result.Seconds},
           {"calibrated_catchment", catchmentOut.string()}};
@@ -185,6 +201,9 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   }
   const std::string catchmentText = CatchmentText(input);
 
+  // From here until the outputs are written, SIGINT and SIGTERM stop the search instead of
+  // ending the program.
+  const TStopSignals signals;
   if (!quiet) {
     std::cerr << "Calibrating " << settings.Parameters.size() << " parameter(s), objective "
               << ObjectiveName(settings.Objective.Kind) << " (water "
@@ -200,7 +219,17 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
                   << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
                   << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
       });
-  if (!result.Final.Normal) {
+  const std::string stopped = result.Stopped ? StopSignalName(StopSignal()) : "";
+  if (result.Stopped) {
+    std::cerr << "orvante calibrate: stopped by " << stopped << " after " << result.Runs.size()
+              << " of at most " << settings.MaxRuns << " runs";
+    if (!result.Final.Normal) {
+      std::cerr << "; no run ended normally: nothing written, the earlier outputs in "
+                << directory.string() << " are as they were\n";
+      return exit_status::Interrupted + StopSignal();
+    }
+    std::cerr << "; the best values of the completed runs are written (without a final run)\n";
+  } else if (!result.Final.Normal) {
     std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
                  "written\n";
     for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
@@ -215,7 +244,7 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
   WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
   WriteWholeFile(directory / "calibration.json",
-                 ReportJson(options, settings, result, catchmentOut).dump(2) + "\n");
+                 ReportJson(options, settings, result, catchmentOut, stopped).dump(2) + "\n");
 
   std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
             << "objective " << ObjectiveName(settings.Objective.Kind) << " "
@@ -231,12 +260,13 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
   const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
                                              result.Simulated, options.Gnuplot);
-  if (!failure.empty()) {
-    std::cerr << "orvante calibrate: " << failure << "\n";
-    return 1;
+  if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
+  if (failure.empty() && !quiet) {
+    std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
   }
-  if (!quiet) std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
-  return 0;
+  // A signal that came while the outputs were written let them be finished.
+  if (StopSignal() != 0) return exit_status::Interrupted + StopSignal();
+  return failure.empty() ? exit_status::Success : exit_status::Anomaly;
 }
 
 }  // namespace
@@ -276,6 +306,7 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
       ->check(CLI::PositiveNumber);
   command->add_option("-o,--output", options.Directory, "directory of the outputs")->required();
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->footer(std::string(StoppedHelp) + "\n" + command->get_footer());
   command->callback([&status, command] {
     try {
       status = Calibrate(options, Quiet(*command));

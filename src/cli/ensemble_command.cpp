@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,6 +22,7 @@
 #include "base/errors.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
+#include "cli/stop_signals.h"
 #include "mpi/process_group.h"
 #include "reports/report_files.h"
 #include "studies/ensemble.h"
@@ -56,40 +56,6 @@ constexpr const char* PlotScriptFile = "bands.gnuplot";
 constexpr const char* PlotFile = "bands.png";
 constexpr const char* RunsFolder = "runs";
 constexpr int StatusUnusable = 2;
-
-// The stop request of a signal. Setting a lock-free atomic and a sig_atomic_t is all the
-// handler does (both are async-signal-safe).
-std::atomic<bool> StopRequested{false};
-volatile std::sig_atomic_t StopSignal = 0;
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnStopSignal(int signal) {
-  StopSignal = signal;
-  StopRequested.store(true);
-}
-
-// SIGINT and SIGTERM request a stop while this object lives; the earlier handlers return after.
-class TStopSignals {
- public:
-  TStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &PreviousInt);
-    sigaction(SIGTERM, &action, &PreviousTerm);
-  }
-  ~TStopSignals() {
-    sigaction(SIGINT, &PreviousInt, nullptr);
-    sigaction(SIGTERM, &PreviousTerm, nullptr);
-  }
-  TStopSignals(const TStopSignals&) = delete;
-  TStopSignals& operator=(const TStopSignals&) = delete;
-
- private:
-  struct sigaction PreviousInt {};
-  struct sigaction PreviousTerm {};
-};
 
 // What every process prepares alike from the arguments and the input files.
 struct TPreparedEnsemble {
@@ -219,7 +185,7 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
   if (!complete) {
     std::cerr << "orvante ensemble: interrupted with " << options.Runs - runs.size()
               << " runs left; continue with --resume\n";
-    return StopSignal != 0 ? 128 + StopSignal : 1;
+    return StopSignal() != 0 ? exit_status::Interrupted + StopSignal() : 1;
   }
   std::error_code ignored;
   fs::remove(dir / JournalFileName, ignored);
@@ -276,7 +242,7 @@ int RunEnsemble(const TEnsembleOptions& options) {
   setup.Design = &prepared.Design;
   setup.Values = prepared.Values;
   if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
-  setup.StopRequested = &StopRequested;
+  setup.StopRequested = &StopRequested();
 
   const bool showProgress = root && !options.Quiet && isatty(STDERR_FILENO);
   std::string records;  // the members of a process other than rank 0, one line each
@@ -298,7 +264,7 @@ int RunEnsemble(const TEnsembleOptions& options) {
       });
     } catch (const std::exception& error) {
       failure = error.what();
-      StopRequested.store(true);
+      StopRequested().store(true);
     }
   }
   if (showProgress) std::fputc('\n', stderr);

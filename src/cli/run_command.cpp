@@ -4,12 +4,9 @@
 // balance. The run goes through an output transaction (sim/output_transaction.h): its files
 // replace the earlier outputs only when all of them were written. Exit statuses: see
 // exit_status in commands.h.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -19,6 +16,7 @@
 #include "base/number_format.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
+#include "cli/stop_signals.h"
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
 #include "sim/model_run.h"
@@ -86,35 +84,19 @@ bool keepFilledRills = false;
 bool implicitCapacityDeficit = false;
 bool noCheck = false;
 
-// The signal that asked the run to stop (0: none) and the flag the model polls.
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void RequestStop(int signal) {
-  stopSignal = signal;
-  stopRequested = true;
-}
-
-// SIGINT and SIGTERM stop the run at its next element or step instead of ending the program.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 // Runs the loaded inputs into the output folder through an output transaction: the run's files
 // replace the earlier outputs only when every one of them was written. Returns the exit status.
 int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)>& progress,
                   bool quiet) {
   const std::filesystem::path folder = outputDir;
+  // SIGINT and SIGTERM stop the run at its next element or step instead of ending the program,
+  // until the transaction has committed or removed its scratch folder.
+  const TStopSignals signals;
   TOutputTransaction output(folder);  // EOutputError: exit status 3 (main)
-  CatchStopSignals();
   TRunOptions options;
   options.OutputDirectory = output.ScratchDirectory();
   options.Progress = progress;
-  options.StopRequested = &stopRequested;
+  options.StopRequested = &StopRequested();
   options.KeepFilledRills = keepFilledRills;
   options.ImplicitCapacityDeficit = implicitCapacityDeficit;
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
@@ -130,10 +112,10 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
     const auto reportFailures = WriteRunReports(*outcome.Simulation);
     failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
   }
-  if (stopRequested) {
-    std::cerr << "orvante run: stopped by " << (stopSignal == SIGINT ? "SIGINT" : "SIGTERM")
+  if (StopRequested()) {
+    std::cerr << "orvante run: stopped by " << StopSignalName(StopSignal())
               << "; the earlier outputs in " << folder.string() << " are as they were\n";
-    return exit_status::Interrupted + stopSignal;
+    return exit_status::Interrupted + StopSignal();
   }
   if (RunFailedToWrite(outcome) || !failures.empty()) {
     for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <nlopt.hpp>
+#include <optional>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/number_format.h"
@@ -121,7 +124,13 @@ struct TEvaluation {
   TComparison Comparison;
   TSimulatedSeries Simulated;
   std::vector<std::string> ErrorLines;
+  bool Stopped = false;  // a stop request ended the run: it gives no value
 };
+
+// A run's place in the record: stage (0 the design, k local search k) and index in the stage.
+// Comparing places compares record order, so the best run of the record is the same whichever
+// thread finished first.
+using TRecordPlace = std::pair<int, std::size_t>;
 
 // The search's state shared by its threads: inputs, settings and the progress report.
 class TSearch {
@@ -153,10 +162,18 @@ class TSearch {
     return RunValues(std::move(evaluation));
   }
 
-  // Runs the model with the values already in evaluation.Run.
+  // Runs the model with the values already in evaluation.Run; a run ended by a stop request
+  // comes back Stopped, without a loss.
   TEvaluation RunValues(TEvaluation evaluation) const {
     const auto copy = WithValues(catchment_, settings_, targets_, evaluation.Run.Values);
-    const TRunResult result = RunModel(*copy, event_);
+    TRunOptions options;
+    options.StopRequested = settings_.StopRequested;
+    const TRunResult result = RunModel(*copy, event_, options);
+    if (result.Stopped) {
+      stopped_.store(true);
+      evaluation.Stopped = true;
+      return evaluation;
+    }
     evaluation.Run.Loss = FailedRunLoss(settings_.Objective);
     evaluation.ErrorLines = result.ErrorLines;
     if (!result.StartError.empty()) evaluation.ErrorLines.push_back(result.StartError);
@@ -177,12 +194,36 @@ class TSearch {
     return evaluation;
   }
 
-  // Reports a finished run of the search.
-  void Report(const TCalibrationRun& run) {
+  // True when a stop was requested: no new run may start. Remembers that the search stopped.
+  bool StopRequested() const {
+    if (settings_.StopRequested == nullptr || !settings_.StopRequested->load()) return false;
+    stopped_.store(true);
+    return true;
+  }
+
+  // True when a stop request kept a run from starting or ended one.
+  bool Stopped() const { return stopped_.load(); }
+
+  // Reports a completed run of the search, recorded at place, and keeps it when it is the
+  // best normal run so far (lowest loss, then earliest place).
+  void Report(TEvaluation evaluation, TRecordPlace place) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
-    best_ = done_ == 1 ? run.Loss : std::min(best_, run.Loss);
-    if (progress_) progress_(run, done_, best_);
+    bestLoss_ = done_ == 1 ? evaluation.Run.Loss : std::min(bestLoss_, evaluation.Run.Loss);
+    if (progress_) progress_(evaluation.Run, done_, bestLoss_);
+    if (evaluation.Run.Normal &&
+        (!bestPlace_ || std::make_pair(evaluation.Run.Loss, place) <
+                            std::make_pair(bestNormal_.Run.Loss, *bestPlace_))) {
+      bestNormal_ = std::move(evaluation);
+      bestPlace_ = place;
+    }
+  }
+
+  // The best normal run reported (lowest loss, then earliest place), if any; call when no
+  // thread reports any more.
+  std::optional<TEvaluation> TakeBestNormal() {
+    if (!bestPlace_) return std::nullopt;
+    return std::move(bestNormal_);
   }
 
   const TCalibrationSettings& Settings() const { return settings_; }
@@ -195,15 +236,21 @@ class TSearch {
   const TCalibrationProgress& progress_;
   std::vector<int> targets_;
   int observedIndex_ = 0;
-  std::mutex mutex_;
+  mutable std::atomic<bool> stopped_{false};
+  std::mutex mutex_;  // guards the members below
   int done_ = 0;
-  double best_ = 0.0;
+  double bestLoss_ = 0.0;
+  TEvaluation bestNormal_;
+  std::optional<TRecordPlace> bestPlace_;
 };
 
-// One local search: BOBYQA from start with at most budget runs, each recorded in runs.
+// One local search: BOBYQA from start with at most budget runs, each recorded in runs. A stop
+// request ends it (nlopt::forced_stop) without recording the run it ended.
 class TLocalSearch {
  public:
-  TLocalSearch(TSearch& search, std::string stage) : search_(search), stage_(std::move(stage)) {}
+  // number: 1 for the first local search; it names the stage and places its runs in the record.
+  TLocalSearch(TSearch& search, int number)
+      : search_(search), stage_("local " + FormatInteger(number)), number_(number) {}
 
   // start is the scaled point of a design run whose loss the search knows already.
   void Run(std::vector<double> start, double startLoss, int budget) {
@@ -223,7 +270,7 @@ class TLocalSearch {
     } catch (const nlopt::roundoff_limited&) {
       // The search stopped where round-off limits it; its runs are recorded.
     } catch (const nlopt::forced_stop&) {
-      if (failure_) std::rethrow_exception(failure_);
+      // A stop request (the runs are recorded) or a failure (raised below).
     }
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -234,12 +281,17 @@ class TLocalSearch {
   static double Objective(unsigned n, const double* x, double* /*gradient*/, void* data) {
     auto& self = *static_cast<TLocalSearch*>(data);
     if (std::equal(x, x + n, self.start_.begin(), self.start_.end())) return self.startLoss_;
+    // A stop is no loss: the search ends without a value for this point.
+    if (self.search_.StopRequested()) throw nlopt::forced_stop();
     try {
-      const TEvaluation evaluation =
-          self.search_.Evaluate(std::vector<double>(x, x + n), self.stage_);
+      TEvaluation evaluation = self.search_.Evaluate(std::vector<double>(x, x + n), self.stage_);
+      if (evaluation.Stopped) throw nlopt::forced_stop();
+      const double loss = evaluation.Run.Loss;
       self.Runs.push_back(evaluation.Run);
-      self.search_.Report(evaluation.Run);
-      return evaluation.Run.Loss;
+      self.search_.Report(std::move(evaluation), {self.number_, self.Runs.size() - 1});
+      return loss;
+    } catch (const nlopt::forced_stop&) {
+      throw;
     } catch (...) {
       // Not a model anomaly (those are losses) but a fault of the settings: stop and raise it.
       self.failure_ = std::current_exception();
@@ -249,6 +301,7 @@ class TLocalSearch {
 
   TSearch& search_;
   std::string stage_;
+  int number_ = 0;
   std::vector<double> start_;
   double startLoss_ = 0.0;
   std::exception_ptr failure_;
@@ -439,51 +492,72 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
   TSearch search(catchment, event, observed, settings, progress);
   const std::size_t dimensions = settings.Parameters.size();
 
-  // 1. Global stage: the Halton design, every run on its own, on every thread.
+  // 1. Global stage: the Halton design, every run on its own, on every thread; after a stop
+  // request no run starts and the runs it ended are left out.
   const int designRuns = std::max(
       1, std::min(settings.MaxRuns, std::max(static_cast<int>(dimensions) + 1,
                                              static_cast<int>(DesignShare * settings.MaxRuns))));
-  std::vector<TCalibrationRun> design(designRuns);
-  ParallelFor(design.size(), settings.Threads, [&](std::size_t i) {
-    design[i] = search.Evaluate(HaltonPoint(i + 1, dimensions), "global").Run;
-    search.Report(design[i]);
+  std::vector<std::optional<TCalibrationRun>> designed(designRuns);
+  ParallelFor(designed.size(), settings.Threads, [&](std::size_t i) {
+    if (search.StopRequested()) return;
+    TEvaluation evaluation = search.Evaluate(HaltonPoint(i + 1, dimensions), "global");
+    if (evaluation.Stopped) return;
+    designed[i] = evaluation.Run;
+    search.Report(std::move(evaluation), {0, i});
   });
+  std::vector<TCalibrationRun> design;
+  for (std::optional<TCalibrationRun>& run : designed) {
+    if (run) design.push_back(std::move(*run));
+  }
 
-  // 2. Local stage: BOBYQA from the best design points, the searches side by side.
-  const std::vector<std::size_t> starts = LocalStarts(design, settings);
+  // 2. Local stage: BOBYQA from the best design points, the searches side by side (none
+  // after a stop: the design is then incomplete).
+  const std::vector<std::size_t> starts =
+      search.Stopped() ? std::vector<std::size_t>{} : LocalStarts(design, settings);
   const int localRuns = settings.MaxRuns - designRuns;
   const int searchCount = std::min<int>(LocalSearches, static_cast<int>(starts.size()));
   std::vector<TLocalSearch> locals;
   locals.reserve(LocalSearches);
-  for (int k = 0; k < searchCount; ++k)
-    locals.emplace_back(search, "local " + FormatInteger(k + 1));
+  for (int k = 0; k < searchCount; ++k) locals.emplace_back(search, k + 1);
   ParallelFor(locals.size(), settings.Threads, [&](std::size_t k) {
     const int budget = localRuns / searchCount + (static_cast<int>(k) < localRuns % searchCount);
     const TCalibrationRun& start = design[starts[k]];
     if (budget > 0) locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
   });
 
-  // 3. The best run in record order, run again as the file will hold it.
   TCalibrationResult result;
   result.Runs = design;
   for (const TLocalSearch& local : locals) {
     result.Runs.insert(result.Runs.end(), local.Runs.begin(), local.Runs.end());
   }
-  const auto best = std::min_element(
-      result.Runs.begin(), result.Runs.end(),
-      [](const TCalibrationRun& a, const TCalibrationRun& b) { return a.Loss < b.Loss; });
-  TEvaluation rerun;
-  rerun.Run.Stage = "final";
-  rerun.Run.Values = best->Values;
-  rerun = search.RunValues(std::move(rerun));
-  result.Values = rerun.Run.Values;
-  result.Catchment =
-      WithValues(catchment, settings, TargetElements(catchment, settings.Elements), result.Values);
-  result.Final = rerun.Run;
-  result.Comparison = std::move(rerun.Comparison);
-  result.Simulated = std::move(rerun.Simulated);
-  result.ErrorLines = std::move(rerun.ErrorLines);
-  result.Runs.push_back(result.Final);
+
+  // 3. The best run in record order, run again as the file will hold it; after a stop, the
+  // best normal run itself (the same values, so the same fit).
+  std::optional<TEvaluation> chosen;
+  if (!search.StopRequested() && !search.Stopped()) {
+    const auto best = std::min_element(
+        result.Runs.begin(), result.Runs.end(),
+        [](const TCalibrationRun& a, const TCalibrationRun& b) { return a.Loss < b.Loss; });
+    TEvaluation rerun;
+    rerun.Run.Stage = "final";
+    rerun.Run.Values = best->Values;
+    rerun = search.RunValues(std::move(rerun));
+    if (!rerun.Stopped) {
+      result.Runs.push_back(rerun.Run);
+      chosen = std::move(rerun);
+    }
+  }
+  result.Stopped = search.Stopped();
+  if (result.Stopped) chosen = search.TakeBestNormal();
+  if (chosen) {
+    result.Values = chosen->Run.Values;
+    result.Catchment = WithValues(catchment, settings, TargetElements(catchment, settings.Elements),
+                                  result.Values);
+    result.Final = std::move(chosen->Run);
+    result.Comparison = std::move(chosen->Comparison);
+    result.Simulated = std::move(chosen->Simulated);
+    result.ErrorLines = std::move(chosen->ErrorLines);
+  }
   result.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;

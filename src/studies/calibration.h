@@ -14,8 +14,15 @@
 // fixed order, so the result never depends on the number of threads. The best values are
 // rounded to 6 significant digits, as the calibrated catchment file writes them, and run once
 // more: the reported fit is the fit of the written values.
+//
+// A stop request (TCalibrationSettings::StopRequested, set by a signal) ends the runs under way
+// at their next step; they are not recorded and count neither as runs nor as failed runs, no
+// new run starts and the local searches end. The result is then the best of the runs that
+// completed, with the fit of that run itself: its values are already rounded as the file
+// writes them, so the final run would repeat it and is not made.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +89,8 @@ struct TCalibrationSettings {
   TObjective Objective;
   int MaxRuns = 60;  // model runs of the search (the final run of the best values comes on top)
   int Threads = 1;   // threads of the independent runs of a stage
+  // Set by the caller (a signal) to stop the search; null: the search always runs to its end.
+  const std::atomic<bool>* StopRequested = nullptr;
 };
 
 // One model run of the search.
@@ -92,6 +101,9 @@ struct TCalibrationRun {
   double Loss = 0.0;           // the objective (FailedRunLoss when not Normal)
 };
 
+// After a stop (Stopped), Runs holds the completed runs of the search and Final is the best of
+// them that ended normally (its own record, no run of its own); when none ended normally,
+// Final is not Normal, Values is empty and Catchment null.
 struct TCalibrationResult {
   std::vector<double> Values;             // best values, rounded to 6 significant digits
   std::unique_ptr<TCatchment> Catchment;  // the loaded catchment with the best values applied
@@ -100,6 +112,7 @@ struct TCalibrationResult {
   TSimulatedSeries Simulated;             // its hydrograph at the observed element
   std::vector<std::string> ErrorLines;    // its log from the last error on, after an anomaly
   std::vector<TCalibrationRun> Runs;      // every run: global, local 1, local 2, final
+  bool Stopped = false;                   // a stop request ended the calibration early
   double Seconds = 0.0;                   // wall-clock time of the calibration
 };
 
@@ -108,9 +121,10 @@ struct TCalibrationResult {
 using TCalibrationProgress =
     std::function<void(const TCalibrationRun& run, int done, double bestLoss)>;
 
-// Calibrates the catchment's parameters against observed; the catchment and event stay as
-// loaded. Raises EOrvanteError for settings that cannot work (no parameter, an element that
-// is not in the catchment, an objective the observed file cannot serve).
+// Calibrates the catchment's parameters against observed, or as far as a stop request lets it
+// (see TCalibrationResult); the catchment and event stay as loaded. Raises EOrvanteError for
+// settings that cannot work (no parameter, an element that is not in the catchment, an objective
+// the observed file cannot serve).
 TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
                              const TObservedSeries& observed, const TCalibrationSettings& settings,
                              const TCalibrationProgress& progress = {});

@@ -1,10 +1,13 @@
 // Calibration: parameter and weight texts, the objective, the recovery of known parameters
 // from a noisy synthetic observation made by the program itself, runs that end in an ANOMALY
-// inside a search, and the calibrated catchment text in which only calibrated values change.
+// inside a search, a search stopped on request, and the calibrated catchment text in which only
+// calibrated values change.
 #include "studies/calibration.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -183,6 +186,103 @@ TEST(Calibration, RunsEndingInAnAnomalyAreBadValuesNotTheEnd) {
   // The sediment load changes little with the density near its value: 5 % of it.
   EXPECT_NEAR(result.Values[0], 2.65, 0.05 * 2.65);
   EXPECT_LT(result.Final.Loss, 0.05);
+}
+
+// The loss of the catchment's run against observed, as a calibration computes it.
+double RunLoss(const TCatchment& catchment, const TEvent& event, const TObservedSeries& observed,
+               const TObjective& objective) {
+  const TRunResult run = RunModel(catchment, event);
+  EXPECT_TRUE(run.Normal);
+  const TSimulatedSeries simulated = SimulatedFromResult(run.Elements.back(), 15.0, 2.65);
+  return ObjectiveLoss(Compare(observed, simulated), observed, objective).value_or(-1.0);
+}
+
+// A stop requested from the progress report after some runs, on one thread (exactly those runs
+// complete) and on two (the run under way on the other thread may complete or be stopped, and
+// is then not recorded): the result is the best completed run, with that run's own fit and no
+// final run, and it says that it stopped. In the design stage (16 runs: 6 design, 10 local)
+// and in the local searches.
+TEST(Calibration, AStopEndsWithTheBestOfTheCompletedRuns) {
+  SmallInputs inputs;
+  const TObservedSeries observed = SyntheticObservation(*inputs.Catchment, *inputs.Event, 0.05);
+  struct TCase {
+    int StopAfter;
+    int Threads;
+  };
+  for (const TCase c : {TCase{3, 1}, TCase{9, 1}, TCase{3, 2}, TCase{9, 2}}) {
+    SCOPED_TRACE("stop after " + std::to_string(c.StopAfter) + " runs on " +
+                 std::to_string(c.Threads) + " thread(s)");
+    std::atomic<bool> stop{false};
+    TCalibrationSettings settings;
+    settings.Parameters = {ParseCalibrationParameter("SatConductivity:1:60")};
+    settings.Objective = {TObjectiveKind::Kge, 1.0, 1.0};
+    settings.MaxRuns = 16;
+    settings.Threads = c.Threads;
+    settings.StopRequested = &stop;
+    int reported = 0;
+    const TCalibrationResult result =
+        Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
+                  [&](const TCalibrationRun& run, int done, double) {
+                    EXPECT_TRUE(run.Normal);  // a stopped run is never reported as a failed one
+                    reported = done;
+                    if (done == c.StopAfter) stop.store(true);
+                  });
+
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(static_cast<int>(result.Runs.size()), reported);
+    EXPECT_GE(reported, c.StopAfter);
+    EXPECT_LE(reported, c.StopAfter + c.Threads - 1);
+    const auto designed =
+        std::count_if(result.Runs.begin(), result.Runs.end(),
+                      [](const TCalibrationRun& run) { return run.Stage == "global"; });
+    EXPECT_EQ(designed, std::min(reported, 6));
+    const auto best = std::min_element(
+        result.Runs.begin(), result.Runs.end(),
+        [](const TCalibrationRun& a, const TCalibrationRun& b) { return a.Loss < b.Loss; });
+    for (const TCalibrationRun& run : result.Runs) EXPECT_NE(run.Stage, "final");
+    ASSERT_TRUE(result.Final.Normal);
+    EXPECT_EQ(result.Final.Stage, best->Stage);
+    EXPECT_EQ(result.Final.Values, best->Values);
+    EXPECT_EQ(result.Final.Loss, best->Loss);
+    EXPECT_EQ(result.Values, best->Values);
+    // The reported fit is that of the catchment the file will hold, as a final run gives it.
+    ASSERT_TRUE(result.Catchment);
+    EXPECT_EQ(result.Catchment->Arr_elements[0].SatConductivity, result.Values[0]);
+    EXPECT_EQ(*ObjectiveLoss(result.Comparison, observed, settings.Objective), result.Final.Loss);
+    EXPECT_EQ(RunLoss(*result.Catchment, *inputs.Event, observed, settings.Objective),
+              result.Final.Loss);
+  }
+}
+
+// Stopped before any run ended normally: before the first run, or after runs that all ended in
+// an ANOMALY (particle densities below 1). No best values then, and no run of them.
+TEST(Calibration, AStopBeforeAnyNormalRunGivesNoValues) {
+  SmallInputs inputs;
+  const TObservedSeries observed = SyntheticObservation(*inputs.Catchment, *inputs.Event, 0.0);
+  struct TCase {
+    const char* Parameter;
+    int StopAfter;  // 0: requested before the calibration starts
+  };
+  for (const TCase c : {TCase{"SatConductivity:1:60", 0}, TCase{"SpecificGravity:0.2:0.9", 2}}) {
+    SCOPED_TRACE(c.Parameter);
+    std::atomic<bool> stop{c.StopAfter == 0};
+    TCalibrationSettings settings;
+    settings.Parameters = {ParseCalibrationParameter(c.Parameter)};
+    settings.Objective = {TObjectiveKind::Kge, 1.0, 1.0};
+    settings.MaxRuns = 16;
+    settings.StopRequested = &stop;
+    const TCalibrationResult result =
+        Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
+                  [&](const TCalibrationRun& run, int done, double) {
+                    EXPECT_FALSE(run.Normal);
+                    if (done == c.StopAfter) stop.store(true);
+                  });
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_EQ(static_cast<int>(result.Runs.size()), c.StopAfter);
+    EXPECT_FALSE(result.Final.Normal);
+    EXPECT_TRUE(result.Values.empty());
+    EXPECT_FALSE(result.Catchment);
+  }
 }
 
 TEST(Calibration, UnusableSettingsAreRefusedBeforeAnyRun) {
