@@ -1,7 +1,13 @@
 // orvante compare and orvante calibrate as a user runs them: the printed and written fit of
-// a hand-made hydrograph file, the message for a faulty observed file, and a calibration whose
-// catchment file differs from the input only in the calibrated value.
+// a hand-made hydrograph file, the message for a faulty observed file, a calibration whose
+// catchment file differs from the input only in the calibrated value, and calibrations
+// stopped by a signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +18,8 @@
 
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
+
+extern char** environ;
 
 namespace orvante {
 namespace {
@@ -67,12 +75,15 @@ TEST(CompareCommand, FaultyObservedFileIsNamedWithLineAndUnit) {
   EXPECT_FALSE(std::filesystem::exists(dir / "run" / "comparison-element-1.json"));
 }
 
+// A 5 m plane under 75 mm/h for 20 minutes, then 20 dry minutes: a run of a few milliseconds.
+constexpr const char* PlaneCatchment =
+    "Synthetic plane\r\n0 5 40 20 0.25 0 2 2 0 0\r\ntitles\r\n"
+    "1 1 2 5 0 30 100 0 0.45 0.2 0.4 30 2.65 0.3 2.0 0.3 1 0 0 0 0 0 0 0 0.08 0.08 0.02 0.02 "
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1.0 0.05 0 0\r\n";
+
 TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   TempDir dir;
-  const std::string catchment =
-      "Synthetic plane\r\n0 5 40 20 0.25 0 2 2 0 0\r\ntitles\r\n"
-      "1 1 2 5 0 30 100 0 0.45 0.2 0.4 30 2.65 0.3 2.0 0.3 1 0 0 0 0 0 0 0 0.08 0.08 0.02 0.02 "
-      "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1.0 0.05 0 0\r\n";
+  const std::string catchment = PlaneCatchment;
   std::ofstream(dir / "plane.txt", std::ios::binary) << catchment;
   std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
   std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
@@ -110,6 +121,116 @@ TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   EXPECT_EQ(ReadFile(dir / "out" / "plane.txt"), expected);
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration-runs.csv"));
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration.png"));
+}
+
+// The program run with the arguments, its standard output into out: the signal is sent once its
+// standard error holds mark (the child's default action for it restored, in case this program
+// was started with it ignored). Returns the exit status (-1 when killed) and standard error.
+std::pair<int, std::string> RunCliUntil(std::vector<std::string> arguments,
+                                        const std::filesystem::path& out, const std::string& mark,
+                                        int signal) {
+  arguments.insert(arguments.begin(), "orvante");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int pipeEnds[2];
+  EXPECT_EQ(pipe(pipeEnds), 0);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 2);
+  posix_spawn_file_actions_addclose(&files, pipeEnds[0]);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ORVANTE_CLI, &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  close(pipeEnds[1]);
+  EXPECT_EQ(spawned, 0);
+  std::string err;
+  bool sent = false;
+  char buffer[4096];
+  for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    err.append(buffer, static_cast<std::size_t>(count));
+    if (!sent && err.find(mark) != std::string::npos) sent = kill(pid, signal) == 0;
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(sent) << "no " << mark << " in\n" << err;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+// Calibrations stopped by a signal once some runs are done. The runs of the plane end normally:
+// the outputs of the best completed run are written, said to be stopped. Particle densities
+// below 1 make every run end in an ANOMALY: nothing is written and the earlier outputs stay.
+TEST(CalibrateCommand, ASignalStopsTheCalibrationWithTheBestCompletedRun) {
+  TempDir dir;
+  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
+  std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
+  std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
+  const std::filesystem::path out = dir / "out";
+  const std::vector<std::string> earlier = {"plane.txt", "calibration.json", "calibration-runs.csv",
+                                            "calibration.png"};
+  struct TCase {
+    const char* Parameter;
+    int Signal;
+    const char* Name;
+    bool Written;
+  };
+  for (const TCase c : {TCase{"SatConductivity:1:60", SIGINT, "SIGINT", true},
+                        TCase{"SpecificGravity:0.2:0.9", SIGTERM, "SIGTERM", false}}) {
+    SCOPED_TRACE(c.Parameter);
+    std::filesystem::create_directories(out);
+    for (const std::string& name : earlier) std::ofstream(out / name) << "earlier " << name;
+    // Far more runs than are done before the signal comes.
+    const auto [status, err] =
+        RunCliUntil({"calibrate", (dir / "plane.txt").string(), (dir / "rain.txt").string(),
+                     (dir / "obs.csv").string(), "--param", c.Parameter, "--objective", "volume",
+                     "--max-runs", "100000", "--threads", "2", "-o", out.string()},
+                    dir / "stdout", "[3/100000]", c.Signal);
+    EXPECT_EQ(status, 128 + c.Signal) << err;
+    const std::string stopped = std::string("stopped by ") + c.Name + " after ";
+    const std::size_t at = err.find(stopped);
+    ASSERT_NE(at, std::string::npos) << err;
+    const int runs = std::stoi(err.substr(at + stopped.size()));
+    EXPECT_GE(runs, 3);
+    if (!c.Written) {
+      EXPECT_NE(err.find("no run ended normally: nothing written"), std::string::npos) << err;
+      for (const std::string& name : earlier) EXPECT_EQ(ReadFile(out / name), "earlier " + name);
+      continue;
+    }
+    const auto report = nlohmann::json::parse(ReadFile(out / "calibration.json"));
+    EXPECT_EQ(report["stopped"], c.Name);
+    EXPECT_EQ(report["runs"], runs);
+    // Every completed run is listed, none of them "final"; the report holds the best of them.
+    std::istringstream csv(ReadFile(out / "calibration-runs.csv"));
+    std::string line;
+    std::getline(csv, line);
+    int listed = 0;
+    double best = 1e300;
+    while (std::getline(csv, line)) {
+      ++listed;
+      EXPECT_EQ(line.find(",final,"), std::string::npos) << line;
+      best = std::min(best, std::stod(line.substr(line.rfind(',') + 1)));
+    }
+    EXPECT_EQ(listed, runs);
+    EXPECT_EQ(report["objective"]["value"].get<double>(), best);
+    std::ostringstream value;
+    value << " " << std::setprecision(6) << report["parameters"][0]["value"].get<double>()
+          << " 100 ";
+    EXPECT_NE(ReadFile(out / "plane.txt").find(value.str()), std::string::npos);
+    EXPECT_NE(ReadFile(out / "calibration.png"), "earlier calibration.png");
+    EXPECT_NE(ReadFile(dir / "stdout").find("Calibrated  SatConductivity="), std::string::npos);
+    std::filesystem::remove_all(out);
+  }
 }
 
 }  // namespace
