@@ -228,7 +228,7 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
                 << directory.string() << " are as they were\n";
       return exit_status::Interrupted + StopSignal();
     }
-    std::cerr << "; the best values of the completed runs are written (without a final run)\n";
+    std::cerr << "; writing the best values of the completed runs (no final run)\n";
   } else if (!result.Final.Normal) {
     std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
                  "written\n";

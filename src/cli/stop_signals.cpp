@@ -24,7 +24,9 @@ std::atomic<bool>& StopRequested() {
 }
 
 int StopSignal() {
-  return Signal;
+  // The handler stores the number before the flag: reading the flag first makes the number
+  // visible on any thread, whichever thread the handler ran on.
+  return Requested.load() ? Signal : 0;
 }
 
 std::string StopSignalName(int signal) {
