@@ -530,10 +530,11 @@ TEST_F(WorkflowTest, RunWithoutDataLeavesALockedFolderAsItIs) {
 // A full disk while the header-only log is written: the earlier outputs stay as they were, no
 // half-written log stands in the folder, and the failure is shown.
 TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
-  if (::mount("tmpfs", Output().c_str(), "tmpfs", 0, "size=64k") != 0) {
+  const std::filesystem::path disk = Output();
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   }
-  const std::unique_ptr<const char, int (*)(const char*)> unmount(Output().c_str(), ::umount);
+  const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
   WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
   WriteFile(Output() / "logfile.txt", "the earlier log");
   const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
