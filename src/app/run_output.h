@@ -6,7 +6,8 @@
 // stopped by Cancel or by an anomaly leaves the earlier outputs as they were; the files of an
 // anomaly go to the folder FailedRunFolder inside the output folder (replacing the previous
 // failed run's), so its log can be read. A second run into a locked folder, from this program
-// or another, is refused.
+// or another, is refused. The window's other changes of the folder (RUN SIMULATION without data
+// files, the clean-up, the archive, the reports) take the same lock (workflow.cpp).
 #pragma once
 
 #include <filesystem>

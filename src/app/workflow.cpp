@@ -3,6 +3,8 @@
 #include "app/workflow.h"
 
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "app/file_operations.h"
 #include "app/gnuplot_script.h"
@@ -57,6 +59,40 @@ bool Exists(const std::filesystem::path& path, bool directory) {
   std::error_code ec;
   return directory ? std::filesystem::is_directory(path, ec)
                    : std::filesystem::is_regular_file(path, ec);
+}
+
+// The first line of the message of an action that could not change the output folder; the
+// reason follows on the next line.
+constexpr const char* RunFailureText = "ORVANTE 2010: the simulation could not run\r\n";
+constexpr const char* CleanFailureText = "ORVANTE 2010: the earlier outputs were not removed\r\n";
+constexpr const char* ArchiveFailureText = "ORVANTE 2010: no archive of the outputs was made\r\n";
+constexpr const char* ReportFailureText = "ORVANTE 2010: the report could not be generated\r\n";
+
+// Creates directory/logfile.txt afresh with its header line. Raises EInOutError when it cannot
+// be written.
+void OpenLog(const std::filesystem::path& directory) {
+  TLogFile(directory / "logfile.txt").Close();
+}
+
+// Changes the output folder as one output transaction, so that no other run (of this program or
+// of the command line) writes into it meanwhile: takes the folder's lock, `write` puts the new
+// files into the scratch folder it is given, then the commit removes the earlier outputs by
+// removeEarlier and moves the new files into place. When another run holds the folder (the
+// runs' own lock message), the folder cannot be used, or a file cannot be written or removed
+// (EInOutError), the view shows `failure` followed by the reason and false is returned; the
+// earlier outputs are then as they were (unless the removal itself failed part-way).
+bool CommitToOutputFolder(TWorkflowView& view, const std::filesystem::path& outputDir,
+                          TEarlierOutputRemoval removeEarlier, std::string_view failure,
+                          const std::function<void(const std::filesystem::path& scratch)>& write) {
+  try {
+    TOutputTransaction output(outputDir, std::move(removeEarlier));
+    write(output.ScratchDirectory());
+    output.Commit();
+    return true;
+  } catch (const EInOutError& error) {
+    view.ShowMessage(std::string(failure) + error.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -201,11 +237,8 @@ void TOrvanteWorkflow::LoadDataFiles() {
 }
 
 void TOrvanteWorkflow::CleanOutput() {
-  CleanRunOutputs(OutputDir());
-}
-
-void TOrvanteWorkflow::OpenLog() {
-  TLogFile(OutputDir() / "logfile.txt").Close();
+  CommitToOutputFolder(View, OutputDir(), CleanRunOutputs, CleanFailureText,
+                       [](const std::filesystem::path&) {});
 }
 
 TRunTask::TRunTask(const TCatchment& catchment, const TEvent& event,
@@ -235,9 +268,10 @@ int TRunTask::ElementNo(int index) const {
 std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
   if (Running()) return nullptr;
   if (!State.DataFilesLoaded) {
-    // The earlier run's outputs go, and the log holds its header line only.
-    CleanOutput();
-    OpenLog();
+    // The earlier run's outputs go, and the log holds its header line only: both in one
+    // transaction on the locked folder, so a full disk or another run leaves the folder as it
+    // was (and says so).
+    CommitToOutputFolder(View, OutputDir(), CleanRunOutputs, RunFailureText, OpenLog);
     State.SimulationDone = false;
     UpdateStatus();
     View.ShowMessage(
@@ -269,7 +303,7 @@ void TOrvanteWorkflow::FinishRun(TRunTask& task) {
   ResetDisplay();
   if (!task.Failure.empty()) {
     UpdateStatus();
-    View.ShowMessage("ORVANTE 2010: the simulation could not run\r\n" + task.Failure);
+    View.ShowMessage(RunFailureText + task.Failure);
     return;
   }
   TRunResult& result = task.Result;
@@ -308,13 +342,12 @@ void TOrvanteWorkflow::ArchiveOutputs() {
   if (NoFileMatches(output, "*.XLS")) return;
   // The archive is written into a scratch folder of the locked output folder and moved into
   // place when the archiver has ended, so it never holds files of a run that starts meanwhile
-  // and no half-written archive ever stands in the output folder. The archiver's outcome is not
-  // examined (its list of added files is of no use to a window); a failed archive, or an output
-  // folder that another run holds, leaves the outputs as they are.
-  try {
-    TOutputTransaction archive(output, KeepEarlierOutputs);
-    const std::string name =
-        (archive.ScratchDirectory() / ("simulation" + ArchiveStamp(Clock()))).string();
+  // and no half-written archive ever stands in the output folder. The archiver's exit status
+  // is not examined (its list of added files is of no use to a window); an output folder that
+  // another run holds, or an archiver that cannot be started, is shown and leaves the outputs
+  // as they are.
+  const auto archive = [&](const std::filesystem::path& scratch) {
+    const std::string name = (scratch / ("simulation" + ArchiveStamp(Clock()))).string();
     // Besides the installation's exclusion list: the scratch folders and the failed run's
     // folder, whose log would otherwise stand twice under one name in the flat archive.
     RunProgram(
@@ -323,10 +356,8 @@ void TOrvanteWorkflow::ArchiveOutputs() {
          "-x", std::string("*") + FailedRunFolder + "*",
          "*" + std::string(ScratchFolderPrefix) + "*"},
         TRedirection{"/dev/null", {}});
-    archive.Commit();
-  } catch (const EInOutError&) {
-    // No archive this time; the outputs are as the run left them.
-  }
+  };
+  CommitToOutputFolder(View, output, KeepEarlierOutputs, ArchiveFailureText, archive);
 }
 
 const std::string& TOrvanteWorkflow::PlotterTerminal() {
@@ -352,7 +383,13 @@ void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
     View.ShowMessage("Report can't be generated... run simulation before");
     return;
   }
-  writeReports(*State.LastRun->Simulation, OutputDir(), Clock());
+  // The writers replace each report when it is complete; the folder's lock keeps other runs out
+  // while they write.
+  const bool written = CommitToOutputFolder(
+      View, OutputDir(), KeepEarlierOutputs, ReportFailureText, [&](const std::filesystem::path&) {
+        writeReports(*State.LastRun->Simulation, OutputDir(), Clock());
+      });
+  if (!written) return;
   View.ShowMessage(
       "Report of the simulation generated... \r\nTEXT REPORT  file: "
       "Orvante2010_static_output.txt\r\nTABLE REPORT file: "

@@ -110,9 +110,12 @@ class TOrvanteWorkflow {
   // RUN SIMULATION on the caller's thread: BeginRun, Compute (progress shown as it goes) and
   // FinishRun.
   void StartRun();
-  // RUN SIMULATION, first half, on the window's thread: without data files, the log header
-  // and the message of a run that cannot proceed; otherwise the run state becomes Running and
-  // the run to compute is returned. Null when no run starts (also while one is under way).
+  // RUN SIMULATION, first half, on the window's thread: without data files, the earlier run's
+  // outputs removed (CleanRunOutputs) and a log of its header line only, both in one output
+  // transaction (when another run holds the folder or the log cannot be written, the folder
+  // stays as it was and the reason is shown), then the message of a run that cannot proceed;
+  // otherwise the run state becomes Running and the run to compute is returned. Null when no
+  // run starts (also while one is under way).
   std::shared_ptr<TRunTask> BeginRun();
   // RUN SIMULATION, second half, on the window's thread after task.Compute has returned: the
   // run state, the status lines, the end-of-run summary (Memo1), the closing message and,
@@ -122,8 +125,12 @@ class TOrvanteWorkflow {
   // The CANCEL RUN button: asks the run under way to stop.
   void CancelRun();
   TRunState RunState() const;
-  // Removes the earlier run's outputs from the output folder (CleanRunOutputs).
+  // Removes the earlier run's outputs from the output folder (CleanRunOutputs) under the
+  // folder's lock; when another run holds it, nothing is removed and the lock message is shown.
   void CleanOutput();
+  // After a normal run: an archive of the output folder's files, made under the folder's lock
+  // and moved into place when complete; a folder that another run holds is shown and left as
+  // it is.
   void ArchiveOutputs();
   void ShowResults();
   // The static summary and the table report of the last run (WriteReports of reports/).
@@ -131,7 +138,9 @@ class TOrvanteWorkflow {
   using TReportWriter =
       std::function<void(const TSimulationOrvante2007&, const std::filesystem::path& outputDir,
                          std::chrono::system_clock::time_point now)>;
-  // The same with another writer of the two reports.
+  // The same with another writer of the two reports, called while this program holds the
+  // output folder's lock; when another run holds it, nothing is written and the lock message
+  // is shown, and a writer's EInOutError is shown in place of the closing message.
   void GenerateReport(const TReportWriter& writeReports);
   // HELP: the workflow in five steps and where the manual is.
   void ShowHelp();
@@ -154,8 +163,6 @@ class TOrvanteWorkflow {
  private:
   enum class TRunPhase { Idle, Running, Stopping };
 
-  // Creates output/logfile.txt afresh with its header line.
-  void OpenLog();
   // Sets every button from the run state.
   void ShowButtons();
   std::string RandomBits();

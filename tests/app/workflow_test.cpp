@@ -1,10 +1,12 @@
 // The main window's workflow driven through the recording window double: installation check,
-// loading, a run with its log and archive, the output clean-up, graphs, reports and exit.
+// loading, a run with its log and archive, the output clean-up, graphs, reports and exit, and
+// the output folder that another run holds.
 #include "app/workflow.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +15,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "app/file_operations.h"
 #include "app/recording_view.h"
 #include "base/errors.h"
+#include "sim/output_transaction.h"
 #include "support/installation.h"
 #include "support/sim_fixture.h"
 
@@ -56,6 +61,29 @@ std::string Names(const TFolderFiles& files) {
   std::string names;
   for (const auto& [name, content] : files) names += name + " ";
   return names;
+}
+
+// Every entry below a folder by its path relative to it: a file with its contents, a folder
+// as "<folder>".
+using TFolderTree = std::map<std::string, std::string>;
+TFolderTree FolderTree(const std::filesystem::path& folder) {
+  TFolderTree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    tree[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+  }
+  return tree;
+}
+
+// The message of an output transaction refused on a folder that another run holds.
+std::string LockMessage(const std::filesystem::path& folder) {
+  try {
+    const TOutputTransaction refused(folder);
+  } catch (const EOutputLocked& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << folder << " is not locked";
+  return {};
 }
 
 std::string Closing(const std::string& first) {
@@ -452,15 +480,81 @@ TEST(RunState, EachStateEnablesItsButtons) {
   }
 }
 
-TEST_F(WorkflowTest, RunWithoutDataWritesTheLogHeaderOnly) {
+// Without data files, RUN SIMULATION removes the earlier run's outputs by the three masks and
+// leaves a log of its header line only; other files, and no scratch folder, stay.
+TEST_F(WorkflowTest, RunWithoutDataReplacesTheOutputsByAHeaderOnlyLog) {
+  LoadExample();
+  Workflow.StartRun();
+  ASSERT_TRUE(Workflow.State.SimulationDone);
+  Workflow.ResetWorkflow();
+  WriteFile(Output() / "notes.txt", "a *.txt file");
+  WriteFile(Output() / "output.gnuplot", "plot");
+  WriteFile(Output() / "kept.csv", "kept");
+  TFolderTree expected;
+  for (const auto& [name, content] : FolderTree(Output())) {
+    if (name.ends_with(".zip") || name == "kept.csv") expected[name] = content;
+  }
+  ASSERT_EQ(expected.size(), 2u);  // the normal run's archive and kept.csv
+  expected["logfile.txt"] = std::string(LogHeaderLine) + "\r\n";
+  View.Messages.clear();
+
   Workflow.StartRun();
 
   EXPECT_EQ(View.Messages,
             std::vector<std::string>{
                 " The simulation can't proceed ......\r\nYou have to load datafiles before !!"});
-  EXPECT_EQ(testing::ReadLines(Output() / "logfile.txt"),
-            std::vector<std::string>{std::string(LogHeaderLine)});
+  EXPECT_EQ(FolderTree(Output()), expected);
+  EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed !");
   EXPECT_FALSE(View.Enabled("BitBtn3"));
+}
+
+// Another run's transaction in progress on the output folder: RUN SIMULATION without data
+// changes nothing there, shows the runs' own lock message, then what it shows unlocked.
+TEST_F(WorkflowTest, RunWithoutDataLeavesALockedFolderAsItIs) {
+  WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
+  WriteFile(Output() / "logfile.txt", "the earlier log");
+  const TOutputTransaction other(Output());
+  WriteFile(other.ScratchDirectory() / "logfile.txt", "the other run's log");
+  const TFolderTree before = FolderTree(Output());
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(FolderTree(Output()), before);
+  EXPECT_EQ(View.Messages,
+            (std::vector<std::string>{
+                "ORVANTE 2010: the simulation could not run\r\n" + LockMessage(Output()),
+                " The simulation can't proceed ......\r\nYou have to load datafiles before !!"}));
+  EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed !");
+}
+
+// A full disk while the header-only log is written: the earlier outputs stay as they were, no
+// half-written log stands in the folder, and the failure is shown.
+TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
+  const std::filesystem::path disk = Output();
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
+  WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
+  WriteFile(Output() / "logfile.txt", "the earlier log");
+  const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+  const TFolderTree before = FolderTree(Output());
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(FolderTree(Output()), before);
+  ASSERT_EQ(View.Messages.size(), 2u);
+  EXPECT_TRUE(
+      View.Messages[0].starts_with("ORVANTE 2010: the simulation could not run\r\n"
+                                   "Cannot write log file "))
+      << View.Messages[0];
+  EXPECT_EQ(View.Messages[1],
+            " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
 }
 
 TEST_F(WorkflowTest, CleanOutputDeletesTheThreeMasksOnlyWhenAnXlsFileIsThere) {
@@ -477,6 +571,43 @@ TEST_F(WorkflowTest, CleanOutputDeletesTheThreeMasksOnlyWhenAnXlsFileIsThere) {
   EXPECT_FALSE(std::filesystem::exists(Output() / "Element-1-Hydsed.Xls"));
   for (const std::string& name : outputs) EXPECT_FALSE(std::filesystem::exists(Output() / name));
   for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(Output() / name));
+}
+
+// The window's other changes of the output folder after a normal run (clean-up, archive,
+// reports), each while another run's transaction holds the folder: nothing changes, no
+// report writer is called, and the message names the action and gives the runs' lock message.
+TEST_F(WorkflowTest, ActionsOnALockedFolderChangeNothing) {
+  LoadExample();
+  Workflow.StartRun();
+  ASSERT_TRUE(Workflow.State.SimulationDone);
+  const TOutputTransaction other(Output());
+  WriteFile(other.ScratchDirectory() / "logfile.txt", "the other run's log");
+  const TFolderTree before = FolderTree(Output());
+  const struct {
+    const char* Name;
+    std::function<void()> Action;
+    std::string FirstLine;
+  } cases[] = {
+      {"clean-up", [&] { Workflow.CleanOutput(); },
+       "ORVANTE 2010: the earlier outputs were not removed"},
+      {"archive", [&] { Workflow.ArchiveOutputs(); },
+       "ORVANTE 2010: no archive of the outputs was made"},
+      {"reports",
+       [&] {
+         Workflow.GenerateReport([](const TSimulationOrvante2007&, const std::filesystem::path&,
+                                    std::chrono::system_clock::time_point) {
+           ADD_FAILURE() << "reports written into a folder another run holds";
+         });
+       },
+       "ORVANTE 2010: the report could not be generated"},
+  };
+  for (const auto& c : cases) {
+    View.Messages.clear();
+    c.Action();
+    EXPECT_EQ(FolderTree(Output()), before) << c.Name;
+    EXPECT_EQ(View.Messages, std::vector<std::string>{c.FirstLine + "\r\n" + LockMessage(Output())})
+        << c.Name;
+  }
 }
 
 TEST_F(WorkflowTest, GraphsAndReportsNeedARun) {
