@@ -85,14 +85,15 @@ class GuiTest : public ::testing::Test {
     Messages.clear();
   }
 
-  // A catchment of one rilled plane (element 3 of the example) at a 0.6 s time step: its one
-  // element computes for about half a second of processor time, long enough to act during it.
+  // A catchment of one rilled plane (element 3 of the example) at a 0.24 s time step (30,000
+  // steps): its one element computes for about 0.45 s of processor time, long enough to act
+  // during it.
   std::filesystem::path SlowCatchment() {
     std::ifstream in(Examples / "planes-only" / "catchment.txt");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     const std::filesystem::path file = Dir / "slow-catchment.txt";
-    std::ofstream(file) << lines[0] << "\n0 40 120 18 0.01 0 2 2 0 0\n"
+    std::ofstream(file) << lines[0] << "\n0 40 120 18 0.004 0 2 2 0 0\n"
                         << lines[2] << "\n"
                         << lines[5] << "\n";
     return file;
