@@ -183,6 +183,46 @@ void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
   }
 }
 
+// Writes the calibrated catchment (checked by reading it back), calibration-runs.csv,
+// calibration.json and the plot calibration.png into the output directory, with the outcome
+// and the fit on standard output. Raises EInOutError when a file cannot be written; false when
+// only the plot could not be drawn (the reason is on standard error).
+bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& settings,
+                  const TObservedSeries& observed, const TCalibrationResult& result,
+                  const std::string& catchmentText, const fs::path& catchmentOut,
+                  const std::string& stopped, bool quiet) {
+  const fs::path directory = options.Directory;
+  std::vector<const TElementColumn*> columns;
+  for (const TCalibrationParameter& parameter : settings.Parameters) {
+    columns.push_back(parameter.Column);
+  }
+  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
+  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
+  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
+  WriteWholeFile(directory / "calibration.json",
+                 ReportJson(options, settings, result, catchmentOut, stopped).dump(2) + "\n");
+
+  std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
+            << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+            << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size() << " runs in "
+            << FormatFixed(result.Seconds, 10, 1) << " s\n";
+  PrintComparison(std::cout, result.Comparison);
+  if (!quiet) {
+    std::cout << "wrote " << catchmentOut.string() << "\n"
+              << "wrote " << (directory / "calibration.json").string() << "\n"
+              << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+  }
+
+  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
+  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
+                                             result.Simulated, options.Gnuplot);
+  if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
+  if (failure.empty() && !quiet) {
+    std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
+  }
+  return failure.empty();
+}
+
 int Calibrate(const TCalibrateOptions& options, bool quiet) {
   LoadedInputs inputs;
   if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
@@ -236,37 +276,11 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
     return 1;
   }
 
-  std::vector<const TElementColumn*> columns;
-  for (const TCalibrationParameter& parameter : settings.Parameters) {
-    columns.push_back(parameter.Column);
-  }
-  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
-  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
-  WriteWholeFile(directory / "calibration.json",
-                 ReportJson(options, settings, result, catchmentOut, stopped).dump(2) + "\n");
-
-  std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
-            << "objective " << ObjectiveName(settings.Objective.Kind) << " "
-            << FormatGeneral(result.Final.Loss, 5) << " after " << result.Runs.size() << " runs in "
-            << FormatFixed(result.Seconds, 10, 1) << " s\n";
-  PrintComparison(std::cout, result.Comparison);
-  if (!quiet) {
-    std::cout << "wrote " << catchmentOut.string() << "\n"
-              << "wrote " << (directory / "calibration.json").string() << "\n"
-              << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
-  }
-
-  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
-                                             result.Simulated, options.Gnuplot);
-  if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
-  if (failure.empty() && !quiet) {
-    std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
-  }
+  const bool plotted = WriteOutputs(options, settings, observed, result, catchmentText,
+                                    catchmentOut, stopped, quiet);
   // A signal that came while the outputs were written let them be finished.
   if (StopSignal() != 0) return exit_status::Interrupted + StopSignal();
-  return failure.empty() ? exit_status::Success : exit_status::Anomaly;
+  return plotted ? exit_status::Success : exit_status::Anomaly;
 }
 
 }  // namespace

@@ -482,21 +482,23 @@ double RoundForFile(double value) {
   return ParseRealToken(FormatGeneral(value, FileDigits)).Value;
 }
 
-TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
-                             const TObservedSeries& observed, const TCalibrationSettings& settings,
-                             const TCalibrationProgress& progress) {
-  const auto started = std::chrono::steady_clock::now();
-  if (settings.Parameters.empty()) throw EOrvanteError("No parameter to calibrate");
-  if (settings.MaxRuns < 1) throw EOrvanteError("The calibration needs at least one run");
-  CheckObjective(observed, settings.Objective);
-  TSearch search(catchment, event, observed, settings, progress);
-  const std::size_t dimensions = settings.Parameters.size();
+namespace {
 
-  // 1. Global stage: the Halton design, every run on its own, on every thread; after a stop
-  // request no run starts and the runs it ended are left out.
-  const int designRuns = std::max(
-      1, std::min(settings.MaxRuns, std::max(static_cast<int>(dimensions) + 1,
-                                             static_cast<int>(DesignShare * settings.MaxRuns))));
+// Runs of the global stage for the settings: a share of the budget, at least one more than the
+// parameters, at most the budget.
+int DesignRunCount(const TCalibrationSettings& settings) {
+  const int dimensions = static_cast<int>(settings.Parameters.size());
+  return std::max(
+      1, std::min(settings.MaxRuns,
+                  std::max(dimensions + 1, static_cast<int>(DesignShare * settings.MaxRuns))));
+}
+
+// 1. Global stage: the Halton design of designRuns points, every run on its own, on every
+// thread. Returns the completed runs in design order; after a stop request no run starts and
+// the runs it ended are left out.
+std::vector<TCalibrationRun> DesignStage(TSearch& search, int designRuns) {
+  const TCalibrationSettings& settings = search.Settings();
+  const std::size_t dimensions = settings.Parameters.size();
   std::vector<std::optional<TCalibrationRun>> designed(designRuns);
   ParallelFor(designed.size(), settings.Threads, [&](std::size_t i) {
     if (search.StopRequested()) return;
@@ -509,12 +511,17 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
   for (std::optional<TCalibrationRun>& run : designed) {
     if (run) design.push_back(std::move(*run));
   }
+  return design;
+}
 
-  // 2. Local stage: BOBYQA from the best design points, the searches side by side (none
-  // after a stop: the design is then incomplete).
+// 2. Local stage: BOBYQA from the best design points with the runs left of the budget, the
+// searches side by side (none after a stop: the design is then incomplete). Returns the local
+// searches' runs, search by search.
+std::vector<TCalibrationRun> LocalStage(TSearch& search, const std::vector<TCalibrationRun>& design,
+                                        int localRuns) {
+  const TCalibrationSettings& settings = search.Settings();
   const std::vector<std::size_t> starts =
       search.Stopped() ? std::vector<std::size_t>{} : LocalStarts(design, settings);
-  const int localRuns = settings.MaxRuns - designRuns;
   const int searchCount = std::min<int>(LocalSearches, static_cast<int>(starts.size()));
   std::vector<TLocalSearch> locals;
   locals.reserve(LocalSearches);
@@ -524,31 +531,52 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
     const TCalibrationRun& start = design[starts[k]];
     if (budget > 0) locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
   });
+  std::vector<TCalibrationRun> runs;
+  for (const TLocalSearch& local : locals)
+    runs.insert(runs.end(), local.Runs.begin(), local.Runs.end());
+  return runs;
+}
 
-  TCalibrationResult result;
-  result.Runs = design;
-  for (const TLocalSearch& local : locals) {
-    result.Runs.insert(result.Runs.end(), local.Runs.begin(), local.Runs.end());
-  }
-
-  // 3. The best run in record order, run again as the file will hold it; after a stop, the
-  // best normal run itself (the same values, so the same fit).
-  std::optional<TEvaluation> chosen;
+// 3. The chosen run: the best run of the record (first lowest loss) run again as the file will
+// hold it, appended to runs as "final"; after a stop, the best normal run itself (the same
+// values, so the same fit). Empty when a stop left no normal run.
+std::optional<TEvaluation> FinalChoice(TSearch& search, std::vector<TCalibrationRun>& runs) {
   if (!search.StopRequested() && !search.Stopped()) {
     const auto best = std::min_element(
-        result.Runs.begin(), result.Runs.end(),
+        runs.begin(), runs.end(),
         [](const TCalibrationRun& a, const TCalibrationRun& b) { return a.Loss < b.Loss; });
     TEvaluation rerun;
     rerun.Run.Stage = "final";
     rerun.Run.Values = best->Values;
     rerun = search.RunValues(std::move(rerun));
     if (!rerun.Stopped) {
-      result.Runs.push_back(rerun.Run);
-      chosen = std::move(rerun);
+      runs.push_back(rerun.Run);
+      return rerun;
     }
   }
+  return search.TakeBestNormal();
+}
+
+}  // namespace
+
+TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
+                             const TObservedSeries& observed, const TCalibrationSettings& settings,
+                             const TCalibrationProgress& progress) {
+  const auto started = std::chrono::steady_clock::now();
+  if (settings.Parameters.empty()) throw EOrvanteError("No parameter to calibrate");
+  if (settings.MaxRuns < 1) throw EOrvanteError("The calibration needs at least one run");
+  CheckObjective(observed, settings.Objective);
+  TSearch search(catchment, event, observed, settings, progress);
+
+  const int designRuns = DesignRunCount(settings);
+  TCalibrationResult result;
+  result.Runs = DesignStage(search, designRuns);
+  const std::vector<TCalibrationRun> local =
+      LocalStage(search, result.Runs, settings.MaxRuns - designRuns);
+  result.Runs.insert(result.Runs.end(), local.begin(), local.end());
+
+  std::optional<TEvaluation> chosen = FinalChoice(search, result.Runs);
   result.Stopped = search.Stopped();
-  if (result.Stopped) chosen = search.TakeBestNormal();
   if (chosen) {
     result.Values = chosen->Run.Values;
     result.Catchment = WithValues(catchment, settings, TargetElements(catchment, settings.Elements),
