@@ -7,12 +7,16 @@
 //   - calibration.json: parameters, objective, every metric of the final fit, runs, time;
 //   - calibration-runs.csv: every run's values and objective;
 //   - calibration.png: observed against the simulated hydrograph of the calibrated values.
+// The files go through an output transaction (sim/output_transaction.h): DIR is locked from
+// before the search until they are committed as one set, which replaces only an earlier
+// calibration's files of these names (a run's outputs in DIR stay).
 // SIGINT or SIGTERM stops the search (the runs under way end at their next step) and the same
 // outputs are written for the best of the runs that completed, calibration.json naming the
 // signal; when none of them ended normally nothing is written.
 // Exit status 0 when all was written, 1 when the calibrated values end in an ANOMALY (nothing
-// written) or only the image could not be drawn, 2 for unusable arguments or input, 128 + the
-// signal number when stopped by a signal.
+// written) or only the image could not be drawn, 2 for unusable arguments or input, 3 when DIR
+// is locked by another run, unusable or full (nothing written), 128 + the signal number when
+// stopped by a signal.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,6 +31,7 @@
 #include "cli/input_loading.h"
 #include "cli/stop_signals.h"
 #include "data/readers.h"
+#include "sim/output_transaction.h"
 #include "spreadsheet.h"
 #include "studies/calibration.h"
 #include "studies/parallel.h"
@@ -40,6 +45,10 @@ namespace fs = std::filesystem;
 
 // Above the program's exit statuses in `orvante calibrate --help`.
 constexpr const char* StoppedHelp =
+    "The outputs replace an earlier calibration's files in DIR as one set, never mixed with "
+    "them (other files, a run's outputs among them, stay). DIR is locked from the start of the "
+    "search until the outputs are written: while another run, calibration, comparison or "
+    "ensemble holds it, a calibration into it is refused at once with exit status 3.\n"
     "Stopped by SIGINT (Ctrl-C) or SIGTERM, a calibration ends its runs at their next step and "
     "writes its outputs for the best of the runs that completed (calibration.json: \"stopped\": "
     "\"SIGINT\"), or nothing when none of them ended normally (the earlier outputs stay as they "
@@ -163,7 +172,8 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
           {"calibrated_catchment", catchmentOut.string()}};
 }
 
-// Reads the written catchment back and checks that it holds the calibrated values.
+// Reads the written catchment back and checks that it holds the calibrated values; raises
+// EOrvanteError when it does not.
 void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
                            const TCalibrationSettings& settings) {
   auto written = std::make_unique<TCatchment>();
@@ -176,31 +186,40 @@ void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
     }
   }
   if (!same) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    throw EInOutError("the calibrated catchment " + path.string() +
-                      " does not read back with the calibrated values; not written");
+    throw EOrvanteError("the calibrated catchment " + path.filename().string() +
+                        " does not read back with the calibrated values; nothing written");
   }
 }
 
+// The files a calibration writes besides the calibrated catchment: the only files of the
+// output folder that a calibration's commit replaces, with the catchment's name.
+constexpr const char* RunsFile = "calibration-runs.csv";
+constexpr const char* ReportFile = "calibration.json";
+constexpr const char* PlotFile = "calibration.png";
+constexpr const char* PlotScriptFile = "calibration.gnuplot";
+
 // Writes the calibrated catchment (checked by reading it back), calibration-runs.csv,
-// calibration.json and the plot calibration.png into the output directory, with the outcome
-// and the fit on standard output. Raises EInOutError when a file cannot be written; false when
-// only the plot could not be drawn (the reason is on standard error).
+// calibration.json and the plot calibration.png into the output's scratch folder, with the
+// outcome and the fit on standard output; catchmentName is the catchment's file name. Raises
+// EOutputError when a file cannot be written; false when only the plot could not be drawn
+// (the reason is on standard error).
 bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& settings,
                   const TObservedSeries& observed, const TCalibrationResult& result,
-                  const std::string& catchmentText, const fs::path& catchmentOut,
-                  const std::string& stopped, bool quiet) {
-  const fs::path directory = options.Directory;
+                  const std::string& catchmentText, const TOutputTransaction& output,
+                  const fs::path& catchmentName, const std::string& stopped, bool quiet) {
+  const fs::path scratch = output.ScratchDirectory();
+  const fs::path directory = output.OutputDirectory();
   std::vector<const TElementColumn*> columns;
   for (const TCalibrationParameter& parameter : settings.Parameters) {
     columns.push_back(parameter.Column);
   }
-  WriteWholeFile(catchmentOut, ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-  CheckWrittenCatchment(catchmentOut, *result.Catchment, settings);
-  WriteWholeFile(directory / "calibration-runs.csv", RunsCsv(settings, result));
-  WriteWholeFile(directory / "calibration.json",
-                 ReportJson(options, settings, result, catchmentOut, stopped).dump(2) + "\n");
+  WriteWholeFile(scratch / catchmentName,
+                 ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
+  CheckWrittenCatchment(scratch / catchmentName, *result.Catchment, settings);
+  WriteWholeFile(scratch / RunsFile, RunsCsv(settings, result));
+  WriteWholeFile(
+      scratch / ReportFile,
+      ReportJson(options, settings, result, directory / catchmentName, stopped).dump(2) + "\n");
 
   std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
             << "objective " << ObjectiveName(settings.Objective.Kind) << " "
@@ -208,40 +227,27 @@ bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& 
             << FormatFixed(result.Seconds, 10, 1) << " s\n";
   PrintComparison(std::cout, result.Comparison);
   if (!quiet) {
-    std::cout << "wrote " << catchmentOut.string() << "\n"
-              << "wrote " << (directory / "calibration.json").string() << "\n"
-              << "wrote " << (directory / "calibration-runs.csv").string() << "\n";
+    std::cout << "wrote " << (directory / catchmentName).string() << "\n"
+              << "wrote " << (directory / ReportFile).string() << "\n"
+              << "wrote " << (directory / RunsFile).string() << "\n";
   }
 
   const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-  const std::string failure = PlotComparison(directory / "calibration.png", title, observed,
-                                             result.Simulated, options.Gnuplot);
+  const std::string failure =
+      PlotComparison(scratch / PlotFile, title, observed, result.Simulated, options.Gnuplot);
   if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
-  if (failure.empty() && !quiet) {
-    std::cout << "wrote " << (directory / "calibration.png").string() << "\n";
-  }
+  if (failure.empty() && !quiet) std::cout << "wrote " << (directory / PlotFile).string() << "\n";
   return failure.empty();
 }
 
-int Calibrate(const TCalibrateOptions& options, bool quiet) {
-  LoadedInputs inputs;
-  if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) return 2;
-  const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
-  const TCalibrationSettings settings = Settings(options, observed);
-
-  const fs::path directory = options.Directory;
-  const fs::path input = options.CatchmentPath;
-  const fs::path catchmentOut = directory / (IsSpreadsheet(input) ? input.stem().string() + ".txt"
-                                                                  : input.filename().string());
-  fs::create_directories(directory);
-  if (fs::exists(catchmentOut) && fs::equivalent(catchmentOut, input)) {
-    std::cerr << "orvante calibrate: the calibrated catchment would overwrite the input "
-              << input.string() << ": choose another -o directory\n";
-    return 2;
-  }
-  const std::string catchmentText = CatchmentText(input);
-
-  // From here until the outputs are written, SIGINT and SIGTERM stop the search instead of
+// Searches, then writes the outputs into the output transaction's scratch folder and commits
+// them as one set (nothing when no run ended normally or the best values end in an ANOMALY).
+// Returns the exit status.
+int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
+                   const TObservedSeries& observed, const TCalibrationSettings& settings,
+                   const std::string& catchmentText, TOutputTransaction& output,
+                   const fs::path& catchmentName, bool quiet) {
+  // From here until the outputs are committed, SIGINT and SIGTERM stop the search instead of
   // ending the program.
   const TStopSignals signals;
   if (!quiet) {
@@ -265,7 +271,7 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
               << " of at most " << settings.MaxRuns << " runs";
     if (!result.Final.Normal) {
       std::cerr << "; no run ended normally: nothing written, the earlier outputs in "
-                << directory.string() << " are as they were\n";
+                << options.Directory << " are as they were\n";
       return exit_status::Interrupted + StopSignal();
     }
     std::cerr << "; writing the best values of the completed runs (no final run)\n";
@@ -273,14 +279,53 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
     std::cerr << "orvante calibrate: the run of the best values ended in an ANOMALY; nothing "
                  "written\n";
     for (const std::string& line : result.ErrorLines) std::cerr << "  " << line << "\n";
-    return 1;
+    return exit_status::Anomaly;
   }
 
-  const bool plotted = WriteOutputs(options, settings, observed, result, catchmentText,
-                                    catchmentOut, stopped, quiet);
+  bool plotted = false;
+  try {
+    plotted = WriteOutputs(options, settings, observed, result, catchmentText, output,
+                           catchmentName, stopped, quiet);
+  } catch (const EOutputError& error) {
+    std::cerr << "orvante calibrate: " << error.what() << "; nothing written, the earlier "
+              << "outputs in " << options.Directory << " are as they were\n";
+    return exit_status::OutputFolder;
+  }
+  output.Commit();
   // A signal that came while the outputs were written let them be finished.
   if (StopSignal() != 0) return exit_status::Interrupted + StopSignal();
   return plotted ? exit_status::Success : exit_status::Anomaly;
+}
+
+int Calibrate(const TCalibrateOptions& options, bool quiet) {
+  LoadedInputs inputs;
+  if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) {
+    return exit_status::UnusableInput;
+  }
+  const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
+  const TCalibrationSettings settings = Settings(options, observed);
+
+  const fs::path directory = options.Directory;
+  const fs::path input = options.CatchmentPath;
+  const fs::path catchmentName =
+      IsSpreadsheet(input) ? input.stem().string() + ".txt" : input.filename().string();
+  std::error_code ignored;
+  if (fs::equivalent(directory / catchmentName, input, ignored)) {
+    std::cerr << "orvante calibrate: the calibrated catchment would overwrite the input "
+              << input.string() << ": choose another -o directory\n";
+    return exit_status::UnusableInput;
+  }
+  const std::string catchmentText = CatchmentText(input);
+
+  // The output folder is held from before the search until the outputs are committed:
+  // another calibration, run or comparison into it is refused meanwhile (EOutputLocked).
+  // The commit replaces only a calibration's own files.
+  const std::vector<std::string> ownFiles = {catchmentName.string(), RunsFile, ReportFile, PlotFile,
+                                             PlotScriptFile};
+  TOutputTransaction output(
+      directory, [ownFiles](const fs::path& folder) { RemoveOutputsNamed(folder, ownFiles); });
+  return SearchAndWrite(options, inputs, observed, settings, catchmentText, output, catchmentName,
+                        quiet);
 }
 
 }  // namespace
@@ -324,6 +369,9 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
   command->callback([&status, command] {
     try {
       status = Calibrate(options, Quiet(*command));
+    } catch (const EOutputError& error) {  // the output folder: locked, unusable or full
+      std::cerr << "orvante calibrate: " << error.what() << "\n";
+      status = exit_status::OutputFolder;
     } catch (const std::exception& error) {
       std::cerr << "orvante calibrate: " << error.what() << "\n";
       status = 2;

@@ -3,17 +3,23 @@
 // with observed series, interpolating the simulated values to the observed times. Prints the
 // goodness of fit, writes it as comparison-element-N.json and draws comparison-element-N.png
 // (observed points against simulated lines, with gnuplot) into OUTPUT_DIR or the -o
-// directory. Exit status 0 when everything was written, 1 when only the image could not be
-// drawn, 2 for unusable arguments or input.
+// directory. The run's folder is locked while it is read and the comparison's files are
+// committed as one set through an output transaction (sim/output_transaction.h), replacing
+// only the earlier comparison of the same element. Exit status 0 when everything was
+// written, 1 when only the image could not be drawn, 2 for unusable arguments or input, 3
+// when a folder is locked by a run, unusable or full (nothing written).
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
+#include "sim/output_transaction.h"
 #include "studies/hydrograph_text.h"
 #include "studies/metrics.h"
 #include "studies/observed.h"
@@ -62,18 +68,29 @@ int OutletElement(const fs::path& outputDir) {
   return element;
 }
 
-int Compare(const TCompareOptions& options, bool quiet) {
+// The files a comparison of element writes: the only files of its folder that its commit
+// replaces.
+std::vector<std::string> ComparisonFiles(int element) {
+  const std::string stem = "comparison-element-" + std::to_string(element);
+  return {stem + ".json", stem + ".png", stem + ".gnuplot"};
+}
+
+// Compares the run in options.OutputDir and writes the comparison into output's scratch folder;
+// the caller holds the run's folder. Returns the exit status; *element is the compared element
+// (0 when none could be told).
+int CompareInto(const TCompareOptions& options, const TOutputTransaction& output, int& element,
+                bool quiet) {
   const fs::path outputDir = options.OutputDir;
-  const int element = options.Element > 0 ? options.Element : OutletElement(outputDir);
+  element = options.Element > 0 ? options.Element : OutletElement(outputDir);
   if (element <= 0) {
     std::cerr << "orvante compare: cannot tell the outlet of " << outputDir.string()
               << " (no log naming the elements): give --element N\n";
-    return 2;
+    return exit_status::UnusableInput;
   }
   const fs::path hydrograph = outputDir / ("element-" + std::to_string(element) + "-hydsed.xls");
   if (!fs::is_regular_file(hydrograph)) {
     std::cerr << "orvante compare: no hydrograph file " << hydrograph.string() << "\n";
-    return 2;
+    return exit_status::UnusableInput;
   }
   const TSimulatedSeries simulated = ParseHydrographText(ReadText(hydrograph), hydrograph.string());
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
@@ -83,27 +100,47 @@ int Compare(const TCompareOptions& options, bool quiet) {
             << options.ObservedPath << "\n";
   PrintComparison(std::cout, comparison);
 
-  const fs::path directory = options.Directory.empty() ? outputDir : fs::path(options.Directory);
-  fs::create_directories(directory);
-  const std::string stem = "comparison-element-" + std::to_string(element);
+  const std::vector<std::string> names = ComparisonFiles(element);
   nlohmann::json json = ComparisonJson(comparison);
   json["element"] = element;
   json["simulated_file"] = hydrograph.string();
   json["observed_file"] = options.ObservedPath;
   json["step_seconds"] = simulated.StepSeconds;
-  WriteWholeFile(directory / (stem + ".json"), json.dump(2) + "\n");
-  if (!quiet) std::cout << "wrote " << (directory / (stem + ".json")).string() << "\n";
+  WriteWholeFile(output.ScratchDirectory() / names[0], json.dump(2) + "\n");
+  if (!quiet) std::cout << "wrote " << (output.OutputDirectory() / names[0]).string() << "\n";
 
   const std::string title = "Element " + std::to_string(element) + ": " +
                             fs::path(options.ObservedPath).filename().string();
-  const std::string failure =
-      PlotComparison(directory / (stem + ".png"), title, observed, simulated, options.Gnuplot);
+  const std::string failure = PlotComparison(output.ScratchDirectory() / names[1], title, observed,
+                                             simulated, options.Gnuplot);
   if (!failure.empty()) {
     std::cerr << "orvante compare: " << failure << "\n";
-    return 1;
+    return exit_status::Anomaly;
   }
-  if (!quiet) std::cout << "wrote " << (directory / (stem + ".png")).string() << "\n";
-  return 0;
+  if (!quiet) std::cout << "wrote " << (output.OutputDirectory() / names[1]).string() << "\n";
+  return exit_status::Success;
+}
+
+int Compare(const TCompareOptions& options, bool quiet) {
+  const fs::path outputDir = options.OutputDir;
+  if (!fs::is_directory(outputDir)) {
+    std::cerr << "orvante compare: no output folder " << outputDir.string() << "\n";
+    return exit_status::UnusableInput;
+  }
+  // The run's folder is held while its files are read (no run can commit into it meanwhile;
+  // one that holds it refuses the comparison), and the comparison's folder until its files
+  // are committed as one set, replacing only the earlier comparison of the same element.
+  const fs::path directory = options.Directory.empty() ? outputDir : fs::path(options.Directory);
+  std::error_code different;
+  std::optional<TOutputFolderReading> reading;
+  if (!fs::equivalent(directory, outputDir, different)) reading.emplace(outputDir);
+  int element = 0;
+  TOutputTransaction output(directory, [&element](const fs::path& folder) {
+    RemoveOutputsNamed(folder, ComparisonFiles(element));
+  });
+  const int status = CompareInto(options, output, element, quiet);
+  if (status == exit_status::Success || status == exit_status::Anomaly) output.Commit();
+  return status;
 }
 
 }  // namespace
@@ -126,9 +163,18 @@ void AddCompareCommand(CLI::App& app, int& status) {
   command->add_option("-o,--output", options.Directory,
                       "directory of comparison-element-N.json and .png (default OUTPUT_DIR)");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->footer(
+      "The run's folder is locked while it is read, the comparison's folder until its files are "
+      "written: while a run (or a calibration, an ensemble) holds either, the comparison is "
+      "refused at once with exit status 3. comparison-element-N.json, .png and .gnuplot replace "
+      "the earlier comparison of element N as one set; other files stay.\n" +
+      command->get_footer());
   command->callback([&status, command] {
     try {
       status = Compare(options, Quiet(*command));
+    } catch (const EOutputError& error) {  // a folder locked by a run, unusable or full
+      std::cerr << "orvante compare: " << error.what() << "\n";
+      status = exit_status::OutputFolder;
     } catch (const std::exception& error) {
       std::cerr << "orvante compare: " << error.what() << "\n";
       status = 2;

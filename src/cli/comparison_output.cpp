@@ -3,11 +3,11 @@
 
 #include <unistd.h>
 
-#include <fstream>
-
 #include "app/file_operations.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "reports/report_files.h"
+#include "sim/output_transaction.h"
 
 namespace orvante::cli {
 
@@ -163,23 +163,10 @@ nlohmann::json ComparisonJson(const TComparison& comparison) {
 }
 
 void WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path scratch =
-      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()));
-  {
-    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(scratch, ignored);
-      throw EInOutError("cannot write " + path.string());
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(scratch, path, error);
-  if (error) {
-    std::filesystem::remove(scratch, error);
-    throw EInOutError("cannot write " + path.string());
+  try {
+    WriteFileReplacing(path, text);
+  } catch (const EInOutError& error) {
+    throw EOutputError(error.what());
   }
 }
 

@@ -1,6 +1,7 @@
 // Outputs of `orvante compare` and `orvante calibrate`: the fit as a table on a stream and
-// as JSON, the PNG of observed against simulated drawn by gnuplot, and files written whole
-// (a scratch file renamed into place, so that no output is ever half written).
+// as JSON, the PNG of observed against simulated drawn by gnuplot. Both commands write their
+// files into an output transaction's scratch folder (sim/output_transaction.h) and commit
+// them as one set.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +20,8 @@ void PrintComparison(std::ostream& out, const TComparison& comparison);
 // The comparison as JSON: one object per series and the totals; an undefined value is null.
 nlohmann::json ComparisonJson(const TComparison& comparison);
 
-// Writes text to path through a scratch file in the same directory; raises EInOutError.
+// Writes text to path whole (WriteFileReplacing); raises EOutputError naming the file and the
+// cause (a full disk, say), which the commands report with the output folder's exit status.
 void WriteWholeFile(const std::filesystem::path& path, const std::string& text);
 
 // Draws the observed series (points) and the simulated ones (lines) into png with gnuplot:

@@ -1,12 +1,16 @@
 // orvante plot OUTPUT_DIR ELEMENT: draws a graph of the hydrograph file
 // OUTPUT_DIR/element-ELEMENT-hydsed.xls of a finished run as a PNG image (1024 x 768) with
 // gnuplot, through the same script as the desktop program's graph window (the script stays in
-// OUTPUT_DIR as output.gnuplot). Exit status 0 when the image was written, 2 otherwise.
+// OUTPUT_DIR as output.gnuplot). OUTPUT_DIR is locked while it is read and written, so a run
+// committing into it refuses the plot (and is refused while the plot lasts). Exit status 0
+// when the image was written, 3 when OUTPUT_DIR is locked by a run, 2 otherwise.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/gnuplot_script.h"
 #include "cli/commands.h"
+#include "sim/output_transaction.h"
 
 namespace orvante::cli {
 
@@ -30,6 +34,10 @@ bool Plot(const TPlotOptions& options) {
   namespace fs = std::filesystem;
   const fs::path outputDir = fs::absolute(options.OutputDir);
   const std::string dataFile = "element-" + std::to_string(options.Element) + "-hydsed.xls";
+  // Held until the image is in place (EOutputLocked while a run holds the folder); the plot
+  // writes straight into the folder, so its scratch folder stays empty.
+  std::optional<TOutputTransaction> held;
+  if (fs::is_directory(outputDir)) held.emplace(outputDir, KeepEarlierOutputs);
   if (!fs::is_regular_file(outputDir / dataFile)) {
     std::cerr << "orvante plot: no hydrograph file " << (outputDir / dataFile).string() << "\n";
     return false;
@@ -89,9 +97,16 @@ void AddPlotCommand(CLI::App& app, int& status) {
   command->add_option("--rainfall", options.RainfallName,
                       "rainfall file whose name the graph's label shows");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->footer(
+      "OUTPUT_DIR is locked while the plot reads and writes it: while a run holds it, the plot "
+      "is refused at once with exit status 3.\n" +
+      command->get_footer());
   command->callback([&status] {
     try {
-      status = Plot(options) ? 0 : 2;
+      status = Plot(options) ? exit_status::Success : exit_status::UnusableInput;
+    } catch (const EOutputError& error) {
+      std::cerr << "orvante plot: " << error.what() << "\n";
+      status = exit_status::OutputFolder;
     } catch (const std::exception& error) {
       std::cerr << "orvante plot: " << error.what() << "\n";
       status = 2;

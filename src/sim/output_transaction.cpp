@@ -65,7 +65,37 @@ void RemoveAbandonedScratchFolders(const fs::path& outputDir) {
   }
 }
 
+// Opens folder and takes its lock: LOCK_EX for a transaction, LOCK_SH for a reader; never
+// waits. Returns the descriptor that holds the lock (closing it releases the lock). Raises
+// EOutputLocked when a transaction (or, for LOCK_EX, a reader) holds it, EOutputError when
+// the folder cannot be opened or locked.
+int LockOutputFolder(const fs::path& folder, int mode) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    throw EOutputError(std::string(mode == LOCK_EX ? "cannot write into" : "cannot read") +
+                       " the output folder " + folder.string() + ": " + Cause());
+  }
+  if (::flock(fd, mode | LOCK_NB) != 0) {
+    const bool locked = errno == EWOULDBLOCK;
+    const std::string cause = Cause();
+    ::close(fd);
+    if (locked) {
+      throw EOutputLocked("another run is writing into the output folder " + folder.string() +
+                          "; wait for it to end or choose another folder");
+    }
+    throw EOutputError("cannot lock the output folder " + folder.string() + ": " + cause);
+  }
+  return fd;
+}
+
 }  // namespace
+
+void RemoveOutputsNamed(const fs::path& outputDir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (fs::is_regular_file(outputDir / name, error)) fs::remove(outputDir / name, error);
+  }
+}
 
 void RemoveRunOutputs(const fs::path& outputDir) {
   std::error_code error;
@@ -106,22 +136,7 @@ TOutputTransaction::TOutputTransaction(const fs::path& outputDir,
   if (!fs::is_directory(outputDir_, error)) {
     throw EOutputError("the output folder " + outputDir_.string() + " is not a folder");
   }
-  lockFd_ = ::open(outputDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lockFd_ < 0) {
-    throw EOutputError("cannot write into the output folder " + outputDir_.string() + ": " +
-                       Cause());
-  }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    const bool locked = errno == EWOULDBLOCK;
-    const std::string cause = Cause();
-    ::close(lockFd_);
-    lockFd_ = -1;
-    if (locked) {
-      throw EOutputLocked("another run is writing into the output folder " + outputDir_.string() +
-                          "; wait for it to end or choose another folder");
-    }
-    throw EOutputError("cannot lock the output folder " + outputDir_.string() + ": " + cause);
-  }
+  lockFd_ = LockOutputFolder(outputDir_, LOCK_EX);
   RemoveAbandonedScratchFolders(outputDir_);
   std::string pattern = (outputDir_ / ScratchPattern).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -179,6 +194,13 @@ void TOutputTransaction::CommitAsFolder(const fs::path& folderName) {
     throw EOutputError("cannot keep the run's files in " + target.string() + ": " + Cause());
   }
   scratch_.clear();
+}
+
+TOutputFolderReading::TOutputFolderReading(const fs::path& folder)
+    : lockFd_(LockOutputFolder(folder, LOCK_SH)) {}
+
+TOutputFolderReading::~TOutputFolderReading() {
+  ::close(lockFd_);  // releases the lock
 }
 
 }  // namespace orvante

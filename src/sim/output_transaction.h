@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -52,6 +53,12 @@ void RemoveRunOutputs(const std::filesystem::path& outputDir);
 // The removal of a commit that only adds files (an archive): nothing is removed.
 void KeepEarlierOutputs(const std::filesystem::path& outputDir);
 
+// The removal of a command whose outputs have fixed names (orvante calibrate, compare,
+// ensemble): each of names that is a regular file in outputDir (a file that cannot be removed
+// is left; the new file of its name replaces it). Other files, a run's among them, stay.
+void RemoveOutputsNamed(const std::filesystem::path& outputDir,
+                        const std::vector<std::string>& names);
+
 class TOutputTransaction {
  public:
   // Creates outputDir when missing, locks it, removes the scratch folders of transactions
@@ -84,6 +91,21 @@ class TOutputTransaction {
   std::filesystem::path outputDir_;
   std::filesystem::path scratch_;  // empty once committed
   TEarlierOutputRemoval removeEarlier_;
+  int lockFd_ = -1;
+};
+
+// A shared hold on an output folder's lock, for a command that only reads a run's outputs from
+// it (orvante compare with its own -o folder): while it lives, no transaction can start on the
+// folder (a run into it refuses at once), other readers can. Raises EOutputLocked when a
+// transaction holds the folder, EOutputError when the folder cannot be opened.
+class TOutputFolderReading {
+ public:
+  explicit TOutputFolderReading(const std::filesystem::path& folder);
+  ~TOutputFolderReading();
+  TOutputFolderReading(const TOutputFolderReading&) = delete;
+  TOutputFolderReading& operator=(const TOutputFolderReading&) = delete;
+
+ private:
   int lockFd_ = -1;
 };
 

@@ -1,21 +1,25 @@
 // orvante compare and orvante calibrate as a user runs them: the printed and written fit of
 // a hand-made hydrograph file, the message for a faulty observed file, a calibration whose
-// catchment file differs from the input only in the calibrated value, and calibrations
-// stopped by a signal.
+// catchment file differs from the input only in the calibrated value, calibrations stopped by
+// a signal, and the output folders of these commands and of ensemble and plot: refused while a
+// run holds them, their files committed as one set beside a run's outputs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "sim/output_transaction.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
@@ -24,6 +28,7 @@ extern char** environ;
 namespace orvante {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::RunCli;
 using testing::TempDir;
@@ -231,6 +236,164 @@ TEST(CalibrateCommand, ASignalStopsTheCalibrationWithTheBestCompletedRun) {
     EXPECT_NE(ReadFile(dir / "stdout").find("Calibrated  SatConductivity="), std::string::npos);
     std::filesystem::remove_all(out);
   }
+}
+
+// Every file and folder under folder (scratch folders included) with its content.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    entries[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "(folder)" : ReadFile(entry.path());
+  }
+  return entries;
+}
+
+// The arguments of a calibration of the synthetic plane in dir into out (12 runs).
+std::vector<std::string> CalibrateArguments(const TempDir& dir, const fs::path& out) {
+  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
+  std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
+  std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
+  return {"calibrate",
+          (dir / "plane.txt").string(),
+          (dir / "rain.txt").string(),
+          (dir / "obs.csv").string(),
+          "--param",
+          "SatConductivity:1:60",
+          "--objective",
+          "volume",
+          "--max-runs",
+          "12",
+          "-o",
+          out.string()};
+}
+
+// While a run holds a folder (its transaction under way, a file in its scratch folder), every
+// command that reads or writes the folder is refused at once with the run's lock message and
+// exit status 3, and leaves it byte for byte as it was.
+TEST(StudyOutputFolders, ACommandIntoAFolderARunHoldsIsRefusedAndChangesNothing) {
+  TempDir dir;
+  const fs::path held = dir / "held";
+  WriteRun(held);
+  std::ofstream(held / "calibration.json") << "an earlier calibration";
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Arguments;
+  };
+  const TCase cases[] = {
+      {"calibrate", CalibrateArguments(dir, held)},
+      {"compare into the run's folder", {"compare", held.string(), (dir / "obs.csv").string()}},
+      {"compare of the held run into another folder",
+       {"compare", held.string(), (dir / "obs.csv").string(), "-o", (dir / "other").string()}},
+      {"plot", {"plot", held.string(), "1", "--png", (dir / "plot.png").string()}},
+  };
+  TOutputTransaction run(held);
+  std::ofstream(run.ScratchDirectory() / "logfile.txt") << "the run under way";
+  const auto before = Snapshot(held);
+  for (const TCase& c : cases) {
+    const auto result = RunCli(c.Arguments);
+    EXPECT_EQ(result.Status, 3) << c.What << "\n" << result.Err;
+    EXPECT_NE(result.Err.find("another run is writing into the output folder " + held.string()),
+              std::string::npos)
+        << c.What << "\n"
+        << result.Err;
+    EXPECT_EQ(Snapshot(held), before) << c.What;
+  }
+  EXPECT_FALSE(fs::exists(dir / "other"));
+  EXPECT_FALSE(fs::exists(dir / "plot.png"));
+}
+
+// No scratch folder in folder.
+bool NoScratchFolder(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(ScratchFolderPrefix)) return false;
+  }
+  return true;
+}
+
+// A calibration and a comparison into a folder with a run's outputs and their own earlier files:
+// the run's files stay byte for byte, the command's earlier files are replaced as a set (the
+// earlier image goes although no new one could be drawn), another element's comparison stays.
+TEST(StudyOutputFolders, CalibrateAndCompareReplaceOnlyTheirOwnFilesBesideARun) {
+  TempDir dir;
+  const fs::path out = dir / "out";
+  WriteRun(out);
+  const std::map<std::string, std::string> earlier = {
+      {"plane.txt", "an earlier calibrated catchment"},
+      {"calibration.json", "{}"},
+      {"calibration-runs.csv", "earlier"},
+      {"calibration.png", "an earlier image"},
+      {"calibration.gnuplot", "earlier"},
+      {"comparison-element-1.json", "{}"},
+      {"comparison-element-1.png", "an earlier image"},
+      {"comparison-element-1.gnuplot", "earlier"},
+      {"comparison-element-2.json", "another element's comparison"}};
+  for (const auto& [name, text] : earlier) std::ofstream(out / name) << text;
+  const auto run = Snapshot(out);
+
+  auto calibrate = CalibrateArguments(dir, out);
+  calibrate.insert(calibrate.end(), {"--gnuplot", "/nonexistent/gnuplot"});
+  const auto calibrated = RunCli(calibrate);
+  EXPECT_EQ(calibrated.Status, 1) << calibrated.Err;  // all but the image written
+  const auto compared = RunCli(
+      {"compare", out.string(), (dir / "obs.csv").string(), "--gnuplot", "/nonexistent/gnuplot"});
+  EXPECT_EQ(compared.Status, 1) << compared.Err;
+
+  const auto after = Snapshot(out);
+  for (const char* name : {"logfile.txt", "element-1-hydsed.xls", "comparison-element-2.json"}) {
+    EXPECT_EQ(after.at(name), run.at(name)) << name;
+  }
+  for (const char* name : {"calibration.png", "comparison-element-1.png"}) {
+    EXPECT_FALSE(after.count(name)) << name;
+  }
+  for (const char* name :
+       {"plane.txt", "calibration.json", "calibration-runs.csv", "calibration.gnuplot",
+        "comparison-element-1.json", "comparison-element-1.gnuplot"}) {
+    EXPECT_NE(after.at(name), earlier.at(name)) << name;
+  }
+  EXPECT_EQ(nlohmann::json::parse(after.at("calibration.json"))["runs"], 13);
+  EXPECT_EQ(nlohmann::json::parse(after.at("comparison-element-1.json"))["element"], 1);
+  EXPECT_EQ(after.size(), run.size() - 2);
+  EXPECT_TRUE(NoScratchFolder(out));
+}
+
+// Calibrations that cannot commit leave the earlier outputs as they were and no scratch folder:
+// a name the calibrated catchment needs taken by a folder, and a full disk (a small tmpfs, filled
+// up; needs root).
+TEST(StudyOutputFolders, ACalibrationThatCannotWriteLeavesTheEarlierOutputs) {
+  TempDir dir;
+  const fs::path out = dir / "out";
+  fs::create_directories(out / "plane.txt");
+  std::ofstream(out / "calibration.json") << "an earlier calibration";
+  auto before = Snapshot(out);
+  const auto taken = RunCli(CalibrateArguments(dir, out));
+  EXPECT_EQ(taken.Status, 3) << taken.Err;
+  EXPECT_NE(taken.Err.find("the name is taken by something that is not a file"), std::string::npos)
+      << taken.Err;
+  EXPECT_EQ(Snapshot(out), before);
+
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const fs::path full = disk / "out";
+  fs::create_directories(full);
+  std::ofstream(full / "calibration.json") << "an earlier calibration";
+  {
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  before = Snapshot(full);
+  const auto result = RunCli(CalibrateArguments(dir, full));
+  const auto after = Snapshot(full);
+  ::umount(disk.c_str());
+  EXPECT_EQ(result.Status, 3) << result.Err;
+  EXPECT_NE(result.Err.find("No space left on device"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("the earlier outputs in " + full.string() + " are as they were"),
+            std::string::npos)
+      << result.Err;
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
