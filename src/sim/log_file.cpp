@@ -24,6 +24,7 @@ void TLogFile::LogLine(std::string_view text) {
   if (!open_) throw EInOutError("Log file " + path_.string() + " is closed");
   lines_.emplace_back(text);
   if (path_.empty()) return;
+  errno = 0;
   stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
   stream_.write("\r\n", 2);
   Check("write");
@@ -31,6 +32,7 @@ void TLogFile::LogLine(std::string_view text) {
 
 void TLogFile::Flush() {
   if (!stream_.is_open()) return;
+  errno = 0;
   stream_.flush();
   Check("write");
 }
@@ -38,6 +40,7 @@ void TLogFile::Flush() {
 void TLogFile::Close() {
   open_ = false;
   if (!stream_.is_open()) return;
+  errno = 0;
   stream_.flush();
   Check("write");
   stream_.close();
@@ -45,8 +48,12 @@ void TLogFile::Close() {
 
 void TLogFile::Check(const char* action) {
   if (!stream_) {
+    // The system's reason (a full disk) when the failed call left one; errno was cleared
+    // before it.
+    const int error = errno;
     stream_.clear();
-    throw EInOutError(std::string("Cannot ") + action + " log file " + path_.string());
+    throw EInOutError(std::string("Cannot ") + action + " log file " + path_.string() +
+                      (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
   }
 }
 

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -552,6 +554,8 @@ TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
   EXPECT_TRUE(
       View.Messages[0].starts_with("ORVANTE 2010: the simulation could not run\r\n"
                                    "Cannot write log file "))
+      << View.Messages[0];
+  EXPECT_TRUE(View.Messages[0].ends_with(std::string(": ") + std::strerror(ENOSPC)))
       << View.Messages[0];
   EXPECT_EQ(View.Messages[1],
             " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
