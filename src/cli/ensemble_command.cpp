@@ -4,17 +4,23 @@
 // and writes runs.csv, bands.csv, sensitivity.csv, ensemble.json and bands.png in DIR. The
 // outputs depend only on the inputs, the design, N and S, never on P or the threads.
 //
-// Every completed member goes to DIR/ensemble.journal at once; SIGINT or SIGTERM stops the
-// members at their next step, runs.csv and ensemble.json then report the completed ones, and
-// --resume continues the ensemble from the journal. Exit status 0 for a complete ensemble (its
-// anomalies counted in the outputs), 1 when no member ended normally or an output could not be
-// written, 2 for unusable arguments or input, 128 + the signal number when interrupted.
+// Rank 0 holds DIR's lock (sim/output_transaction.h) for the ensemble's whole life, so no run,
+// calibration, comparison or other ensemble writes into it meanwhile. Every completed member
+// goes to DIR/ensemble.journal at once; SIGINT or SIGTERM stops the members at their next step,
+// runs.csv and ensemble.json then report the completed ones, and --resume continues the
+// ensemble from the journal. The end-of-ensemble files are written into the transaction's
+// scratch folder and committed as one set, replacing only an earlier ensemble's files.
+// Exit status 0 for a complete ensemble (its anomalies counted in the outputs), 1 when no
+// member ended normally or the image could not be drawn, 2 for unusable arguments or input, 3
+// for DIR locked by another run, unusable or full (no output written; the journal stays),
+// 128 + the signal number when interrupted.
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -25,6 +31,7 @@
 #include "cli/stop_signals.h"
 #include "mpi/process_group.h"
 #include "reports/report_files.h"
+#include "sim/output_transaction.h"
 #include "studies/ensemble.h"
 #include "studies/ensemble_journal.h"
 #include "studies/ensemble_outputs.h"
@@ -47,7 +54,7 @@ struct TEnsembleOptions {
   std::string Gnuplot = "gnuplot";
 };
 
-// The output files of an ensemble, replaced as a whole when it starts afresh.
+// The output files of an ensemble, replaced as a whole when it starts afresh and when it ends.
 constexpr const char* RunsFile = "runs.csv";
 constexpr const char* BandsFile = "bands.csv";
 constexpr const char* SensitivityFile = "sensitivity.csv";
@@ -91,6 +98,23 @@ bool Prepare(const TEnsembleOptions& options, bool speaks, TPreparedEnsemble& pr
   return true;
 }
 
+// The files an ensemble writes at its end: the only files of the output folder that its commit
+// replaces (and that a fresh ensemble removes when it starts).
+const std::vector<std::string>& EnsembleFiles() {
+  static const std::vector<std::string> names = {RunsFile,    BandsFile,      SensitivityFile,
+                                                 SummaryFile, PlotScriptFile, PlotFile};
+  return names;
+}
+
+// What rank 0 holds for the ensemble's whole life: the output folder (its lock and the scratch
+// folder of the end-of-ensemble files), the journal, and the members done, in the order they
+// were recorded until they are sorted for the outputs.
+struct TRootState {
+  std::optional<TOutputTransaction> Output;
+  std::unique_ptr<TJournalWriter> Journal;
+  std::vector<TEnsembleRun> Runs;
+};
+
 // Rank 0's output directory, ready for the members: a new journal (earlier outputs removed),
 // or the journal of an interrupted ensemble when resuming. Returns the members it holds.
 std::vector<TEnsembleRun> PrepareOutputDirectory(const TEnsembleOptions& options,
@@ -98,12 +122,6 @@ std::vector<TEnsembleRun> PrepareOutputDirectory(const TEnsembleOptions& options
                                                  std::unique_ptr<TJournalWriter>& journal) {
   const fs::path dir = options.OutputDir;
   const fs::path journalPath = dir / JournalFileName;
-  std::error_code failure;
-  fs::create_directories(dir, failure);
-  if (failure) {
-    throw EInOutError("Cannot create the output directory " + dir.string() + ": " +
-                      failure.message());
-  }
   const bool interrupted = fs::exists(journalPath);
   if (options.Resume && interrupted) {
     TJournalContents contents = ReadJournal(journalPath, prepared.Identity, options.Runs,
@@ -120,18 +138,135 @@ std::vector<TEnsembleRun> PrepareOutputDirectory(const TEnsembleOptions& options
     std::cerr << "orvante ensemble: no interrupted ensemble in " << dir.string()
               << ": starting afresh\n";
   }
-  for (const char* name :
-       {RunsFile, BandsFile, SensitivityFile, SummaryFile, PlotScriptFile, PlotFile}) {
-    fs::remove(dir / name);
-  }
+  for (const std::string& name : EnsembleFiles()) fs::remove(dir / name);
   fs::remove_all(dir / RunsFolder);
   journal = std::make_unique<TJournalWriter>(journalPath, prepared.Identity);
   return {};
 }
 
-// Draws bands.png with gnuplot from bands.csv in dir. False after a message.
-bool DrawBands(const TEnsembleOptions& options, std::size_t normalRuns) {
-  const fs::path dir = fs::absolute(options.OutputDir);
+// The text that tells every process the ensemble cannot go on starts with this; the exit
+// status follows.
+constexpr char RefusalMark = '!';
+
+// Rank 0, once every process said whether it could read the inputs (readiness, in rank order):
+// takes the output folder's lock for the ensemble's whole life and prepares the folder. Returns
+// the indices of the members already done, or the refusal with its exit status (after a
+// message): 3 for a folder locked by a run or unusable, 2 otherwise.
+std::string StartOnRoot(const TEnsembleOptions& options, const TPreparedEnsemble& prepared,
+                        const std::vector<std::string>& readiness, TRootState& root) {
+  const bool allReady =
+      std::all_of(readiness.begin(), readiness.end(), [](const auto& r) { return r == "1"; });
+  if (!allReady) {
+    if (readiness.front() == "1") {
+      std::cerr << "orvante ensemble: a process of the MPI job could not read the inputs\n";
+    }
+    return RefusalMark + std::to_string(StatusUnusable);
+  }
+  try {
+    root.Output.emplace(options.OutputDir, [](const fs::path& folder) {
+      RemoveOutputsNamed(folder, EnsembleFiles());
+    });
+    root.Runs = PrepareOutputDirectory(options, prepared, root.Journal);
+  } catch (const EOutputError& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return RefusalMark + std::to_string(exit_status::OutputFolder);
+  } catch (const std::exception& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return RefusalMark + std::to_string(StatusUnusable);
+  }
+  std::string done;
+  for (const TEnsembleRun& run : root.Runs) done += std::to_string(run.Index) + " ";
+  return done;
+}
+
+// The members this process runs: those not done (done: their indices) whose index modulo the
+// number of processes is this process's rank.
+std::vector<std::size_t> ShareOfMembers(const std::string& done, std::size_t runs,
+                                        const TProcessGroup& group) {
+  std::set<std::size_t> completed;
+  std::istringstream doneList(done);
+  for (std::size_t index = 0; doneList >> index;) completed.insert(index);
+  std::vector<std::size_t> share;
+  for (std::size_t index = 0; index < runs; ++index) {
+    if (!completed.count(index) && index % group.Size() == std::size_t(group.Rank())) {
+      share.push_back(index);
+    }
+  }
+  return share;
+}
+
+// What a process's share of members left: the records of a process other than rank 0 (one line
+// each, rank 0 journals its own at once), and why its members could not all be run.
+struct TShareOutcome {
+  std::string Records;
+  std::string Failure;
+};
+
+// Runs this process's share of members (SIGINT and SIGTERM stop them at their next step); rank 0
+// (root set) journals each at once and keeps it in root.Runs.
+TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble& prepared,
+                       const std::vector<std::size_t>& share, TRootState* root) {
+  TEnsembleSetup setup;
+  setup.Catchment = prepared.Inputs.Catchment.get();
+  setup.Event = prepared.Inputs.Event.get();
+  setup.Design = &prepared.Design;
+  setup.Values = prepared.Values;
+  if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
+  setup.StopRequested = &StopRequested();
+
+  const bool showProgress = root != nullptr && !options.Quiet && isatty(STDERR_FILENO);
+  TShareOutcome outcome;
+  {
+    const TStopSignals signals;
+    try {
+      RunMembers(setup, share, options.Threads, [&](TEnsembleRun&& run) {
+        if (root == nullptr) {
+          outcome.Records += EncodeRun(run) + "\n";
+          return;
+        }
+        root->Journal->Append(run);
+        root->Runs.push_back(std::move(run));
+        if (showProgress) {
+          std::fprintf(stderr, "\rrun %zu of %zu done", root->Runs.size(), options.Runs);
+          std::fflush(stderr);
+        }
+      });
+    } catch (const std::exception& error) {
+      outcome.Failure = error.what();
+      StopRequested().store(true);
+    }
+  }
+  if (showProgress) std::fputc('\n', stderr);
+  if (!outcome.Failure.empty()) std::cerr << "orvante ensemble: " << outcome.Failure << "\n";
+  return outcome;
+}
+
+// Rank 0: journals the members the other processes ran (gathered: their records, in rank
+// order, rank 0's own first), closes the journal and puts every member in index order. False
+// after a message.
+bool GatherOnRoot(const std::vector<std::string>& gathered, const TPreparedEnsemble& prepared,
+                  TRootState& root) {
+  try {
+    for (std::size_t rank = 1; rank < gathered.size(); ++rank) {
+      std::istringstream lines(gathered[rank]);
+      for (std::string line; std::getline(lines, line);) {
+        root.Runs.push_back(DecodeRun(line, prepared.Design.Parameters.size()));
+        root.Journal->Append(root.Runs.back());
+      }
+    }
+    root.Journal->Close();
+  } catch (const std::exception& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return false;
+  }
+  std::sort(root.Runs.begin(), root.Runs.end(),
+            [](const TEnsembleRun& a, const TEnsembleRun& b) { return a.Index < b.Index; });
+  return true;
+}
+
+// Draws bands.png with gnuplot from bands.csv in the folder scratch. False after a message.
+bool DrawBands(const TEnsembleOptions& options, const fs::path& scratch, std::size_t normalRuns) {
+  const fs::path dir = fs::absolute(scratch);
   const std::string scratchImage = std::string(PlotFile) + ".part";
   WriteFileReplacing(dir / PlotScriptFile, BandsGnuplotScript(BandsFile, scratchImage, normalRuns));
   std::string cd = "cd '";
@@ -149,15 +284,21 @@ bool DrawBands(const TEnsembleOptions& options, std::size_t normalRuns) {
     if (!failure) return true;
   }
   fs::remove(dir / scratchImage, failure);
-  std::cerr << "orvante ensemble: gnuplot did not draw " << (dir / PlotFile).string()
-            << " (exit status " << status << ")\n";
+  std::cerr << "orvante ensemble: gnuplot did not draw "
+            << (fs::path(options.OutputDir) / PlotFile).string() << " (exit status " << status
+            << ")\n";
   return false;
 }
 
-// Writes the outputs of the gathered members (index order) and returns the exit status.
+// Writes the end-of-ensemble files of the gathered members (root.Runs, index order) into the
+// scratch folder and commits them as one set; the journal goes once a complete ensemble's files
+// are in place. When they cannot be written none is, and the journal stays for --resume.
+// Returns the exit status.
 int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepared,
-                 const std::vector<TEnsembleRun>& runs) {
+                 TRootState& root) {
+  const std::vector<TEnsembleRun>& runs = root.Runs;
   const fs::path dir = options.OutputDir;
+  const fs::path scratch = root.Output->ScratchDirectory();
   const bool complete = runs.size() == options.Runs;
   const TEnsembleSettings settings{options.Seed, options.Runs, options.Catchment, options.Rainfall,
                                    options.Design};
@@ -165,17 +306,21 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
       complete ? ComputeSensitivity(prepared.Design, runs) : std::vector<TSensitivity>{};
   std::size_t normal = 0;
   for (const TEnsembleRun& run : runs) normal += run.Normal ? 1 : 0;
+  bool drawn = false;
   try {
-    WriteFileReplacing(dir / RunsFile, RunsCsv(prepared.Design, runs));
+    WriteFileReplacing(scratch / RunsFile, RunsCsv(prepared.Design, runs));
     if (complete) {
-      WriteFileReplacing(dir / BandsFile, BandsCsv(ComputeBands(runs)));
-      WriteFileReplacing(dir / SensitivityFile, SensitivityCsv(prepared.Design, sensitivity));
+      WriteFileReplacing(scratch / BandsFile, BandsCsv(ComputeBands(runs)));
+      WriteFileReplacing(scratch / SensitivityFile, SensitivityCsv(prepared.Design, sensitivity));
     }
-    WriteFileReplacing(dir / SummaryFile,
+    WriteFileReplacing(scratch / SummaryFile,
                        SummaryJson(prepared.Design, settings, runs, sensitivity, complete));
-  } catch (const EOrvanteError& error) {
-    std::cerr << "orvante ensemble: " << error.what() << "\n";
-    return 1;
+    drawn = complete && normal > 0 && DrawBands(options, scratch, normal);
+    root.Output->Commit();
+  } catch (const EInOutError& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "; none of the outputs written, the "
+              << "journal in " << dir.string() << " keeps the runs for --resume\n";
+    return exit_status::OutputFolder;
   }
   if (!options.Quiet) {
     std::cout << "Ensemble of " << options.Runs << " runs: " << runs.size() << " completed, "
@@ -189,107 +334,34 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
   }
   std::error_code ignored;
   fs::remove(dir / JournalFileName, ignored);
-  const bool drawn = normal > 0 && DrawBands(options, normal);
   if (normal == 0) std::cerr << "orvante ensemble: no run ended normally\n";
   return drawn ? 0 : 1;
 }
 
-// Runs the ensemble on this process's share and gathers the members on rank 0.
+// Runs the ensemble on this process's share and gathers the members on rank 0, which holds the
+// output folder from before the first member until its files are committed.
 int RunEnsemble(const TEnsembleOptions& options) {
   std::unique_ptr<TProcessGroup> group = JoinProcessGroup();
-  const bool root = group->Rank() == 0;
+  const bool isRoot = group->Rank() == 0;
   TPreparedEnsemble prepared;
-  const bool ready = Prepare(options, root, prepared);
+  const bool ready = Prepare(options, isRoot, prepared);
 
-  // Rank 0 learns whether every process could read the inputs, prepares the directory and
-  // tells every process which members are already done ("-" when the ensemble cannot go on).
+  // Rank 0 learns whether every process could read the inputs, prepares the folder and tells
+  // every process which members are already done, or that the ensemble cannot go on.
+  TRootState root;
   const std::vector<std::string> readiness = group->Gather(ready ? "1" : "0");
-  const bool allReady =
-      std::all_of(readiness.begin(), readiness.end(), [](const auto& r) { return r == "1"; });
-  if (root && ready && !allReady) {
-    std::cerr << "orvante ensemble: a process of the MPI job could not read the inputs\n";
-  }
-  std::unique_ptr<TJournalWriter> journal;
-  std::vector<TEnsembleRun> runs;
-  std::string done;
-  if (root && allReady) {
-    try {
-      runs = PrepareOutputDirectory(options, prepared, journal);
-      for (const TEnsembleRun& run : runs) done += std::to_string(run.Index) + " ";
-    } catch (const std::exception& error) {
-      std::cerr << "orvante ensemble: " << error.what() << "\n";
-      done = "-";
-    }
-  } else if (root) {
-    done = "-";
-  }
+  std::string done = isRoot ? StartOnRoot(options, prepared, readiness, root) : "";
   group->Broadcast(done);
-  if (done == "-" || !ready) return StatusUnusable;
+  if (!done.empty() && done.front() == RefusalMark) return std::stoi(done.substr(1));
 
-  std::set<std::size_t> completed;
-  std::istringstream doneList(done);
-  for (std::size_t index = 0; doneList >> index;) completed.insert(index);
-  std::vector<std::size_t> share;
-  for (std::size_t index = 0; index < options.Runs; ++index) {
-    if (!completed.count(index) && index % group->Size() == std::size_t(group->Rank())) {
-      share.push_back(index);
-    }
-  }
-
-  TEnsembleSetup setup;
-  setup.Catchment = prepared.Inputs.Catchment.get();
-  setup.Event = prepared.Inputs.Event.get();
-  setup.Design = &prepared.Design;
-  setup.Values = prepared.Values;
-  if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
-  setup.StopRequested = &StopRequested();
-
-  const bool showProgress = root && !options.Quiet && isatty(STDERR_FILENO);
-  std::string records;  // the members of a process other than rank 0, one line each
-  std::string failure;  // why this process's members could not all be run
-  {
-    const TStopSignals signals;
-    try {
-      RunMembers(setup, share, options.Threads, [&](TEnsembleRun&& run) {
-        if (!root) {
-          records += EncodeRun(run) + "\n";
-          return;
-        }
-        journal->Append(run);
-        runs.push_back(std::move(run));
-        if (showProgress) {
-          std::fprintf(stderr, "\rrun %zu of %zu done", runs.size(), options.Runs);
-          std::fflush(stderr);
-        }
-      });
-    } catch (const std::exception& error) {
-      failure = error.what();
-      StopRequested().store(true);
-    }
-  }
-  if (showProgress) std::fputc('\n', stderr);
-  if (!failure.empty()) std::cerr << "orvante ensemble: " << failure << "\n";
-
-  const std::vector<std::string> gathered = group->Gather(records);
+  const TShareOutcome outcome = RunShare(
+      options, prepared, ShareOfMembers(done, options.Runs, *group), isRoot ? &root : nullptr);
+  const std::vector<std::string> gathered = group->Gather(outcome.Records);
   group.reset();  // the MPI job ends here; rank 0 writes alone
-  if (!root) return failure.empty() ? 0 : 1;
-  try {
-    for (std::size_t rank = 1; rank < gathered.size(); ++rank) {
-      std::istringstream lines(gathered[rank]);
-      for (std::string line; std::getline(lines, line);) {
-        runs.push_back(DecodeRun(line, prepared.Design.Parameters.size()));
-        journal->Append(runs.back());
-      }
-    }
-    journal->Close();
-  } catch (const std::exception& error) {
-    std::cerr << "orvante ensemble: " << error.what() << "\n";
-    return 1;
-  }
-  std::sort(runs.begin(), runs.end(),
-            [](const TEnsembleRun& a, const TEnsembleRun& b) { return a.Index < b.Index; });
-  const int status = WriteOutputs(options, prepared, runs);
-  return failure.empty() ? status : 1;
+  if (!isRoot) return outcome.Failure.empty() ? 0 : 1;
+  if (!GatherOnRoot(gathered, prepared, root)) return 1;
+  const int status = WriteOutputs(options, prepared, root);
+  return outcome.Failure.empty() ? status : 1;
 }
 
 }  // namespace
@@ -317,6 +389,13 @@ void AddEnsembleCommand(CLI::App& app, int& status) {
                     "keep each run's log and hydrograph files in DIR/runs/run-N");
   command->add_flag("--resume", options.Resume, "continue the interrupted ensemble in DIR");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  command->footer(
+      "DIR is locked for the ensemble's whole life (by rank 0 under MPI): while a run, a "
+      "calibration, a comparison or another ensemble holds it, the ensemble is refused at once "
+      "with exit status 3. The end-of-ensemble files replace an earlier ensemble's as one set; "
+      "when they cannot be written (a full disk) none is, the journal stays and --resume writes "
+      "them (exit status 3).\n" +
+      command->get_footer());
   command->callback([&status, command] {
     if (options.Threads == 0) options.Threads = DefaultThreadCount();
     options.Quiet = Quiet(*command);

@@ -275,6 +275,9 @@ TEST(StudyOutputFolders, ACommandIntoAFolderARunHoldsIsRefusedAndChangesNothing)
   const fs::path held = dir / "held";
   WriteRun(held);
   std::ofstream(held / "calibration.json") << "an earlier calibration";
+  std::ofstream(dir / "design.json")
+      << R"({"parameters": [{"column": "SatConductivity", "multiplier": true,
+             "distribution": "uniform", "min": 0.5, "max": 2}]})";
   struct TCase {
     const char* What;
     std::vector<std::string> Arguments;
@@ -284,6 +287,9 @@ TEST(StudyOutputFolders, ACommandIntoAFolderARunHoldsIsRefusedAndChangesNothing)
       {"compare into the run's folder", {"compare", held.string(), (dir / "obs.csv").string()}},
       {"compare of the held run into another folder",
        {"compare", held.string(), (dir / "obs.csv").string(), "-o", (dir / "other").string()}},
+      {"ensemble",
+       {"ensemble", (dir / "plane.txt").string(), (dir / "rain.txt").string(), "--design",
+        (dir / "design.json").string(), "--runs", "2", "-o", held.string()}},
       {"plot", {"plot", held.string(), "1", "--png", (dir / "plot.png").string()}},
   };
   TOutputTransaction run(held);

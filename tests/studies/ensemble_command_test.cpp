@@ -1,7 +1,7 @@
 // orvante ensemble as a user runs it: the same outputs, byte for byte, whatever the threads
 // and the MPI processes; runs that fail are counted, not fatal; a signal keeps the completed
-// runs and --resume finishes them into the outputs of an uninterrupted ensemble; unusable
-// settings are refused with exit status 2.
+// runs and --resume finishes them into the outputs of an uninterrupted ensemble, and no run
+// writes into the folder meanwhile; unusable settings are refused with exit status 2.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -69,10 +69,17 @@ std::size_t LineCount(const fs::path& path) {
 TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
   testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::PartlyFailingDesign());
+  fs::create_directories(dir / "k1");
+  std::ofstream(dir / "k1" / "logfile.txt") << "a run's log";
   auto arguments = EnsembleArguments(design, dir / "k1", "10", "5");
   arguments.insert(arguments.end(), {"--threads", "1"});
   const auto single = RunCli(arguments);
   ASSERT_EQ(single.Status, 0) << single.Err;
+  // The outputs were committed beside a run's, which stay; no scratch folder is left.
+  EXPECT_EQ(ReadFile(dir / "k1" / "logfile.txt"), "a run's log");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "k1")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".orvante-run-")) << entry.path();
+  }
   EXPECT_NE(single.Out.find("with ANOMALY"), std::string::npos) << single.Out;
   // Some runs of this design fail: they are rows of runs.csv and counted in the summary.
   EXPECT_NE(ReadFile(dir / "k1" / "runs.csv").find(",ANOMALY,"), std::string::npos);
@@ -175,6 +182,11 @@ TEST(EnsembleCommand, SignalKeepsTheCompletedRunsForResume) {
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // The ensemble holds its folder for its whole life: a run into it is refused meanwhile.
+  const auto run = RunCli({"run", testing::Example("catchment.txt"),
+                           testing::Example("rainfall.txt"), "-o", (dir / "out").string()});
+  EXPECT_EQ(run.Status, 3) << run.Err;
+  EXPECT_FALSE(fs::exists(dir / "out" / "logfile.txt"));
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
