@@ -33,6 +33,11 @@ TEST(OutputTransaction, CommitRemovesTheEarlierOutputsByItsRuleAndMovesTheNewFil
   };
   const Case cases[] = {
       {"run outputs", RemoveRunOutputs, {"element-2-hydsed.xls", "logfile.txt", "notes.txt"}},
+      {"named files",
+       [](const fs::path& folder) {
+         RemoveOutputsNamed(folder, {"notes.txt", "missing.txt"});
+       },
+       {"element-1-hydsed.xls", "element-2-hydsed.xls", "logfile.txt"}},
       {"nothing",
        KeepEarlierOutputs,
        {"element-1-hydsed.xls", "element-2-hydsed.xls", "logfile.txt", "notes.txt"}},
@@ -51,7 +56,9 @@ TEST(OutputTransaction, CommitRemovesTheEarlierOutputsByItsRuleAndMovesTheNewFil
 
     EXPECT_EQ(Names(dir.path()), c.After) << c.Name;
     EXPECT_EQ(ReadFile(dir / "logfile.txt"), "new") << c.Name;
-    EXPECT_EQ(ReadFile(dir / "notes.txt"), "the user's") << c.Name;
+    if (c.After.count("notes.txt")) {
+      EXPECT_EQ(ReadFile(dir / "notes.txt"), "the user's") << c.Name;
+    }
   }
 }
 
@@ -100,6 +107,19 @@ TEST(OutputTransaction, ASecondTransactionOnALockedFolderIsRefused) {
                                               dir.path().string() +
                                               "; wait for it to end or choose another folder");
   }
+}
+
+// Readers of a folder share its lock with each other, never with a transaction.
+TEST(OutputTransaction, ReadersShareTheLockButNotWithATransaction) {
+  TempDir dir;
+  {
+    const TOutputFolderReading first(dir.path());
+    const TOutputFolderReading second(dir.path());
+    EXPECT_THROW(TOutputTransaction{dir.path()}, EOutputLocked);
+  }
+  const TOutputTransaction writing(dir.path());
+  EXPECT_THROW(TOutputFolderReading{dir.path()}, EOutputLocked);
+  EXPECT_THROW(TOutputFolderReading{dir / "missing"}, EOutputError);
 }
 
 }  // namespace
