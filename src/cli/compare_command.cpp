@@ -76,8 +76,8 @@ std::vector<std::string> ComparisonFiles(int element) {
 }
 
 // Compares the run in options.OutputDir and writes the comparison into output's scratch folder;
-// the caller holds the run's folder. Returns the exit status; *element is the compared element
-// (0 when none could be told).
+// the caller holds the run's folder. Returns the exit status; element receives the compared
+// element (0 when none could be told), which the commit's removal reads.
 int CompareInto(const TCompareOptions& options, const TOutputTransaction& output, int& element,
                 bool quiet) {
   const fs::path outputDir = options.OutputDir;

@@ -6,7 +6,8 @@
 // by the next transaction on the folder). A lock on the output folder (flock on the folder
 // itself) makes a second run into the same folder refuse at once.
 //
-// The command line, the desktop workflow (its runs and its archives) all write through it:
+// The command line (run, and the studies calibrate, compare, ensemble, which replace only their
+// own earlier files), the desktop workflow (its runs and its archives) all write through it:
 //   TOutputTransaction output(folder);                 // lock and scratch folder
 //   options.OutputDirectory = output.ScratchDirectory();
 //   ... run, write reports into output.ScratchDirectory() ...
@@ -63,8 +64,9 @@ class TOutputTransaction {
  public:
   // Creates outputDir when missing, locks it, removes the scratch folders of transactions
   // whose program was killed, and creates the scratch folder in it. removeEarlier is what
-  // Commit removes first. Raises EOutputLocked when another run holds the lock, EOutputError
-  // when the folder cannot be created, is no folder or is not writable.
+  // Commit removes first. Raises EOutputLocked when another run (or a reader,
+  // TOutputFolderReading) holds the lock, EOutputError when the folder cannot be created, is
+  // no folder or is not writable.
   explicit TOutputTransaction(const std::filesystem::path& outputDir,
                               TEarlierOutputRemoval removeEarlier = RemoveRunOutputs);
   // Without a Commit: removes the scratch folder; the earlier outputs stay as they were.
