@@ -86,32 +86,38 @@ constexpr const char* PlaneCatchment =
     "1 1 2 5 0 30 100 0 0.45 0.2 0.4 30 2.65 0.3 2.0 0.3 1 0 0 0 0 0 0 0 0.08 0.08 0.02 0.02 "
     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1.0 0.05 0 0\r\n";
 
+// The arguments of a calibration of the synthetic plane in dir into out (12 runs).
+std::vector<std::string> CalibrateArguments(const TempDir& dir, const fs::path& out) {
+  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
+  std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
+  std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
+  return {"calibrate",
+          (dir / "plane.txt").string(),
+          (dir / "rain.txt").string(),
+          (dir / "obs.csv").string(),
+          "--param",
+          "SatConductivity:1:60",
+          "--objective",
+          "volume",
+          "--max-runs",
+          "12",
+          "-o",
+          out.string()};
+}
+
 TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   TempDir dir;
   const std::string catchment = PlaneCatchment;
-  std::ofstream(dir / "plane.txt", std::ios::binary) << catchment;
-  std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
-  std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
-  const std::vector<std::string> arguments = {"calibrate",
-                                              (dir / "plane.txt").string(),
-                                              (dir / "rain.txt").string(),
-                                              (dir / "obs.csv").string(),
-                                              "--param",
-                                              "SatConductivity:1:60",
-                                              "--objective",
-                                              "volume",
-                                              "--max-runs",
-                                              "12"};
+  const std::vector<std::string> run = CalibrateArguments(dir, dir / "out");
 
-  auto refused = arguments;
-  refused.insert(refused.end(), {"-o", dir.path().string()});
+  // The same calibration with the input's own folder as output.
+  auto refused = run;
+  refused.back() = dir.path().string();
   const auto overwrite = RunCli(refused);
   EXPECT_EQ(overwrite.Status, 2);
   EXPECT_NE(overwrite.Err.find("would overwrite the input"), std::string::npos) << overwrite.Err;
   EXPECT_EQ(ReadFile(dir / "plane.txt"), catchment);
 
-  auto run = arguments;
-  run.insert(run.end(), {"-o", (dir / "out").string()});
   const auto result = RunCli(run);
   ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_NE(result.Err.find("[12/12]"), std::string::npos) << result.Err;
@@ -246,25 +252,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
         entry.is_directory() ? "(folder)" : ReadFile(entry.path());
   }
   return entries;
-}
-
-// The arguments of a calibration of the synthetic plane in dir into out (12 runs).
-std::vector<std::string> CalibrateArguments(const TempDir& dir, const fs::path& out) {
-  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
-  std::ofstream(dir / "rain.txt") << "0 0\n20 25\n40 25\n";
-  std::ofstream(dir / "obs.csv") << "total_runoff_m3\n0.2\n";
-  return {"calibrate",
-          (dir / "plane.txt").string(),
-          (dir / "rain.txt").string(),
-          (dir / "obs.csv").string(),
-          "--param",
-          "SatConductivity:1:60",
-          "--objective",
-          "volume",
-          "--max-runs",
-          "12",
-          "-o",
-          out.string()};
 }
 
 // While a run holds a folder (its transaction under way, a file in its scratch folder), every
