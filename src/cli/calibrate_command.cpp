@@ -367,15 +367,7 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
   command->footer(std::string(StoppedHelp) + "\n" + command->get_footer());
   command->callback([&status, command] {
-    try {
-      status = Calibrate(options, Quiet(*command));
-    } catch (const EOutputError& error) {  // the output folder: locked, unusable or full
-      std::cerr << "orvante calibrate: " << error.what() << "\n";
-      status = exit_status::OutputFolder;
-    } catch (const std::exception& error) {
-      std::cerr << "orvante calibrate: " << error.what() << "\n";
-      status = 2;
-    }
+    status = StatusOf("calibrate", [&] { return Calibrate(options, Quiet(*command)); });
   });
 }
 

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
+
+#include "sim/output_transaction.h"
 
 namespace orvante::cli {
 
@@ -40,6 +44,22 @@ inline constexpr const char* HelpFooter =
     "rainfall file (time and cumulative depth) are described in examples/README.md, installed "
     "as /usr/share/orvante/examples/README.md; spreadsheets (.xls, .xlsx, .ods, .csv) are "
     "converted on the way in.";
+
+// Runs a command's body and turns what it raises into the exit status: an unusable output
+// folder (locked by another run, unusable or full: EOutputError) 3, any other error 2, each
+// with its message after "orvante NAME: " on standard error. body returns the status.
+template <class Body>
+int StatusOf(const char* name, Body&& body) {
+  try {
+    return body();
+  } catch (const EOutputError& error) {
+    std::cerr << "orvante " << name << ": " << error.what() << "\n";
+    return exit_status::OutputFolder;
+  } catch (const std::exception& error) {
+    std::cerr << "orvante " << name << ": " << error.what() << "\n";
+    return exit_status::UnusableInput;
+  }
+}
 
 // True when the user gave --quiet: a command then prints on standard output only what it was
 // asked for (no outcome lines, no progress bar); errors still go to standard error.

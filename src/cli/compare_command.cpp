@@ -170,15 +170,7 @@ void AddCompareCommand(CLI::App& app, int& status) {
       "the earlier comparison of element N as one set; other files stay.\n" +
       command->get_footer());
   command->callback([&status, command] {
-    try {
-      status = Compare(options, Quiet(*command));
-    } catch (const EOutputError& error) {  // a folder locked by a run, unusable or full
-      std::cerr << "orvante compare: " << error.what() << "\n";
-      status = exit_status::OutputFolder;
-    } catch (const std::exception& error) {
-      std::cerr << "orvante compare: " << error.what() << "\n";
-      status = 2;
-    }
+    status = StatusOf("compare", [&] { return Compare(options, Quiet(*command)); });
   });
 }
 

@@ -102,15 +102,8 @@ void AddPlotCommand(CLI::App& app, int& status) {
       "is refused at once with exit status 3.\n" +
       command->get_footer());
   command->callback([&status] {
-    try {
-      status = Plot(options) ? exit_status::Success : exit_status::UnusableInput;
-    } catch (const EOutputError& error) {
-      std::cerr << "orvante plot: " << error.what() << "\n";
-      status = exit_status::OutputFolder;
-    } catch (const std::exception& error) {
-      std::cerr << "orvante plot: " << error.what() << "\n";
-      status = 2;
-    }
+    status = StatusOf(
+        "plot", [] { return Plot(options) ? exit_status::Success : exit_status::UnusableInput; });
   });
 }
 
