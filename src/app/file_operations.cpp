@@ -176,17 +176,14 @@ void StartDetachedProgram(const std::filesystem::path& programPath,
   }).detach();
 }
 
-void DeleteMatchingFiles(const std::filesystem::path& directory, std::string_view mask) {
-  std::vector<std::filesystem::path> matches;
-  ForEachMatchingFile(directory, mask, [&matches](const std::filesystem::path& path) {
-    matches.push_back(path);
+std::vector<std::string> MatchingFileNames(const std::filesystem::path& directory,
+                                           std::string_view mask) {
+  std::vector<std::string> names;
+  ForEachMatchingFile(directory, mask, [&names](const std::filesystem::path& path) {
+    names.push_back(path.filename().string());
     return true;
   });
-  for (const std::filesystem::path& path : matches) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (ec) throw EInOutError("cannot delete " + path.string() + ": " + ec.message());
-  }
+  return names;
 }
 
 bool NoFileMatches(const std::filesystem::path& directory, std::string_view mask) {

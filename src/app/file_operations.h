@@ -51,9 +51,10 @@ TProgramOutput CaptureProgramOutput(const std::filesystem::path& programPath,
 void StartDetachedProgram(const std::filesystem::path& programPath,
                           const std::vector<std::string>& arguments);
 
-// Deletes every regular file of `directory` whose name matches `mask`. A directory that
-// does not exist holds no file. Raises EInOutError naming a file that cannot be deleted.
-void DeleteMatchingFiles(const std::filesystem::path& directory, std::string_view mask);
+// The names of the regular files of `directory` that match `mask`, in directory order. A
+// directory that does not exist holds no file.
+std::vector<std::string> MatchingFileNames(const std::filesystem::path& directory,
+                                           std::string_view mask);
 
 // True when no regular file of `directory` matches `mask` (also when the directory does
 // not exist).

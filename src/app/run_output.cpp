@@ -7,14 +7,18 @@
 
 namespace orvante {
 
-void CleanRunOutputs(const std::filesystem::path& outputDir) {
-  if (NoFileMatches(outputDir, "*.XLS")) return;
-  for (const char* mask : {"*.XLS", "*.txt", "*.gnuplot"}) DeleteMatchingFiles(outputDir, mask);
+std::vector<std::string> DesktopRunOutputs(const std::filesystem::path& outputDir) {
+  std::vector<std::string> names;
+  if (NoFileMatches(outputDir, "*.XLS")) return names;
+  for (const char* mask : {"*.XLS", "*.txt", "*.gnuplot"}) {
+    for (std::string& name : MatchingFileNames(outputDir, mask)) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 TRunResult RunIntoOutputFolder(const TCatchment& catchment, const TEvent& event,
                                const std::filesystem::path& outputDir, TRunOptions options) {
-  TOutputTransaction output(outputDir, CleanRunOutputs);
+  TOutputTransaction output(outputDir, DesktopRunOutputs);
   options.OutputDirectory = output.ScratchDirectory();
   TRunResult result = RunModel(catchment, event, options);
   if (result.Normal) {

@@ -76,16 +76,16 @@ void OpenLog(const std::filesystem::path& directory) {
 
 // Changes the output folder as one output transaction, so that no other run (of this program or
 // of the command line) writes into it meanwhile: takes the folder's lock, `write` puts the new
-// files into the scratch folder it is given, then the commit removes the earlier outputs by
-// removeEarlier and moves the new files into place. When another run holds the folder (the
+// files into the scratch folder it is given, then the commit takes away the earlier outputs
+// (earlierOutputs) and moves the new files into place. When another run holds the folder (the
 // runs' own lock message), the folder cannot be used, or a file cannot be written or removed
 // (EInOutError), the view shows `failure` followed by the reason and false is returned; the
-// earlier outputs are then as they were (unless the removal itself failed part-way).
+// earlier outputs are then as they were (a commit either happens whole or not at all).
 bool CommitToOutputFolder(TWorkflowView& view, const std::filesystem::path& outputDir,
-                          TEarlierOutputRemoval removeEarlier, std::string_view failure,
+                          TEarlierOutputs earlierOutputs, std::string_view failure,
                           const std::function<void(const std::filesystem::path& scratch)>& write) {
   try {
-    TOutputTransaction output(outputDir, std::move(removeEarlier));
+    TOutputTransaction output(outputDir, std::move(earlierOutputs));
     write(output.ScratchDirectory());
     output.Commit();
     return true;
@@ -237,7 +237,7 @@ void TOrvanteWorkflow::LoadDataFiles() {
 }
 
 void TOrvanteWorkflow::CleanOutput() {
-  CommitToOutputFolder(View, OutputDir(), CleanRunOutputs, CleanFailureText,
+  CommitToOutputFolder(View, OutputDir(), DesktopRunOutputs, CleanFailureText,
                        [](const std::filesystem::path&) {});
 }
 
@@ -271,7 +271,7 @@ std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
     // The earlier run's outputs go, and the log holds its header line only: both in one
     // transaction on the locked folder, so a full disk or another run leaves the folder as it
     // was (and says so).
-    CommitToOutputFolder(View, OutputDir(), CleanRunOutputs, RunFailureText, OpenLog);
+    CommitToOutputFolder(View, OutputDir(), DesktopRunOutputs, RunFailureText, OpenLog);
     State.SimulationDone = false;
     UpdateStatus();
     View.ShowMessage(
@@ -357,7 +357,7 @@ void TOrvanteWorkflow::ArchiveOutputs() {
          "*" + std::string(ScratchFolderPrefix) + "*"},
         TRedirection{"/dev/null", {}});
   };
-  CommitToOutputFolder(View, output, KeepEarlierOutputs, ArchiveFailureText, archive);
+  CommitToOutputFolder(View, output, NoEarlierOutputs, ArchiveFailureText, archive);
 }
 
 const std::string& TOrvanteWorkflow::PlotterTerminal() {
@@ -386,7 +386,7 @@ void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
   // The writers replace each report when it is complete; the folder's lock keeps other runs out
   // while they write.
   const bool written = CommitToOutputFolder(
-      View, OutputDir(), KeepEarlierOutputs, ReportFailureText, [&](const std::filesystem::path&) {
+      View, OutputDir(), NoEarlierOutputs, ReportFailureText, [&](const std::filesystem::path&) {
         writeReports(*State.LastRun->Simulation, OutputDir(), Clock());
       });
   if (!written) return;

@@ -111,7 +111,7 @@ class TOrvanteWorkflow {
   // FinishRun.
   void StartRun();
   // RUN SIMULATION, first half, on the window's thread: without data files, the earlier run's
-  // outputs removed (CleanRunOutputs) and a log of its header line only, both in one output
+  // outputs removed (DesktopRunOutputs) and a log of its header line only, both in one output
   // transaction (when another run holds the folder or the log cannot be written, the folder
   // stays as it was and the reason is shown), then the message of a run that cannot proceed;
   // otherwise the run state becomes Running and the run to compute is returned. Null when no
@@ -125,7 +125,7 @@ class TOrvanteWorkflow {
   // The CANCEL RUN button: asks the run under way to stop.
   void CancelRun();
   TRunState RunState() const;
-  // Removes the earlier run's outputs from the output folder (CleanRunOutputs) under the
+  // Removes the earlier run's outputs from the output folder (DesktopRunOutputs) under the
   // folder's lock; when another run holds it, nothing is removed and the lock message is shown.
   void CleanOutput();
   // After a normal run: an archive of the output folder's files, made under the folder's lock

@@ -322,8 +322,9 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   // The commit replaces only a calibration's own files.
   const std::vector<std::string> ownFiles = {catchmentName.string(), RunsFile, ReportFile, PlotFile,
                                              PlotScriptFile};
-  TOutputTransaction output(
-      directory, [ownFiles](const fs::path& folder) { RemoveOutputsNamed(folder, ownFiles); });
+  TOutputTransaction output(directory, [ownFiles](const fs::path& folder) {
+    return ExistingOutputsNamed(folder, ownFiles);
+  });
   return SearchAndWrite(options, inputs, observed, settings, catchmentText, output, catchmentName,
                         quiet);
 }

@@ -136,7 +136,7 @@ int Compare(const TCompareOptions& options, bool quiet) {
   if (!fs::equivalent(directory, outputDir, different)) reading.emplace(outputDir);
   int element = 0;
   TOutputTransaction output(directory, [&element](const fs::path& folder) {
-    RemoveOutputsNamed(folder, ComparisonFiles(element));
+    return ExistingOutputsNamed(folder, ComparisonFiles(element));
   });
   const int status = CompareInto(options, output, element, quiet);
   if (status == exit_status::Success || status == exit_status::Anomaly) output.Commit();

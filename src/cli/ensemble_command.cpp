@@ -9,11 +9,15 @@
 // goes to DIR/ensemble.journal at once; SIGINT or SIGTERM stops the members at their next step,
 // runs.csv and ensemble.json then report the completed ones, and --resume continues the
 // ensemble from the journal. The end-of-ensemble files are written into the transaction's
-// scratch folder and committed as one set, replacing only an earlier ensemble's files.
+// scratch folder and committed as one set, replacing only an earlier ensemble's files: until
+// then the earlier ensemble's files stay as they were (with --keep-runs the members' folders
+// wait in DIR/.ensemble-runs and become DIR/runs with the commit of a complete ensemble). A
+// journal cut short before its identity line (a full disk at the start) holds no member: a new
+// ensemble, with or without --resume, starts afresh over it.
 // Exit status 0 for a complete ensemble (its anomalies counted in the outputs), 1 when no
 // member ended normally or the image could not be drawn, 2 for unusable arguments or input, 3
-// for DIR locked by another run, unusable or full (no output written; the journal stays),
-// 128 + the signal number when interrupted.
+// for DIR locked by another run, unusable or full (no output written; the journal keeps the
+// members recorded for --resume), 128 + the signal number when interrupted.
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +66,8 @@ constexpr const char* SummaryFile = "ensemble.json";
 constexpr const char* PlotScriptFile = "bands.gnuplot";
 constexpr const char* PlotFile = "bands.png";
 constexpr const char* RunsFolder = "runs";
+// The members' folders of --keep-runs until the ensemble is complete (kept for --resume).
+constexpr const char* PendingRunsFolder = ".ensemble-runs";
 constexpr int StatusUnusable = 2;
 
 // What every process prepares alike from the arguments and the input files.
@@ -98,11 +104,11 @@ bool Prepare(const TEnsembleOptions& options, bool speaks, TPreparedEnsemble& pr
   return true;
 }
 
-// The files an ensemble writes at its end: the only files of the output folder that its commit
-// replaces (and that a fresh ensemble removes when it starts).
+// The files (and the folder of --keep-runs) an ensemble writes at its end: the only names of the
+// output folder that its commit replaces.
 const std::vector<std::string>& EnsembleFiles() {
-  static const std::vector<std::string> names = {RunsFile,    BandsFile,      SensitivityFile,
-                                                 SummaryFile, PlotScriptFile, PlotFile};
+  static const std::vector<std::string> names = {
+      RunsFile, BandsFile, SensitivityFile, SummaryFile, PlotScriptFile, PlotFile, RunsFolder};
   return names;
 }
 
@@ -115,14 +121,15 @@ struct TRootState {
   std::vector<TEnsembleRun> Runs;
 };
 
-// Rank 0's output directory, ready for the members: a new journal (earlier outputs removed),
-// or the journal of an interrupted ensemble when resuming. Returns the members it holds.
+// Rank 0's output directory, ready for the members: a new journal (the earlier ensemble's files
+// stay until the commit), or the journal of an interrupted ensemble when resuming. Returns the
+// members it holds.
 std::vector<TEnsembleRun> PrepareOutputDirectory(const TEnsembleOptions& options,
                                                  const TPreparedEnsemble& prepared,
                                                  std::unique_ptr<TJournalWriter>& journal) {
   const fs::path dir = options.OutputDir;
   const fs::path journalPath = dir / JournalFileName;
-  const bool interrupted = fs::exists(journalPath);
+  const bool interrupted = JournalHoldsEnsemble(journalPath);
   if (options.Resume && interrupted) {
     TJournalContents contents = ReadJournal(journalPath, prepared.Identity, options.Runs,
                                             prepared.Design.Parameters.size());
@@ -138,8 +145,7 @@ std::vector<TEnsembleRun> PrepareOutputDirectory(const TEnsembleOptions& options
     std::cerr << "orvante ensemble: no interrupted ensemble in " << dir.string()
               << ": starting afresh\n";
   }
-  for (const std::string& name : EnsembleFiles()) fs::remove(dir / name);
-  fs::remove_all(dir / RunsFolder);
+  fs::remove_all(dir / PendingRunsFolder);  // of an ensemble that never got its journal
   journal = std::make_unique<TJournalWriter>(journalPath, prepared.Identity);
   return {};
 }
@@ -151,7 +157,7 @@ constexpr char RefusalMark = '!';
 // Rank 0, once every process said whether it could read the inputs (readiness, in rank order):
 // takes the output folder's lock for the ensemble's whole life and prepares the folder. Returns
 // the indices of the members already done, or the refusal with its exit status (after a
-// message): 3 for a folder locked by a run or unusable, 2 otherwise.
+// message): 3 for a folder locked by a run, unusable or full, 2 otherwise.
 std::string StartOnRoot(const TEnsembleOptions& options, const TPreparedEnsemble& prepared,
                         const std::vector<std::string>& readiness, TRootState& root) {
   const bool allReady =
@@ -164,10 +170,10 @@ std::string StartOnRoot(const TEnsembleOptions& options, const TPreparedEnsemble
   }
   try {
     root.Output.emplace(options.OutputDir, [](const fs::path& folder) {
-      RemoveOutputsNamed(folder, EnsembleFiles());
+      return ExistingOutputsNamed(folder, EnsembleFiles());
     });
     root.Runs = PrepareOutputDirectory(options, prepared, root.Journal);
-  } catch (const EOutputError& error) {
+  } catch (const EInOutError& error) {
     std::cerr << "orvante ensemble: " << error.what() << "\n";
     return RefusalMark + std::to_string(exit_status::OutputFolder);
   } catch (const std::exception& error) {
@@ -196,10 +202,12 @@ std::vector<std::size_t> ShareOfMembers(const std::string& done, std::size_t run
 }
 
 // What a process's share of members left: the records of a process other than rank 0 (one line
-// each, rank 0 journals its own at once), and why its members could not all be run.
+// each, rank 0 journals its own at once), why its members could not all be run, and whether
+// that was the output folder (the journal could not be written).
 struct TShareOutcome {
   std::string Records;
   std::string Failure;
+  bool FolderFailed = false;
 };
 
 // Runs this process's share of members (SIGINT and SIGTERM stop them at their next step); rank 0
@@ -211,7 +219,7 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
   setup.Event = prepared.Inputs.Event.get();
   setup.Design = &prepared.Design;
   setup.Values = prepared.Values;
-  if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
+  if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / PendingRunsFolder;
   setup.StopRequested = &StopRequested();
 
   const bool showProgress = root != nullptr && !options.Quiet && isatty(STDERR_FILENO);
@@ -233,6 +241,7 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
       });
     } catch (const std::exception& error) {
       outcome.Failure = error.what();
+      outcome.FolderFailed = dynamic_cast<const EInOutError*>(&error) != nullptr;
       StopRequested().store(true);
     }
   }
@@ -242,10 +251,10 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
 }
 
 // Rank 0: journals the members the other processes ran (gathered: their records, in rank
-// order, rank 0's own first), closes the journal and puts every member in index order. False
-// after a message.
-bool GatherOnRoot(const std::vector<std::string>& gathered, const TPreparedEnsemble& prepared,
-                  TRootState& root) {
+// order, rank 0's own first), closes the journal and puts every member in index order. Returns
+// 0, or after a message the exit status: 3 when the journal cannot be written, 1 otherwise.
+int GatherOnRoot(const std::vector<std::string>& gathered, const TPreparedEnsemble& prepared,
+                 TRootState& root) {
   try {
     for (std::size_t rank = 1; rank < gathered.size(); ++rank) {
       std::istringstream lines(gathered[rank]);
@@ -255,13 +264,16 @@ bool GatherOnRoot(const std::vector<std::string>& gathered, const TPreparedEnsem
       }
     }
     root.Journal->Close();
+  } catch (const EInOutError& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return exit_status::OutputFolder;
   } catch (const std::exception& error) {
     std::cerr << "orvante ensemble: " << error.what() << "\n";
-    return false;
+    return 1;
   }
   std::sort(root.Runs.begin(), root.Runs.end(),
             [](const TEnsembleRun& a, const TEnsembleRun& b) { return a.Index < b.Index; });
-  return true;
+  return 0;
 }
 
 // Draws bands.png with gnuplot from bands.csv in the folder scratch. False after a message.
@@ -290,6 +302,17 @@ bool DrawBands(const TEnsembleOptions& options, const fs::path& scratch, std::si
   return false;
 }
 
+// Moves the members' folders of --keep-runs (pending, when there) to become part of the commit
+// (scratch). Raises EOutputError naming the folder and the cause.
+void MoveIntoScratch(const fs::path& pending, const fs::path& scratch) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(pending, error))) return;
+  fs::rename(pending, scratch, error);
+  if (error) {
+    throw EOutputError("cannot move " + pending.string() + " into place: " + error.message());
+  }
+}
+
 // Writes the end-of-ensemble files of the gathered members (root.Runs, index order) into the
 // scratch folder and commits them as one set; the journal goes once a complete ensemble's files
 // are in place. When they cannot be written none is, and the journal stays for --resume.
@@ -316,6 +339,7 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
     WriteFileReplacing(scratch / SummaryFile,
                        SummaryJson(prepared.Design, settings, runs, sensitivity, complete));
     drawn = complete && normal > 0 && DrawBands(options, scratch, normal);
+    if (complete) MoveIntoScratch(dir / PendingRunsFolder, scratch / RunsFolder);
     root.Output->Commit();
   } catch (const EInOutError& error) {
     std::cerr << "orvante ensemble: " << error.what() << "; none of the outputs written, the "
@@ -359,8 +383,9 @@ int RunEnsemble(const TEnsembleOptions& options) {
   const std::vector<std::string> gathered = group->Gather(outcome.Records);
   group.reset();  // the MPI job ends here; rank 0 writes alone
   if (!isRoot) return outcome.Failure.empty() ? 0 : 1;
-  if (!GatherOnRoot(gathered, prepared, root)) return 1;
+  if (const int failed = GatherOnRoot(gathered, prepared, root); failed != 0) return failed;
   const int status = WriteOutputs(options, prepared, root);
+  if (outcome.FolderFailed) return exit_status::OutputFolder;
   return outcome.Failure.empty() ? status : 1;
 }
 
@@ -392,9 +417,9 @@ void AddEnsembleCommand(CLI::App& app, int& status) {
   command->footer(
       "DIR is locked for the ensemble's whole life (by rank 0 under MPI): while a run, a "
       "calibration, a comparison or another ensemble holds it, the ensemble is refused at once "
-      "with exit status 3. The end-of-ensemble files replace an earlier ensemble's as one set; "
-      "when they cannot be written (a full disk) none is, the journal stays and --resume writes "
-      "them (exit status 3).\n" +
+      "with exit status 3. The end-of-ensemble files replace an earlier ensemble's as one set, "
+      "and the earlier ensemble's files stay until then; when they cannot be written (a full "
+      "disk) none is, the journal stays and --resume writes them (exit status 3).\n" +
       command->get_footer());
   command->callback([&status, command] {
     if (options.Threads == 0) options.Threads = DefaultThreadCount();

@@ -37,7 +37,7 @@ bool Plot(const TPlotOptions& options) {
   // Held until the image is in place (EOutputLocked while a run holds the folder); the plot
   // writes straight into the folder, so its scratch folder stays empty.
   std::optional<TOutputTransaction> held;
-  if (fs::is_directory(outputDir)) held.emplace(outputDir, KeepEarlierOutputs);
+  if (fs::is_directory(outputDir)) held.emplace(outputDir, NoEarlierOutputs);
   if (!fs::is_regular_file(outputDir / dataFile)) {
     std::cerr << "orvante plot: no hydrograph file " << (outputDir / dataFile).string() << "\n";
     return false;

@@ -1,6 +1,10 @@
 // Writing and reading the journal of an ensemble.
 #include "studies/ensemble_journal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -19,6 +23,20 @@ constexpr const char* JournalMagic = "orvante ensemble journal 1 ";
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& path) {
   throw EInOutError("Cannot write the ensemble journal " + path.string() + ": " +
                     std::generic_category().message(errno));
+}
+
+// Opens path for writing without following a link (O_NOFOLLOW); flags add O_CREAT, O_EXCL or
+// O_APPEND. Raises EInOutError naming the journal and the cause.
+std::FILE* OpenJournal(const std::filesystem::path& path, int flags, const char* mode) {
+  constexpr mode_t readWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, readWrite);
+  if (fd < 0) ThrowWriteError(path);
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    ::close(fd);
+    ThrowWriteError(path);
+  }
+  return file;
 }
 
 std::string ReadAll(const std::filesystem::path& path, const char* what) {
@@ -53,6 +71,14 @@ std::string JournalIdentity(std::uint64_t seed, std::size_t runs, const std::str
   identity["rainfall"] = rainfallFingerprint;
   identity["design"] = nlohmann::ordered_json::parse(design);
   return identity.dump();
+}
+
+bool JournalHoldsEnsemble(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+  std::ifstream file(path, std::ios::binary);
+  std::string first;
+  return std::getline(file, first) && !file.eof();
 }
 
 TJournalContents ReadJournal(const std::filesystem::path& path, const std::string& identity,
@@ -96,9 +122,17 @@ TJournalContents ReadJournal(const std::filesystem::path& path, const std::strin
 }
 
 TJournalWriter::TJournalWriter(const std::filesystem::path& path, const std::string& identity)
-    : Path(path), File(std::fopen(path.c_str(), "wb")) {
-  if (File == nullptr) ThrowWriteError(path);
-  Write(JournalMagic + identity);
+    : Path(path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowWriteError(path);
+  File = OpenJournal(path, O_CREAT | O_EXCL, "wb");
+  try {
+    Write(JournalMagic + identity);
+  } catch (const EInOutError&) {
+    std::fclose(File);
+    File = nullptr;
+    ::unlink(path.c_str());
+    throw;
+  }
 }
 
 TJournalWriter::TJournalWriter(const std::filesystem::path& path, std::uintmax_t keepBytes)
@@ -109,8 +143,7 @@ TJournalWriter::TJournalWriter(const std::filesystem::path& path, std::uintmax_t
     throw EInOutError("Cannot write the ensemble journal " + path.string() + ": " +
                       failure.message());
   }
-  File = std::fopen(path.c_str(), "ab");
-  if (File == nullptr) ThrowWriteError(path);
+  File = OpenJournal(path, O_APPEND, "ab");
 }
 
 TJournalWriter::~TJournalWriter() {

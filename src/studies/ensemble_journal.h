@@ -2,7 +2,8 @@
 // record the moment it completes, so that an ensemble ended by a signal, a crash or a power
 // cut keeps what it computed and can resume. Its first line identifies the ensemble (seed,
 // number of runs, design, fingerprints of the input files); a resumed ensemble must match
-// it. A last line without its line end (a write cut short) is ignored and cut off.
+// it. A last line without its line end (a write cut short) is ignored and cut off. The journal
+// is never written through a link: a link of its name is replaced, its target left alone.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ std::string JournalIdentity(std::uint64_t seed, std::size_t runs, const std::str
                             const std::string& catchmentFingerprint,
                             const std::string& rainfallFingerprint);
 
+// True when path is a journal that holds an ensemble: a file (not a link) whose identity line is
+// complete. A journal cut short before the end of that line (a full disk when the ensemble
+// started) holds no member, and a new ensemble replaces it.
+bool JournalHoldsEnsemble(const std::filesystem::path& path);
+
 struct TJournalContents {
   std::vector<TEnsembleRun> Runs;    // in the order recorded, each index once
   std::uintmax_t CompleteBytes = 0;  // length of the header and the complete records
@@ -39,7 +45,9 @@ TJournalContents ReadJournal(const std::filesystem::path& path, const std::strin
 // Appends member records to a journal, each flushed to the file at once.
 class TJournalWriter {
  public:
-  // A new journal with the identity line (an earlier file is replaced).
+  // A new journal with the identity line (an earlier file, or a link, of the name is replaced).
+  // When the identity line cannot be written (a full disk) the journal is removed and
+  // EInOutError raised.
   TJournalWriter(const std::filesystem::path& path, const std::string& identity);
   // The journal at path, cut to keepBytes (its complete part), for more records.
   TJournalWriter(const std::filesystem::path& path, std::uintmax_t keepBytes);

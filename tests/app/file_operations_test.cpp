@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/errors.h"
@@ -50,7 +51,7 @@ TEST(MatchesMask, WholeNamesWithoutRegardToCase) {
   }
 }
 
-TEST(DeleteMatchingFiles, DeletesMatchingRegularFilesOnly) {
+TEST(MatchingFileNames, ListsMatchingRegularFilesOnly) {
   TempDir dir;
   for (const char* name : {"element-1-hydsed.xls", "TABLE.XLS", "book.xlsx", "logfile.TXT"}) {
     WriteFile(dir / name, "x");
@@ -58,20 +59,16 @@ TEST(DeleteMatchingFiles, DeletesMatchingRegularFilesOnly) {
   std::filesystem::create_directory(dir / "folder.xls");
   EXPECT_FALSE(NoFileMatches(dir.path(), "*.XLS"));
 
-  DeleteMatchingFiles(dir.path(), "*.XLS");
+  std::vector<std::string> names = MatchingFileNames(dir.path(), "*.XLS");
+  std::sort(names.begin(), names.end());
 
-  EXPECT_TRUE(NoFileMatches(dir.path(), "*.XLS"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "element-1-hydsed.xls"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "TABLE.XLS"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "book.xlsx"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "logfile.TXT"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.xls"));
+  EXPECT_EQ(names, (std::vector<std::string>{"TABLE.XLS", "element-1-hydsed.xls"}));
 }
 
-TEST(DeleteMatchingFiles, MissingDirectoryHoldsNoFile) {
+TEST(MatchingFileNames, MissingDirectoryHoldsNoFile) {
   TempDir dir;
   EXPECT_TRUE(NoFileMatches(dir / "output", "*.XLS"));
-  EXPECT_NO_THROW(DeleteMatchingFiles(dir / "output", "*.XLS"));
+  EXPECT_TRUE(MatchingFileNames(dir / "output", "*.XLS").empty());
 }
 
 TEST(ReplaceChar, TimeStampSeparators) {
