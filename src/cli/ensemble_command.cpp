@@ -302,14 +302,16 @@ bool DrawBands(const TEnsembleOptions& options, const fs::path& scratch, std::si
   return false;
 }
 
-// Moves the members' folders of --keep-runs (pending, when there) to become part of the commit
-// (scratch). Raises EOutputError naming the folder and the cause.
-void MoveIntoScratch(const fs::path& pending, const fs::path& scratch) {
+// Links the members' folders of --keep-runs (pending, when there) into the commit (scratch):
+// the files get second names (hard links), so the pending folder keeps them for --resume until
+// the commit is done. Raises EOutputError naming the folder and the cause.
+void LinkIntoScratch(const fs::path& pending, const fs::path& scratch) {
   std::error_code error;
-  if (!fs::exists(fs::symlink_status(pending, error))) return;
-  fs::rename(pending, scratch, error);
+  if (!fs::is_directory(fs::symlink_status(pending, error))) return;
+  fs::copy(pending, scratch, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+           error);
   if (error) {
-    throw EOutputError("cannot move " + pending.string() + " into place: " + error.message());
+    throw EOutputError("cannot put " + pending.string() + " into place: " + error.message());
   }
 }
 
@@ -339,7 +341,7 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
     WriteFileReplacing(scratch / SummaryFile,
                        SummaryJson(prepared.Design, settings, runs, sensitivity, complete));
     drawn = complete && normal > 0 && DrawBands(options, scratch, normal);
-    if (complete) MoveIntoScratch(dir / PendingRunsFolder, scratch / RunsFolder);
+    if (complete) LinkIntoScratch(dir / PendingRunsFolder, scratch / RunsFolder);
     root.Output->Commit();
   } catch (const EInOutError& error) {
     std::cerr << "orvante ensemble: " << error.what() << "; none of the outputs written, the "
@@ -357,6 +359,7 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
     return StopSignal() != 0 ? exit_status::Interrupted + StopSignal() : 1;
   }
   std::error_code ignored;
+  fs::remove_all(dir / PendingRunsFolder, ignored);
   fs::remove(dir / JournalFileName, ignored);
   if (normal == 0) std::cerr << "orvante ensemble: no run ended normally\n";
   return drawn ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "app/loading_window.h"
 #include "base/errors.h"
 #include "data/readers.h"
+#include "data/text_tokens.h"
 #include "spreadsheet.h"
 
 namespace orvante::cli {
@@ -37,7 +38,8 @@ void Read(TEvent& event, TTextCursor text) {
 // messages use for the file and its lines.
 template <class Record>
 std::pair<std::string, std::vector<std::string>> ReadInput(Record& record,
-                                                           const std::string& path) {
+                                                           const std::string& given) {
+  const std::string path = InputFilePath(given);
   TTextCursor text =
       IsSpreadsheet(path)
           ? TTextCursor(path + " (converted)", CleanConvertedLines(SpreadsheetToLines(path)))
@@ -52,6 +54,8 @@ std::pair<std::string, std::vector<std::string>> ReadInput(Record& record,
 bool LoadInputs(const std::string& command, const std::string& catchmentPath,
                 const std::string& rainfallPath, LoadedInputs& inputs) {
   try {
+    inputs.CatchmentFile = InputFilePath(catchmentPath);
+    inputs.RainfallFile = InputFilePath(rainfallPath);
     inputs.Catchment = std::make_unique<TCatchment>();
     auto [catchmentName, catchmentLines] = ReadInput(*inputs.Catchment, catchmentPath);
     inputs.Sources.CatchmentName = std::move(catchmentName);

@@ -16,6 +16,8 @@ struct LoadedInputs {
   std::unique_ptr<TCatchment> Catchment;
   std::unique_ptr<TEvent> Event;  // null when no rainfall path was given
   TInputSources Sources;          // file names and the catchment's lines, for the input check
+  // The files read (InputFilePath of the names given): the summary's fingerprints read them.
+  std::string CatchmentFile, RainfallFile;
 };
 
 // True for the files read through the spreadsheet converter (.xls, .xlsx, .ods, .csv).

@@ -2,14 +2,21 @@
 // OUTPUT_DIR/element-ELEMENT-hydsed.xls of a finished run as a PNG image (1024 x 768) with
 // gnuplot, through the same script as the desktop program's graph window (the script stays in
 // OUTPUT_DIR as output.gnuplot). OUTPUT_DIR is locked while it is read and written, so a run
-// committing into it refuses the plot (and is refused while the plot lasts). Exit status 0
-// when the image was written, 3 when OUTPUT_DIR is locked by a run, 2 otherwise.
+// committing into it refuses the plot (and is refused while the plot lasts). No file is written
+// through a link: the script is made in the scratch folder of the output transaction and
+// renamed over output.gnuplot, an image named by --png is written beside its target and renamed
+// over it, so a full disk leaves both as they were. Exit status 0 when the image was written, 3
+// when OUTPUT_DIR is locked by a run, unusable or full (with the system's reason), 2 otherwise.
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/gnuplot_script.h"
+#include "base/file_writing.h"
 #include "cli/commands.h"
+#include "reports/report_files.h"
 #include "sim/output_transaction.h"
 
 namespace orvante::cli {
@@ -28,17 +35,52 @@ struct TPlotOptions {
 };
 
 constexpr int PngOutput = 2;
+constexpr const char* ScriptFileName = "output.gnuplot";
+
+namespace fs = std::filesystem;
+
+// Writes plot's script into the scratch folder of output, under a name relative to the output
+// folder (so that the script's own folder, which it changes to, is the output folder). Raises
+// EOutputError naming output.gnuplot and the system's reason when it cannot be written.
+void WriteGraphScript(gnuplot& plot, const TOutputTransaction& output) {
+  const fs::path name = output.ScratchDirectory().filename() / ScriptFileName;
+  try {
+    plot.WriteScript(output.OutputDirectory(), name.string());
+    return;
+  } catch (const EInOutError&) {
+    // WriteScript names no reason: written again to learn it.
+  }
+  try {
+    TFileWriter file(output.OutputDirectory() / name, TFileCreation::Truncate,
+                     output.OutputDirectory() / ScriptFileName);
+    file.Write(plot.ScriptText());
+    file.Close();
+  } catch (const EInOutError& error) {
+    throw EOutputError(error.what());
+  }
+}
+
+// Puts a copy of image at target: written beside it and renamed over it. Raises EOutputError
+// naming target and the system's reason.
+void CopyImage(const fs::path& image, const fs::path& target) {
+  std::ifstream file(image, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  try {
+    WriteFileReplacing(target, bytes);
+  } catch (const EInOutError& error) {
+    throw EOutputError(error.what());
+  }
+}
 
 // Writes the script, runs gnuplot and puts the image where asked. False after a message.
 bool Plot(const TPlotOptions& options) {
-  namespace fs = std::filesystem;
   const fs::path outputDir = fs::absolute(options.OutputDir);
   const std::string dataFile = "element-" + std::to_string(options.Element) + "-hydsed.xls";
-  // Held until the image is in place (EOutputLocked while a run holds the folder); the plot
-  // writes straight into the folder, so its scratch folder stays empty.
+  // Held until the image is in place (EOutputLocked while a run holds the folder); its commit
+  // puts the script in place.
   std::optional<TOutputTransaction> held;
   if (fs::is_directory(outputDir)) held.emplace(outputDir, NoEarlierOutputs);
-  if (!fs::is_regular_file(outputDir / dataFile)) {
+  if (!held || !fs::is_regular_file(outputDir / dataFile)) {
     std::cerr << "orvante plot: no hydrograph file " << (outputDir / dataFile).string() << "\n";
     return false;
   }
@@ -47,12 +89,14 @@ bool Plot(const TPlotOptions& options) {
   gnuplot plot(plotter.parent_path(), dataFile, plotter.filename().string());
   plot.SetOptions(MakeGraphOptions(options.CatchmentName, options.RainfallName, options.Element,
                                    options.FirstSeries, PngOutput, options.SecondSeries));
-  plot.WriteScript(outputDir, "output.gnuplot");
+  WriteGraphScript(plot, *held);
+  // gnuplot writes the image into the folder: an earlier one, or a link of its name, goes first.
   const fs::path image = outputDir / "orvante2008image.png";
   std::error_code ignored;
   fs::remove(image, ignored);
   const int status = plot.Run();
-  if (status != 0 || !fs::is_regular_file(image)) {
+  held->Commit();
+  if (status != 0 || !fs::is_regular_file(fs::symlink_status(image))) {
     std::cerr << "orvante plot: gnuplot did not draw " << image.string() << " (exit status "
               << status << ")\n";
     return false;
@@ -60,7 +104,7 @@ bool Plot(const TPlotOptions& options) {
   fs::path target = image;
   if (!options.Png.empty()) {
     target = fs::absolute(options.Png);
-    fs::copy_file(image, target, fs::copy_options::overwrite_existing);
+    CopyImage(image, target);
     fs::remove(image);
   }
   std::cout << target.string() << "\n";

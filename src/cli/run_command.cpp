@@ -102,8 +102,8 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
   // summary.json and hydrographs.csv after every run, normal or not.
   const TRunDescription description{
-      .Inputs = {{.Role = "catchment", .Path = catchmentPath},
-                 {.Role = "rainfall", .Path = rainfallPath}},
+      .Inputs = {{.Role = "catchment", .Path = inputs.CatchmentFile},
+                 {.Role = "rainfall", .Path = inputs.RainfallFile}},
       .Options = {{"output_directory", outputDir},
                   {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
   auto failures =

@@ -2,6 +2,7 @@
 // the line the row starts on in an orderly file (row r on line r + 3); the rainfall by line.
 #include "data/input_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -19,6 +20,18 @@ constexpr int FirstElementLine = 4;         // title, header and column-title li
 constexpr double EndMargin = 0.001;         // [time units] a run ends this much before the rain
 constexpr double DrainableMoisture = 0.03;  // [v/v] moisture the soil layer never gives up
 
+// The memory bound on the time steps of a run. A run keeps, for every time step, its step
+// series (time, rain, infiltration, the inflows, the outlet's row: about 200 bytes) and, in the
+// hydrograph store, the discharge and the sediment concentration of every element and two
+// more entries (16 bytes each); the whole of it is held to StateBudgetBytes, so that a run,
+// or one run per core of an ensemble, fits the memory of an ordinary computer.
+constexpr double StepsAddedToTheRun = 3;       // [steps] Ceil(SimulationTime / TimeStep) + 3
+constexpr double StepSeriesBytes = 200.0;      // [bytes per step]
+constexpr double StoreBytesPerElement = 16.0;  // [bytes per step and element]
+constexpr double StoreExtraElements = 2.0;     // [elements] the store's two extra entries
+constexpr double StateBudgetBytes = 1024.0 * 1024.0 * 1024.0;  // [bytes] 1 GiB
+constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
+
 class TChecker {
  public:
   TChecker(const TCatchment& catchment, const TEvent* event, const TInputSources& sources)
@@ -27,6 +40,8 @@ class TChecker {
   TInputCheck Run() {
     CheckRainfall();
     CheckHeader();
+    CheckStepCount();
+    CheckSimulatedWindow();
     for (int i = 0; i < catchment_.StoredElementCount; ++i) CheckElement(i);
     CheckCircles();
     CheckCatchmentText();
@@ -91,6 +106,77 @@ class TChecker {
     if (header.TimeUnits < 1 || header.TimeUnits > 3) {
       Refuse(at + "TimeUnits " + FormatInteger(header.TimeUnits) +
              ": the time unit must be 1 (seconds), 2 (minutes) or 3 (hours)");
+    }
+  }
+
+  // The header's time step and simulated time, positive both (refused above otherwise).
+  bool HasTimes() const {
+    const TCatchmentRec& header = catchment_.TCatchmentRec;
+    return header.SimulationTime > 0.0 && header.TimeStep > 0.0;
+  }
+
+  // The run's time steps, Ceil(SimulationTime / TimeStep) + 3, against the memory bound.
+  void CheckStepCount() {
+    if (!HasTimes()) return;
+    const TCatchmentRec& header = catchment_.TCatchmentRec;
+    const double steps = std::ceil(header.SimulationTime / header.TimeStep) + StepsAddedToTheRun;
+    const double elements = std::max(catchment_.StoredElementCount, 0);
+    const double bytesPerStep =
+        StepSeriesBytes + StoreBytesPerElement * (elements + StoreExtraElements);
+    const double maxSteps = std::floor(StateBudgetBytes / bytesPerStep);
+    if (!(steps > maxSteps)) return;
+    // The smallest time step that fits, rounded up to three significant digits.
+    const double fits = header.SimulationTime / (maxSteps - StepsAddedToTheRun);
+    const double unit = std::pow(10.0, std::floor(std::log10(fits)) - 2.0);
+    const double smallestStep = std::ceil(fits / unit) * unit;
+    Refuse(sources_.CatchmentName + ":2: header, SimulationTime " +
+           FormatGeneral(header.SimulationTime) + " and TimeStep " +
+           FormatGeneral(header.TimeStep) + " give " + FormatGeneral(steps) +
+           " time steps: a run keeps every element's outflow at every step (about " +
+           FormatFixed(bytesPerStep, 15, 0) + " bytes per step for " +
+           FormatInteger(static_cast<int>(elements)) + " elements) and its state is held to " +
+           FormatFixed(StateBudgetBytes / BytesPerMegabyte, 15, 0) + " MB, so at most " +
+           FormatFixed(maxSteps, 15, 0) + " steps: take a TimeStep of at least " +
+           FormatGeneral(smallestStep, 3));
+  }
+
+  // The simulated window [0, end]: end is SimulationTime, or 0.001 before the last rainfall
+  // time when the rainfall ends first. It must hold one time step, and the rain must start
+  // inside it: the first rainfall time, and the start of the first interval in which the
+  // cumulative depth grows, must come before its end (a rainfall without any rain is left to
+  // the run).
+  void CheckSimulatedWindow() {
+    if (!HasTimes()) return;
+    const TCatchmentRec& header = catchment_.TCatchmentRec;
+    double end = header.SimulationTime;
+    std::string endText = "SimulationTime " + FormatGeneral(end);
+    if (event_ != nullptr && event_->SeriesCount >= 1) {
+      const double last = event_->TimeColumn[1][event_->SeriesCount];
+      if (!(last > EndMargin)) return;  // refused with the rainfall
+      if (!(last > end)) {
+        end = last - EndMargin;
+        endText = "the simulated time " + FormatGeneral(end) + " (0.001 before the rainfall's " +
+                  "last time " + FormatGeneral(last) + ")";
+      }
+    }
+    if (end < header.TimeStep) {
+      Refuse(sources_.CatchmentName + ":2: header, " + endText + " is shorter than one TimeStep " +
+             FormatGeneral(header.TimeStep) + ": not one time step would be simulated");
+    }
+    if (event_ == nullptr || event_->SeriesCount < 1) return;
+    const int n = event_->SeriesCount;
+    int start = 1;  // the line of the rain's start
+    while (start < n && !(event_->RainColumn[1][start + 1] > event_->RainColumn[1][start]) &&
+           event_->TimeColumn[1][start] < end) {
+      ++start;
+    }
+    if (start == n && n > 1) return;  // no rain at all
+    const double first = event_->TimeColumn[1][start];
+    if (!(first < end)) {
+      Refuse(sources_.RainfallName + ":" + std::to_string(start) +
+             ": the rainfall starts at time " + FormatGeneral(first) +
+             ", at or after the end of the simulated window (" + endText +
+             "): none of it falls in the simulated time");
     }
   }
 

@@ -8,7 +8,12 @@
 //     cumulative depth that goes down, a rainfall that ends at or before time 0.001 (the
 //     simulated time, which stops 0.001 before the last rainfall time, would be 0 or less);
 //   - header: SimulationTime or TimeStep not positive, TimeUnits not 1, 2 or 3, more time
-//     steps than the run's hydrograph store holds (with the smallest TimeStep that fits);
+//     steps than fit the memory bound of a run (with the smallest TimeStep that fits): a run
+//     keeps about 200 bytes per step plus 16 bytes per step for each element and two more (the
+//     hydrograph store), and its state is held to 1 GiB;
+//   - the simulated window (SimulationTime, or 0.001 before the last rainfall time when the
+//     rainfall ends first) shorter than one TimeStep, a rainfall that starts at or after its
+//     end (none of the rain would fall in the simulated time);
 //   - elements: a contributor number (UpperPlane, RightPlane, LeftPlane, UpperChannel1,
 //     UpperChannel2) that names no element or the element itself, contributors that form a
 //     circle; a Length, a plane's Width, NonErodibleDepth or CapillaryDrive, or a channel's

@@ -131,7 +131,11 @@ int CountLeadingLines(const std::vector<std::string>& lines) {
   return count;
 }
 
-TTextCursor::TTextCursor(std::string_view path) : fileName_(TrimBlanks(path)) {
+std::string InputFilePath(std::string_view given) {
+  return std::string(TrimBlanks(given));
+}
+
+TTextCursor::TTextCursor(std::string_view path) : fileName_(InputFilePath(path)) {
   const std::filesystem::path file(fileName_);
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) {

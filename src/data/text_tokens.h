@@ -40,6 +40,12 @@ bool IsBlank(char c);
 // The text with the blanks at both ends removed.
 std::string_view TrimBlanks(std::string_view text);
 
+// The file that an input file name given by the user denotes: the name without the blanks
+// around it (names pasted from a spreadsheet cell or a form field often carry them). The
+// readers read this file, and everything else about an input (its fingerprint in the
+// summary, whether it is a spreadsheet) must name the same one.
+std::string InputFilePath(std::string_view given);
+
 // The number of lines before the first line that is empty after trimming (or the end).
 int CountLeadingLines(const std::vector<std::string>& lines);
 

@@ -1,11 +1,10 @@
 // Replace-when-complete writing of report files and the writing of all reports after a run.
 #include "reports/report_files.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/file_writing.h"
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -24,40 +23,25 @@ void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view 
   });
 }
 
+// The scratch file is created afresh (a stale one, or a link planted under its name, is
+// removed first, never followed) and renamed over FileName, which replaces a link of that name
+// instead of writing into its target.
 void WriteFileReplacing(const std::filesystem::path& FileName,
                         const std::function<bool(std::string& part)>& NextPart) {
   std::filesystem::path scratch = FileName;
   scratch += ".part";
-  std::string cause;
-  auto discardScratch = [&scratch] {
-    std::error_code ignored;
-    std::filesystem::remove(scratch, ignored);
-  };
-  if (std::FILE* file = std::fopen(scratch.c_str(), "wb")) {
-    bool written = true;
-    try {
-      for (std::string part; written && NextPart(part); part.clear()) {
-        written = std::fwrite(part.data(), 1, part.size(), file) == part.size();
-      }
-    } catch (...) {
-      std::fclose(file);
-      discardScratch();
-      throw;
-    }
-    written = written && std::fflush(file) == 0;
-    if (!written) cause = std::generic_category().message(errno);
-    if (std::fclose(file) != 0 && cause.empty()) cause = std::generic_category().message(errno);
-  } else {
-    cause = std::generic_category().message(errno);
-  }
-  if (cause.empty()) {
+  std::error_code ignored;
+  std::filesystem::remove(scratch, ignored);
+  try {
+    TFileWriter file(scratch, TFileCreation::Exclusive, FileName);
+    for (std::string part; NextPart(part); part.clear()) file.Write(part);
+    file.Close();
     std::error_code renameError;
     std::filesystem::rename(scratch, FileName, renameError);
-    if (renameError) cause = renameError.message();
-  }
-  if (!cause.empty()) {
-    discardScratch();
-    ThrowReportError(FileName, cause);
+    if (renameError) ThrowReportError(FileName, renameError.message());
+  } catch (...) {
+    std::filesystem::remove(scratch, ignored);
+    throw;
   }
 }
 

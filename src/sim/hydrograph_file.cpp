@@ -2,10 +2,8 @@
 // text with CR LF line ends) and the hydrology summary derived from the same rows.
 // Times are written in minutes whatever the catchment's time unit, as the column header says.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
+#include "base/file_writing.h"
 #include "base/units.h"
 #include "sim/simulation.h"
 
@@ -58,18 +56,6 @@ void SetRowRainfall(TRunArray<TStepRow, 1>& table, int stepCount, const TEvent& 
     if (event.RainTime[1][k + 1] / units::SecondsPerMinute < row.Time) k = k + 1;
     row.Rain = units::MillimetresPerHourPerMetrePerSecond * event.CumRain[1][k];
   }
-}
-
-// Writes text to path as it stands; EInOutError "Cannot create <path>: <cause>" or "Cannot
-// write <path>" when it cannot.
-void WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    throw EInOutError("Cannot create " + path.string() + ": " + std::strerror(errno));
-  }
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw EInOutError("Cannot write " + path.string());
 }
 
 }  // namespace

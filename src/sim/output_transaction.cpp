@@ -18,6 +18,8 @@
 #include <iterator>
 #include <vector>
 
+#include "base/file_writing.h"
+
 namespace orvante {
 
 namespace {
@@ -172,21 +174,14 @@ void SyncFolder(const fs::path& folder) {
 // Writes text into the new file path (created, never a link followed) and syncs it. Raises
 // EOutputError naming path and the cause.
 void WriteSyncedFile(const fs::path& path, const std::string& text) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
-  if (fd < 0) throw EOutputError("cannot write " + path.string() + ": " + Cause());
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
+  try {
+    TFileWriter file(path, TFileCreation::Exclusive);
+    file.Write(text);
+    file.Sync();
+    file.Close();
+  } catch (const EInOutError& error) {
+    throw EOutputError(error.what());
   }
-  const int error = written < text.size() ? (errno != 0 ? errno : ENOSPC)
-                    : ::fsync(fd) != 0    ? errno
-                                          : 0;
-  ::close(fd);
-  if (error != 0) throw EOutputError("cannot write " + path.string() + ": " + Cause(error));
 }
 
 // Steps 3 and 4 of a commit (output_transaction.h) for the journal in outputDir, from wherever

@@ -421,12 +421,14 @@ TEST_F(WorkflowTest, ARunComputesOnAWorkerThread) {
 // Another run holding the output folder: this one refuses with a message and changes nothing.
 TEST_F(WorkflowTest, ALockedOutputFolderRefusesTheRun) {
   LoadExample();
-  const int fd = ::open(Output().c_str(), O_RDONLY | O_DIRECTORY);
+  const std::filesystem::path lockFile = Output() / std::string(LockFileName);
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
 
   Workflow.StartRun();
   ::close(fd);
+  std::filesystem::remove(lockFile);
 
   ASSERT_EQ(View.Messages.size(), 1u);
   EXPECT_NE(View.Messages[0].find("another run is writing into the output folder"),

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "sim/output_transaction.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
@@ -157,10 +158,13 @@ TEST(OutputFolder, ALockedOrUnusableFolderIsRefusedWithStatus3) {
   TempDir dir;
   const fs::path output = dir / "out";
   fs::create_directories(output);
-  const int lock = ::open(output.c_str(), O_RDONLY | O_DIRECTORY);
+  // Another program's lock: the lock file, held.
+  const fs::path lockFile = output / std::string(LockFileName);
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const auto locked = RunInto(Example("catchment.txt"), output);
   ::close(lock);
+  fs::remove(lockFile);
   EXPECT_EQ(locked.Status, 3);
   EXPECT_NE(locked.Err.find("another run is writing into the output folder " + output.string()),
             std::string::npos)

@@ -2,8 +2,10 @@
 // spreadsheets writes the same log and hydrograph files as a run of its text files; a damaged
 // spreadsheet gives status 2 and the converter's message; plot draws a PNG.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/cli_runner.h"
@@ -91,6 +93,67 @@ TEST_F(CliOutputTest, PlotDrawsAPngOfAnElementsHydrograph) {
   const TRunResult missing = RunCli({"plot", output.string(), "4"});  // no element 4 here
   EXPECT_EQ(missing.Status, 2);
   EXPECT_NE(missing.Err.find("element-4-hydsed.xls"), std::string::npos) << missing.Err;
+}
+
+// Fills the file system of folder until it has no space left.
+void FillDisk(const fs::path& folder) {
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
+// plot writes no file through a link planted in the output folder (the link's target stays as
+// it was, the script replaces the link), and on a full disk it ends with status 3 and the
+// system's reason, the earlier script and an earlier --png image as they were.
+TEST_F(CliOutputTest, PlotNeverWritesThroughALinkNorLeavesAHalfWrittenFile) {
+  const fs::path output = Dir / "out";
+  ASSERT_EQ(RunCli({"run", (Examples / "planes-only" / "catchment.txt").string(),
+                    (Examples / "rainfall.txt").string(), "-o", output.string()})
+                .Status,
+            0);
+  std::ofstream(Dir / "victim.txt") << "precious";
+  fs::create_symlink(Dir / "victim.txt", output / "output.gnuplot");
+  const TRunResult planted = RunCli({"plot", output.string(), "6"});
+  ASSERT_EQ(planted.Status, 0) << planted.Err;
+  EXPECT_EQ(Slurp(Dir / "victim.txt"), "precious");
+  EXPECT_FALSE(fs::is_symlink(output / "output.gnuplot"));
+  EXPECT_NE(Slurp(output / "output.gnuplot").find("element-6-hydsed.xls"), std::string::npos);
+
+  const fs::path disk = Dir / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const fs::path full = disk / "out";
+  fs::create_directories(full);
+  fs::copy_file(output / "element-6-hydsed.xls", full / "element-6-hydsed.xls");
+  std::ofstream(full / "output.gnuplot") << "the earlier script";
+  std::ofstream(disk / "image.png") << "the earlier image";
+  FillDisk(disk);
+
+  const TRunResult script = RunCli({"plot", full.string(), "6"});
+  EXPECT_EQ(script.Status, 3);
+  EXPECT_NE(script.Err.find("Cannot write " + (full / "output.gnuplot").string() +
+                            ": No space left on device"),
+            std::string::npos)
+      << script.Err;
+  EXPECT_EQ(Slurp(full / "output.gnuplot"), "the earlier script");
+
+  const TRunResult image =
+      RunCli({"plot", output.string(), "6", "--png", (disk / "image.png").string()});
+  EXPECT_EQ(image.Status, 3);
+  EXPECT_NE(image.Err.find("No space left on device"), std::string::npos) << image.Err;
+  EXPECT_EQ(Slurp(disk / "image.png"), "the earlier image");
+  for (const fs::path folder : {disk, full}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "out" || name == "image.png" || name == "filler" ||
+                  name == "element-6-hydsed.xls" || name == "output.gnuplot")
+          << "left behind: " << entry.path();
+    }
+  }
+  ::umount(disk.c_str());
 }
 
 }  // namespace

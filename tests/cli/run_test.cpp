@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "base/sha256.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
@@ -164,6 +166,57 @@ TEST(RunCommand, TheInputCheckRefusesBeforeAnyOutput) {
                            (dir / "out").string(), "--no-check"});
   EXPECT_EQ(raw.Status, 1);
   EXPECT_NE(raw.Out.find("ANOMALY"), std::string::npos);
+}
+
+// The reproducers of runs that ended NORMALLY with nothing meaningful in them: a TimeStep that
+// asks for 12 million steps (gigabytes), a SimulationTime shorter than one step, a rainfall
+// that starts after the simulated time. `orvante run` refuses each before it writes anything,
+// and `orvante inspect` lists the same refusal.
+TEST(RunCommand, RunsWithoutAMeaningfulResultAreRefusedAndInspectShowsWhy) {
+  struct Case {
+    const char* Name;
+    const char* Header;  // of the plane example: SimulationTime 120, TimeStep 0.25 (minutes)
+    const char* Rain;    // the rainfall's lines; empty: the example's
+    const char* Refusal;
+  };
+  const Case cases[] = {
+      {"twelve million steps", "0 40 120 18 0.00001 0 2 2 0 0", "",
+       "header, SimulationTime 120 and TimeStep 1E-5 give 12000003 time steps"},
+      {"shorter than a step", "0 40 1e-9 18 0.25 0 2 2 0 0", "",
+       "header, SimulationTime 1E-9 is shorter than one TimeStep 0.25"},
+      {"rain after the window", "0 40 60 18 0.25 0 2 2 0 0", "0 0\n100 0\n110 12\n175 20\n",
+       "rain.txt:2: the rainfall starts at time 100, at or after the end of the simulated "
+       "window (SimulationTime 60)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string catchment = CatchmentWithHeader(dir, c.Header);
+    std::string rainfall = Example("rainfall.txt");
+    if (*c.Rain != '\0') {
+      rainfall = (dir / "rain.txt").string();
+      std::ofstream(rainfall) << c.Rain;
+    }
+    const auto run = RunCli({"run", catchment, rainfall, "--output", (dir / "out").string()});
+    EXPECT_EQ(run.Status, 2) << c.Name << "\n" << run.Err;
+    EXPECT_NE(run.Err.find(c.Refusal), std::string::npos) << c.Name << "\n" << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.Name;
+    const auto inspect = RunCli({"inspect", catchment, rainfall});
+    EXPECT_EQ(inspect.Status, 2) << c.Name;
+    EXPECT_NE(inspect.Out.find(c.Refusal), std::string::npos) << c.Name << "\n" << inspect.Out;
+  }
+}
+
+// Blanks around an input file's name: the reader reads the file without them, and the
+// summary's fingerprint is that of the same file, so the run is kept.
+TEST(RunCommand, BlanksAroundAnInputNameNameTheFileTheReaderRead) {
+  TempDir dir;
+  const std::string catchment = Example("planes-only/catchment.txt");
+  const auto run = RunCli({"run", "  " + catchment + " ", "\t" + Example("rainfall.txt"),
+                           "--output", (dir / "out").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto summary = nlohmann::json::parse(testing::ReadFile(dir / "out" / "summary.json"));
+  EXPECT_EQ(summary["inputs"][0]["path"], catchment);
+  EXPECT_EQ(summary["inputs"][0]["sha256"], Sha256OfFile(catchment));
 }
 
 }  // namespace

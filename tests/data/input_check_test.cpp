@@ -89,6 +89,26 @@ TEST(InputCheck, RefusesWhatIsCertainToFailOrToBeWrong) {
          x.Element(2).InitialMoisture = 0.01;
          x.Element(2).MaxMoisture = 0.03;
        }},
+      // The reproducers of a run that holds gigabytes, of a negative rainfall depth and of a
+      // balance error of 73 % that all ended NORMALLY.
+      {"catchment.txt:2: header, SimulationTime 120 and TimeStep 1E-5 give 12000003 time steps: "
+       "a run keeps every element's outflow at every step (about 344 bytes per step for 7 "
+       "elements) and its state is held to 1024 MB, so at most 3121342 steps: take a TimeStep "
+       "of at least 3.85E-5",
+       [](TExample& x) { x.Catchment->TCatchmentRec.TimeStep = 1e-5; }},
+      {"catchment.txt:2: header, SimulationTime 1E-9 is shorter than one TimeStep 0.25: not one "
+       "time step would be simulated",
+       [](TExample& x) { x.Catchment->TCatchmentRec.SimulationTime = 1e-9; }},
+      {"catchment.txt:2: header, the simulated time 0.199 (0.001 before the rainfall's last time "
+       "0.2) is shorter than one TimeStep 0.25",
+       [](TExample& x) {
+         for (int k = 1; k <= x.Event->SeriesCount; ++k) x.Event->TimeColumn[1][k] /= 600.0;
+       }},
+      {"rainfall.txt:1: the rainfall starts at time 130, at or after the end of the simulated "
+       "window (SimulationTime 120): none of it falls in the simulated time",
+       [](TExample& x) {
+         for (int k = 1; k <= x.Event->SeriesCount; ++k) x.Event->TimeColumn[1][k] += 130.0;
+       }},
       {"catchment.txt:9: an empty line ends the element table, but line 10 holds another element "
        "row",
        [](TExample& x) {

@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "ensemble_fixture.h"
+#include "sim/output_transaction.h"
 #include "studies/ensemble_journal.h"
 #include "support/cli_runner.h"
+#include "support/commit_faults.h"
 #include "support/sim_fixture.h"
 
 extern char** environ;
@@ -222,6 +227,125 @@ TEST(EnsembleCommand, UnusableSettingsAreRefused) {
     EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
   }
   EXPECT_FALSE(fs::exists(dir / "o" / "runs.csv"));
+}
+
+// Runs `orvante ensemble` with arguments in this (child) process, its output silenced.
+[[noreturn]] void ExecEnsemble(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "orvante");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int quiet = ::open("/dev/null", O_WRONLY);
+  ::dup2(quiet, STDOUT_FILENO);
+  ::dup2(quiet, STDERR_FILENO);
+  ::execv(ORVANTE_CLI, argv.data());
+  ::_exit(127);
+}
+
+// The ensemble's outputs in a folder: its snapshot without the journal and the pending
+// members' folders (which stay with an ensemble whose commit was cut short, for --resume).
+std::map<std::string, std::string> EnsembleSnapshot(const fs::path& folder) {
+  auto files = testing::FolderSnapshot(folder);
+  std::erase_if(files, [](const auto& file) {
+    return file.first == JournalFileName || file.first.starts_with(".ensemble-runs/");
+  });
+  return files;
+}
+
+// A new ensemble killed (SIGKILL) at each step of its commit over an earlier ensemble's files:
+// once the folder's next user has come, it holds exactly the earlier ensemble or exactly the
+// new one, never a mix; killed as it runs its members, the earlier ensemble's files are all
+// there; and --resume then finishes the new one.
+TEST(EnsembleCommand, AKillAtAnyStepOfTheCommitLeavesOneWholeEnsemble) {
+  testing::TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  const auto arguments = [&](const fs::path& out, const char* seed) {
+    auto list = EnsembleArguments(design, out, "4", seed);
+    list.insert(list.end(), {"--threads", "1", "--keep-runs"});
+    return list;
+  };
+  ASSERT_EQ(RunCli(arguments(dir / "earlier", "1")).Status, 0);
+  const auto earlier = EnsembleSnapshot(dir / "earlier");
+  fs::copy(dir / "earlier", dir / "later", fs::copy_options::recursive);
+  ASSERT_EQ(RunCli(arguments(dir / "later", "2")).Status, 0);
+  const auto later = EnsembleSnapshot(dir / "later");
+  ASSERT_NE(earlier, later);
+  ASSERT_TRUE(later.count("runs/run-4/logfile.txt")) << "the members' folders are compared too";
+
+  std::set<std::string> seen;
+  int step = 1;
+  for (;; ++step) {
+    const fs::path out = dir / ("k" + std::to_string(step));
+    fs::copy(dir / "earlier", out, fs::copy_options::recursive);
+    const int outcome =
+        testing::RunKilledAtCommitStep(step, [&] { ExecEnsemble(arguments(out, "2")); });
+    if (outcome != testing::KilledAtTheStep) {
+      EXPECT_EQ(outcome, 0);
+      EXPECT_EQ(EnsembleSnapshot(out), later);
+      break;
+    }
+    { const TOutputTransaction next(out, NoEarlierOutputs); }
+    const auto after = EnsembleSnapshot(out);
+    EXPECT_TRUE(after == earlier || after == later) << "killed at step " << step;
+    seen.insert(after == earlier ? "earlier" : "later");
+    EXPECT_TRUE(fs::exists(out / JournalFileName)) << "killed at step " << step;
+    if (after == earlier) {
+      // The interrupted ensemble's journal holds every member: --resume commits them.
+      auto resume = arguments(out, "2");
+      resume.push_back("--resume");
+      EXPECT_EQ(RunCli(resume).Status, 0) << "killed at step " << step;
+      EXPECT_EQ(EnsembleSnapshot(out), later) << "resumed after a kill at step " << step;
+    }
+    fs::remove_all(out);
+  }
+  EXPECT_GE(step, 8);  // the journal's write and rename, 7 names moved in, the clean-up
+  EXPECT_EQ(seen, (std::set<std::string>{"earlier", "later"}));
+}
+
+// A full disk as the ensemble starts (its journal cannot even get its first line), and a
+// dangling link planted as the journal: exit status 3 or a normal start, the earlier
+// ensemble's files as they were, no journal left that blocks the folder, the link's target
+// never created.
+TEST(EnsembleCommand, AFullDiskOrAPlantedJournalLinkLeavesTheFolderUsable) {
+  testing::TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  const fs::path out = dir / "out";
+  ASSERT_EQ(RunCli(EnsembleArguments(design, out, "3", "1")).Status, 0);
+  const auto earlier = EnsembleSnapshot(out);
+
+  fs::create_symlink(dir / "elsewhere" / "target", out / JournalFileName);
+  fs::create_directories(dir / "elsewhere");
+  const auto linked = RunCli(EnsembleArguments(design, out, "3", "2"));
+  EXPECT_EQ(linked.Status, 0) << linked.Err;
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "target"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(out / JournalFileName)));
+
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const fs::path full = disk / "out";
+  ASSERT_EQ(RunCli(EnsembleArguments(design, full, "3", "1")).Status, 0);
+  const auto before = EnsembleSnapshot(full);
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const auto refused = RunCli(EnsembleArguments(design, full, "3", "2"));
+  EXPECT_EQ(refused.Status, 3) << refused.Err;
+  EXPECT_NE(refused.Err.find("No space left on device"), std::string::npos) << refused.Err;
+  EXPECT_EQ(EnsembleSnapshot(full), before);
+  EXPECT_FALSE(fs::exists(full / JournalFileName));
+  fs::remove(disk / "filler");
+  for (const bool resume : {false, true}) {
+    auto again = EnsembleArguments(design, full, "3", "2");
+    if (resume) again.push_back("--resume");
+    EXPECT_EQ(RunCli(again).Status, 0) << (resume ? "with --resume" : "afresh");
+  }
+  ::umount(disk.c_str());
 }
 
 }  // namespace
