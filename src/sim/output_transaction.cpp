@@ -398,7 +398,7 @@ void TOutputTransaction::Commit() {
     const bool folder = IsRealFolder(entry.path());
     if (Present(target) && IsRealFolder(target) != folder) {
       throw EOutputError("cannot write " + target.string() + ": the name is taken by " +
-                         (folder ? "something that is not a folder" : "a folder"));
+                         "something that is not a " + (folder ? "folder" : "file"));
     }
     journal.New.push_back(name);
   }
@@ -420,8 +420,10 @@ void TOutputTransaction::Commit() {
                        Cause());
   }
   SyncFolder(outputDir_);
-  FinishCommit(outputDir_, journal, steps);
+  // From here on the scratch folder belongs to the journal: when a step fails, both stay for
+  // the next transaction to finish the commit.
   scratch_.clear();
+  FinishCommit(outputDir_, journal, steps);
 }
 
 void TOutputTransaction::CommitAsFolder(const fs::path& folderName) {

@@ -117,7 +117,8 @@ class TOutputTransaction {
   // folder through the commit journal (above); SIGINT and SIGTERM wait until it is done.
   // Raises EOutputError, before anything is changed, when a new file's name is taken by a
   // folder or a new folder's by something that is not a folder, or the journal cannot be
-  // written (a full disk).
+  // written (a full disk); and when a new name cannot be moved in after the commit point (the
+  // journal and the scratch folder then stay, and the next transaction finishes the commit).
   void Commit();
 
   // Keeps the scratch folder as it is, under the name `folderName` inside the output folder;

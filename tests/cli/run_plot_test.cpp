@@ -145,7 +145,7 @@ TEST_F(CliOutputTest, PlotNeverWritesThroughALinkNorLeavesAHalfWrittenFile) {
   EXPECT_EQ(image.Status, 3);
   EXPECT_NE(image.Err.find("No space left on device"), std::string::npos) << image.Err;
   EXPECT_EQ(Slurp(disk / "image.png"), "the earlier image");
-  for (const fs::path folder : {disk, full}) {
+  for (const fs::path& folder : {disk, full}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "out" || name == "image.png" || name == "filler" ||

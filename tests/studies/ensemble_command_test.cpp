@@ -322,11 +322,13 @@ TEST(EnsembleCommand, AFullDiskOrAPlantedJournalLinkLeavesTheFolderUsable) {
 
   const fs::path disk = dir / "disk";
   fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  // 1 MB hold an ensemble's files (the image is the largest); the filler then takes the rest.
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   }
   const fs::path full = disk / "out";
-  ASSERT_EQ(RunCli(EnsembleArguments(design, full, "3", "1")).Status, 0);
+  const auto first = RunCli(EnsembleArguments(design, full, "3", "1"));
+  ASSERT_EQ(first.Status, 0) << first.Err;
   const auto before = EnsembleSnapshot(full);
   {
     std::ofstream filler(disk / "filler", std::ios::binary);
