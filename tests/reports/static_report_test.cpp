@@ -228,6 +228,23 @@ TEST_F(HandFilledReport, MissingDirectoryNamesTheFileAndTheCause) {
   }
 }
 
+// Links planted under the report's name and under its scratch file's name are replaced, never
+// written through: their targets stay as they were.
+TEST_F(HandFilledReport, PlantedLinksAreReplacedNotFollowed) {
+  namespace fs = std::filesystem;
+  const fs::path report = dir / StaticReportFileName;
+  for (const fs::path& planted : {report, fs::path(report.string() + ".part")}) {
+    std::ofstream(dir / "target") << "kept";
+    fs::remove(report);
+    fs::create_symlink(dir / "target", planted);
+    Report();
+    EXPECT_EQ(ReadFile(dir / "target"), "kept") << planted;
+    EXPECT_FALSE(fs::is_symlink(report)) << planted;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(report.string() + ".part"))) << planted;
+    EXPECT_FALSE(ReadFile(report).empty()) << planted;
+  }
+}
+
 TEST_F(HandFilledReport, ValueThatIsNotANumberLeavesThePreviousReport) {
   Report();
   const std::string previous = ReadFile(dir / StaticReportFileName);

@@ -1,6 +1,11 @@
 // The hydrograph file and the hydrology summary of one element, on step series set by hand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -119,10 +124,31 @@ TEST_F(Hydrograph, ASecondWriteOverwritesTheFile) {
   EXPECT_EQ(ReadLines(dir / "element-7-hydsed.xls").size(), 7u);
 }
 
-TEST_F(Hydrograph, AFileThatCannotBeCreatedIsAnInputOutputError) {
-  sim->OutputDirectory = dir / "missing";
+// A file that cannot be written names itself and the system's reason; a link planted under its
+// name is refused, and its target is neither created nor overwritten.
+TEST_F(Hydrograph, AFileThatCannotBeWrittenGivesTheSystemsReason) {
   SetSteps({0.1});
-  EXPECT_THROW(sim->WriteHydrograph(2.65), EInOutError);
+  std::ofstream(dir / "target") << "kept";
+  std::filesystem::create_symlink(dir / "target", dir / "element-7-hydsed.xls");
+  std::filesystem::create_directory(dir / "linked");
+  std::filesystem::create_symlink(dir / "linked" / "new", dir / "linked" / "element-7-hydsed.xls");
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {dir / "missing", "No such file or directory"},
+      {dir.path(), "Too many levels of symbolic links"},
+      {dir / "linked", "Too many levels of symbolic links"},
+  };
+  for (const auto& [folder, reason] : cases) {
+    sim->OutputDirectory = folder;
+    try {
+      sim->WriteHydrograph(2.65);
+      ADD_FAILURE() << "no error in " << folder;
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot write " + (folder / "element-7-hydsed.xls").string() + ": " + reason);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "target"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir / "linked" / "new"));
 }
 
 }  // namespace
