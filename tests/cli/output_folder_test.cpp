@@ -13,11 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "sim/output_transaction.h"
 #include "support/cli_runner.h"
+#include "support/commit_faults.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -177,6 +179,56 @@ TEST(OutputFolder, ALockedOrUnusableFolderIsRefusedWithStatus3) {
   EXPECT_NE(notAFolder.Err.find("cannot create the output folder " + (dir / "a-file").string()),
             std::string::npos)
       << notAFolder.Err;
+}
+
+// `orvante run` killed (SIGKILL) at each step of its commit over an earlier run of other
+// elements: once the folder's next user has come, it holds exactly the earlier run's files or
+// exactly the new run's (no hydrograph file of the one beside the log of the other), and the
+// user's own file.
+TEST(OutputFolder, ARunKilledAtAnyStepOfItsCommitLeavesOneWholeRun) {
+  TempDir dir;
+  const auto runInto = [](const std::string& catchment, const fs::path& output) {
+    return std::vector<std::string>{"orvante", "run",           catchment, Example("rainfall.txt"),
+                                    "-o",      output.string(), "--quiet"};
+  };
+  const auto snapshot = [](const fs::path& folder) {
+    auto files = testing::FolderSnapshot(folder);
+    files.erase("summary.json");  // names the output folder, which differs between the copies
+    return files;
+  };
+  ASSERT_EQ(RunInto(Example("catchment.txt"), dir / "earlier").Status, 0);
+  std::ofstream(dir / "earlier" / "notes.txt") << "the user's";
+  const auto earlier = snapshot(dir / "earlier");
+  fs::copy(dir / "earlier", dir / "later", fs::copy_options::recursive);
+  ASSERT_EQ(RunInto(Example("planes-only/catchment.txt"), dir / "later").Status, 0);
+  const auto later = snapshot(dir / "later");
+  ASSERT_TRUE(earlier.count("element-7-hydsed.xls") && !later.count("element-7-hydsed.xls"));
+
+  std::set<std::string> seen;
+  int step = 1;
+  for (;; ++step) {
+    const fs::path out = dir / ("k" + std::to_string(step));
+    fs::copy(dir / "earlier", out, fs::copy_options::recursive);
+    std::vector<std::string> arguments = runInto(Example("planes-only/catchment.txt"), out);
+    const int outcome = testing::RunKilledAtCommitStep(step, [&] {
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(ORVANTE_CLI, argv.data());
+    });
+    if (outcome != testing::KilledAtTheStep) {
+      EXPECT_EQ(outcome, 0);
+      EXPECT_EQ(snapshot(out), later);
+      break;
+    }
+    { const TOutputTransaction next(out, NoEarlierOutputs); }
+    const auto after = snapshot(out);
+    EXPECT_TRUE(after == earlier || after == later) << "killed at step " << step;
+    seen.insert(after == earlier ? "earlier" : "later");
+    fs::remove_all(out);
+  }
+  EXPECT_GE(step, 10);  // the journal, 2 hydrograph files taken away, 11 files moved in
+  EXPECT_EQ(seen, (std::set<std::string>{"earlier", "later"}));
 }
 
 }  // namespace
