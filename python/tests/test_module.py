@@ -132,14 +132,15 @@ def test_a_later_run_into_the_same_dir_leaves_only_its_own_outputs(example, tmp_
 def test_a_locked_output_dir_is_refused(example, tmp_path):
     out = tmp_path / "locked"
     out.mkdir()
-    holder = os.open(out, os.O_RDONLY)
+    lock_file = out / ".orvante.lock"  # the lock of an output folder, held by another run
+    holder = os.open(lock_file, os.O_RDWR | os.O_CREAT, 0o600)
     try:
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
         with pytest.raises(orvante.Error, match="another run is writing into the output folder"):
             orvante.run(*example, output_dir=out)
     finally:
         os.close(holder)
-    assert list(out.iterdir()) == []
+    assert list(out.iterdir()) == [lock_file]
 
 
 def test_a_run_lets_other_python_threads_go_on(example):
