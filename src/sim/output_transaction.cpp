@@ -268,16 +268,24 @@ std::string LockFileProblem(const fs::path& path) {
   return path.string() + ": " + Cause(error);
 }
 
+// What LockOutputFolder returns to a reader of a folder that it cannot write into and that has
+// no lock file: it reads the folder without the lock (no run of this user can write into it,
+// and the runs of those who can are not held up by it).
+constexpr int ReadWithoutLock = -1;
+
 // Opens the lock file of folder and takes its lock: LOCK_EX for a transaction, LOCK_SH for a
 // reader; never waits. Returns the descriptor that holds the lock (closing it releases the
-// lock). Raises EOutputLocked when a transaction (or, for LOCK_EX, a reader) holds it,
-// EOutputError when the lock file cannot be opened or locked.
+// lock), or ReadWithoutLock. Raises EOutputLocked when a transaction (or, for LOCK_EX, a
+// reader) holds it, EOutputError when the lock file cannot be opened or locked.
 int LockOutputFolder(const fs::path& folder, int mode) {
   const fs::path path = folder / LockFileName;
   const std::string refusal = std::string(mode == LOCK_EX ? "cannot write into" : "cannot read") +
                               " the output folder " + folder.string() + ": ";
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
+    if (fd < 0 && mode == LOCK_SH && (errno == EACCES || errno == EROFS) && !Present(path)) {
+      return ReadWithoutLock;
+    }
     if (fd < 0) throw EOutputError(refusal + LockFileProblem(path));
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -449,7 +457,7 @@ void TOutputTransaction::CommitAsFolder(const fs::path& folderName) {
 
 TOutputFolderReading::TOutputFolderReading(const fs::path& folder)
     : folder_(folder), lockFd_(LockOutputFolder(folder, LOCK_SH)) {
-  if (!Present(folder_ / CommitJournalName)) return;
+  if (lockFd_ == ReadWithoutLock || !Present(folder_ / CommitJournalName)) return;
   // A killed program's commit is finished under the exclusive lock, which no other reader
   // holds while the journal is there (each finishes it first).
   try {
@@ -469,7 +477,7 @@ TOutputFolderReading::TOutputFolderReading(const fs::path& folder)
 }
 
 TOutputFolderReading::~TOutputFolderReading() {
-  UnlockOutputFolder(folder_, lockFd_);
+  if (lockFd_ != ReadWithoutLock) UnlockOutputFolder(folder_, lockFd_);
 }
 
 }  // namespace orvante

@@ -137,8 +137,11 @@ class TOutputTransaction {
 // A shared hold on an output folder's lock, for a command that only reads a run's outputs from
 // it (orvante compare with its own -o folder): while it lives, no transaction can start on the
 // folder (a run into it refuses at once), other readers can. A commit left unfinished by a
-// killed program is finished first. Raises EOutputLocked when a transaction holds the folder,
-// EOutputError when the folder cannot be opened.
+// killed program is finished first. A folder this user cannot write into and that has no lock
+// file is read without the lock (no run of this user can write into it; a user who can only
+// read a folder never holds up the runs of its owner). Raises EOutputLocked when a
+// transaction holds the folder, EOutputError when the folder cannot be opened or its lock
+// file is another user's.
 class TOutputFolderReading {
  public:
   explicit TOutputFolderReading(const std::filesystem::path& folder);

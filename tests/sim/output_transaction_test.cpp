@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -208,7 +207,8 @@ TEST(OutputTransaction, ACommitKilledAtAnyStepLeavesExactlyOneCompleteRun) {
 
 // The lock file is a file of its owner's only (0600), gone when the transaction ends; a link
 // planted in its place is refused and its target never created; a user who can only read the
-// folder can neither open nor hold the lock.
+// folder can neither open nor hold the lock: refused while the owner's run holds it, reading
+// without it otherwise, and the owner's run is never held up by that user.
 TEST(OutputTransaction, TheLockIsAFileOnlyItsOwnerCanOpen) {
   TempDir dir;
   const fs::path lock = dir / std::string(LockFileName);
@@ -231,23 +231,53 @@ TEST(OutputTransaction, TheLockIsAFileOnlyItsOwnerCanOpen) {
   if (::geteuid() != 0 || other == nullptr) GTEST_SKIP() << "needs root and the user nobody";
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  // Another user, with and without a transaction of the owner under way.
-  for (const bool held : {false, true}) {
-    std::optional<TOutputTransaction> owner;
-    if (held) owner.emplace(dir.path());
+  // The other user reads the folder while the owner holds it: refused, lock file unopened.
+  {
+    const TOutputTransaction owner(dir.path());
     const int outcome = testing::RunKilledAtCommitStep(0, [&] {
       if (::setuid(other->pw_uid) != 0) ::_exit(3);
       try {
         const TOutputFolderReading reading(dir.path());
       } catch (const EOutputLocked&) {
-        ::_exit(4);  // refused as if a run held it: not what a foreign user must get either
+        ::_exit(4);  // opened the lock file
       } catch (const EOutputError&) {
-        ::_exit(0);  // cannot open the lock file: refused
+        ::_exit(0);
       }
       ::_exit(5);  // held the lock
     });
-    EXPECT_EQ(outcome, 0) << (held ? "while the owner holds it" : "while free");
+    EXPECT_EQ(outcome, 0);
   }
+  // The other user reads the free folder: meanwhile the owner's run starts and commits.
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    char byte = 0;
+    if (::setuid(other->pw_uid) != 0) ::_exit(3);
+    try {
+      const TOutputFolderReading reading(dir.path());
+      if (::write(ready[1], "r", 1) != 1 || ::read(done[0], &byte, 1) != 1) ::_exit(6);
+    } catch (const EOutputError&) {
+      ::_exit(4);
+    }
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_FALSE(fs::exists(lock)) << "the other user made the lock file";
+  EXPECT_NO_THROW({
+    TOutputTransaction owner(dir.path());
+    std::ofstream(owner.ScratchDirectory() / "logfile.txt") << "the owner's";
+    owner.Commit();
+  });
+  EXPECT_EQ(::write(done[1], "d", 1), 1);
+  int status = 0;
+  ::waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(dir / "logfile.txt"), "the owner's");
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // A folder kept as the failed run's replaces the earlier one in one exchange: the name never
