@@ -78,6 +78,20 @@ void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
             << warnings.str();
 }
 
+// The elements whose water balance misses by more than 1 % of their inflow: in the printed
+// summary (unless quiet) and, as a warning, on standard error.
+void WarnOfBalanceErrors(const std::vector<TBalanceAlarm>& alarms, bool quiet) {
+  if (alarms.empty()) return;
+  if (!quiet) std::cout << "Element water balance errors above 1 % of the inflow:\n";
+  for (const TBalanceAlarm& alarm : alarms) {
+    const std::string error = FormatFixed(alarm.ErrorPercent, 1, 2) + " %";
+    if (!quiet) std::cout << "  element " << alarm.ElementNo << "  " << error << "\n";
+    std::cerr << "orvante run: warning: the water balance of element " << alarm.ElementNo
+              << " misses by " << error
+              << " of its inflow; its results are unreliable (a shorter time step usually helps)\n";
+  }
+}
+
 // The command line of orvante run.
 std::string catchmentPath, rainfallPath, outputDir = "output";
 bool keepFilledRills = false;
@@ -98,8 +112,7 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
   options.Progress = progress;
   options.StopRequested = &StopRequested();
   options.Model.KeepFilledRills = keepFilledRills;
-  options.Model.SedimentExchange =
-      implicitCapacityDeficit ? TSedimentExchange::Stable : TSedimentExchange::Described;
+  if (implicitCapacityDeficit) options.Model.SedimentExchange = TSedimentExchange::Stable;
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
   // summary.json and hydrographs.csv after every run, normal or not.
   const TRunDescription description{
@@ -134,6 +147,7 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
       PrintWaterBalance(outcome.Simulation->WaterBalance);
       PrintCapRemovedSediment(*outcome.Simulation);
     }
+    WarnOfBalanceErrors(BalanceAlarms(outcome), quiet);
     return exit_status::Success;
   }
   if (!quiet) {

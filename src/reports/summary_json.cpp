@@ -166,6 +166,15 @@ Json ElementsJson(const TRunResult& result) {
   return elements;
 }
 
+// The elements whose water balance misses by more than 1 % of their inflow.
+Json BalanceAlarmsJson(const TRunResult& result) {
+  Json alarms = Json::array();
+  for (const TBalanceAlarm& alarm : BalanceAlarms(result)) {
+    alarms.push_back({{"element", alarm.ElementNo}, {"error", Figure(alarm.ErrorPercent, "%")}});
+  }
+  return alarms;
+}
+
 }  // namespace
 
 std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
@@ -182,6 +191,7 @@ std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
       {"catchment", CatchmentJson(catchment, result)},
       // A run that did not end normally closed no balance: null rather than zeros.
       {"water_balance", result.Normal ? WaterBalanceJson(result) : Json(nullptr)},
+      {"balance_alarms", BalanceAlarmsJson(result)},
       {"elements", ElementsJson(result)},
   };
   return summary.dump(2) + "\n";

@@ -22,7 +22,7 @@ enum class TSedimentExchange : std::uint8_t {
 };
 
 struct TModelOptions {
-  TSedimentExchange SedimentExchange = TSedimentExchange::Described;
+  TSedimentExchange SedimentExchange = TSedimentExchange::Stable;
   // A rill that deposition fills beyond its depth stays filled (depth 0, its bottom widened
   // to its former top width) with one warning per element in the log, and the run goes on;
   // false: the run ends with "Excess rill fill".

@@ -65,6 +65,16 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   return result;
 }
 
+std::vector<TBalanceAlarm> BalanceAlarms(const TRunResult& result) {
+  std::vector<TBalanceAlarm> alarms;
+  for (const TElementResult& element : result.Elements) {
+    if (BalanceAlarm(element.Summary)) {
+      alarms.push_back({element.ElementNo, element.Summary.BalanceErrorPercent});
+    }
+  }
+  return alarms;
+}
+
 bool RunFailedToWrite(const TRunResult& result) {
   for (const std::string& line : result.LogLines) {
     if (line.find("Cannot write ") != std::string::npos ||

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace orvante {
 namespace {
 
 using testing::Example;
+using testing::Fixture;
 using testing::ReadLines;
 using testing::RunCli;
 using testing::TempDir;
@@ -39,6 +41,43 @@ TEST(RunCommand, ThePlaneExampleRunsNormally) {
   EXPECT_EQ(log.front(), "--- ORVANTE 2010 -- logfile  ");
   EXPECT_EQ(log.back(), " ORVANTE 2010 : simulation terminated NORMALLY !");
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "element-1-hydsed.xls"));
+}
+
+// A plane whose water balance misses by 7.25 % at its 30 s step (tests/fixtures/balance): the run
+// ends normally and says so in the log, the printed summary, summary.json and on standard
+// error.
+TEST(RunCommand, AnElementBalanceErrorAboveOnePerCentIsReportedInFourPlaces) {
+  TempDir dir;
+  const auto run = RunCli({"run", Fixture("balance/catchment.txt"), Fixture("balance/rainfall.txt"),
+                           "--output", (dir / "out").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(
+      run.Out.find("Element water balance errors above 1 % of the inflow:\n  element 1  -7.2"),
+      std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("warning: the water balance of element 1 misses by -7.2"),
+            std::string::npos)
+      << run.Err;
+  const auto log = ReadLines(dir / "out" / "logfile.txt");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.rfind("WARNING: Element 1: water balance error -7.2", 0) ==
+                                   0;
+                          }),
+            1);
+  const auto summary = nlohmann::json::parse(testing::Slurp(dir / "out" / "summary.json"));
+  ASSERT_EQ(summary["balance_alarms"].size(), 1u) << summary["balance_alarms"];
+  EXPECT_EQ(summary["balance_alarms"][0]["element"], 1);
+  EXPECT_NEAR(summary["balance_alarms"][0]["error"]["value"].get<double>(), -7.252, 0.001);
+  // A normal run of the example has none anywhere.
+  const auto example = RunCli({"run", Example("catchment.txt"), Example("rainfall.txt"), "--output",
+                               (dir / "example").string()});
+  ASSERT_EQ(example.Status, 0) << example.Err;
+  EXPECT_EQ(example.Err.find("water balance"), std::string::npos) << example.Err;
+  EXPECT_EQ(example.Out.find("Element water balance errors"), std::string::npos);
+  EXPECT_TRUE(
+      nlohmann::json::parse(testing::Slurp(dir / "example" / "summary.json"))["balance_alarms"]
+          .empty());
 }
 
 TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerCent) {
