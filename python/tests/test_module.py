@@ -104,7 +104,8 @@ def test_the_input_check_refuses_before_the_run_unless_turned_off(example):
     faulty.elements[1].NonErodibleDepth = 0  # the plane's infiltration divides by it
     faulty.elements[1].ManningRill = 0       # outside its sensible range: a warning only
     with pytest.warns(UserWarning, match="ManningRill"):
-        with pytest.raises(ValueError, match=r"catchment\.txt.*NonErodibleDepth 0: must be positive"):
+        with pytest.raises(ValueError,
+                           match=r"catchment\.txt.*NonErodibleDepth 0: must be positive"):
             orvante.run(faulty, rainfall)
     unchecked = orvante.run(faulty, rainfall, check=False)
     assert not unchecked.normal
