@@ -64,6 +64,9 @@ bool Exists(const std::filesystem::path& path, bool directory) {
 // The first line of the message of an action that could not change the output folder; the
 // reason follows on the next line.
 constexpr const char* RunFailureText = "ORVANTE 2010: the simulation could not run\r\n";
+constexpr const char* CleanFailureText = "ORVANTE 2010: the earlier outputs were not removed\r\n";
+constexpr const char* ArchiveFailureText = "ORVANTE 2010: no archive of the outputs was made\r\n";
+constexpr const char* ReportFailureText = "ORVANTE 2010: the report could not be generated\r\n";
 
 // Why the input check refuses the loaded files (data/input_check.h), one refusal a line after
 // RunFailureText; empty when it refuses nothing or the settings turn the check off.
@@ -75,9 +78,6 @@ std::string InputRefusalText(const TWorkflowState& state) {
   for (const std::string& refusal : check.Refusals) text += "\r\n" + refusal;
   return text;
 }
-constexpr const char* CleanFailureText = "ORVANTE 2010: the earlier outputs were not removed\r\n";
-constexpr const char* ArchiveFailureText = "ORVANTE 2010: no archive of the outputs was made\r\n";
-constexpr const char* ReportFailureText = "ORVANTE 2010: the report could not be generated\r\n";
 
 // Creates directory/logfile.txt afresh with its header line. Raises EInOutError when it cannot
 // be written.
