@@ -14,12 +14,10 @@ void AddModelOptionFlags(CLI::App& command, TModelOptions& options) {
       .add_option_function<std::string>(
           "--sediment-exchange",
           [&options](const std::string& name) {
-            options.SedimentExchange = *SedimentExchangeFromName(name);  // checked below
+            // CLI11 runs the IsMember check below before this: the name is one of names.
+            options.SedimentExchange = *SedimentExchangeFromName(name);
           },
-          "how a node's sediment continuity takes the transport-capacity deficit: stable (at "
-          "the new time level: a smooth sedigraph at any time step) or described (at the old "
-          "time level, as first published: the concentration may alternate between two levels "
-          "from step to step where deposition is fast)")
+          SedimentExchangeHelp)
       ->check(CLI::IsMember(names))
       ->default_str(std::string(SedimentExchangeName(options.SedimentExchange)))
       ->type_name("NAME");

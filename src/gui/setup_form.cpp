@@ -25,11 +25,7 @@ TForm4::TForm4(const std::string& text, const TRunSettings& settings, QWidget* p
   auto* exchangeLabel = new QLabel("Sediment exchange:", this);
   sedimentExchange_ = new QComboBox(this);
   sedimentExchange_->setObjectName("ComboBox1");
-  sedimentExchange_->setToolTip(
-      "How a node's sediment continuity takes the transport-capacity deficit: stable (at the new "
-      "time level: a smooth sedigraph at any time step) or described (at the old time level, as "
-      "first published: the concentration may alternate between two levels from step to step "
-      "where deposition is fast)");
+  sedimentExchange_->setToolTip(SedimentExchangeHelp);
   for (const TSedimentExchange exchange : SedimentExchanges) {
     const std::string_view name = SedimentExchangeName(exchange);
     sedimentExchange_->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));

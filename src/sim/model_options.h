@@ -46,6 +46,13 @@ std::string_view SedimentExchangeName(TSedimentExchange exchange);
 std::optional<TSedimentExchange> SedimentExchangeFromName(std::string_view name);
 // "stable, described": every exchange's name, for help texts and messages.
 std::string SedimentExchangeNames();
+// What the choice of exchange does, in the words of the command line's help, the desktop
+// program's set-up window and the Python module's documentation.
+inline constexpr const char* SedimentExchangeHelp =
+    "how a node's sediment continuity takes the transport-capacity deficit: stable (at the new "
+    "time level: a smooth sedigraph at any time step) or described (at the old time level, as "
+    "first published: the concentration may alternate between two levels from step to step "
+    "where deposition is fast)";
 
 // The lines the log writes after its header, one per option whose value departs from the
 // model's first published formulation (the described exchange, filled rills ending the run);
