@@ -177,13 +177,19 @@ Json BalanceAlarmsJson(const TRunResult& result) {
 
 }  // namespace
 
+Json ModelOptionsJson(const TModelOptions& options) {
+  return {{"sediment_exchange", SedimentExchangeName(options.SedimentExchange)},
+          {"keep_filled_rills", options.KeepFilledRills},
+          {"input_check", options.InputCheck}};
+}
+
 std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
                         const TRunDescription& description) {
-  Json options = Json::object();
-  for (const auto& [name, value] : description.Options) options[name] = value;
+  Json options = ModelOptionsJson(description.Model);
+  options["output_directory"] = description.OutputDirectory;
   const Json summary = {
       {"format", "orvante-summary"},
-      {"format_version", 1},
+      {"format_version", 2},
       {"program", {{"name", "orvante"}, {"version", ProgramVersion}, {"commit", ProgramCommit}}},
       {"inputs", InputsJson(description)},
       {"options", std::move(options)},

@@ -36,6 +36,7 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   result.Log = OpenLog(options.OutputDirectory);
   TLogFile* log = result.Log.get();
   result.LogPath = log->Path();
+  for (const std::string& line : ModelOptionLogLines(options.Model)) log->LogLine(line);
   try {
     result.Simulation = std::make_unique<TSimulationOrvante2007>(catchment, event, *log);
   } catch (const ERunTooLarge& error) {

@@ -9,12 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "cli/cli_catchments.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
 namespace {
 
+using testing::CircularCatchment;
+using testing::CoarseGrainedPlanes;
 using testing::Example;
 using testing::Fixture;
 using testing::ReadLines;
@@ -99,23 +102,6 @@ TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerC
   }
 }
 
-// The example planes with a median grain size of 200 um: deposition fills a rill of plane 2.
-std::string CoarseGrainedPlanes(const TempDir& dir) {
-  std::ifstream in(Example("planes-only/catchment.txt"));
-  std::ofstream out(dir / "coarse.txt");
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (n >= 4 && !line.empty()) {
-      std::istringstream fields(line);
-      std::string field, row;
-      for (int column = 1; fields >> field; ++column) row += (column == 12 ? "200" : field) + " ";
-      line = row;
-    }
-    out << line << "\n";
-  }
-  return (dir / "coarse.txt").string();
-}
-
 TEST(RunCommand, KeepFilledRillsLetsARunWithAFilledRillGoOn) {
   TempDir dir;
   const auto catchment = CoarseGrainedPlanes(dir);
@@ -181,14 +167,7 @@ TEST(RunCommand, UnusableArgumentsAndInputsExitWith2) {
 // and prints the warnings first; --no-check runs the described program on the same input.
 TEST(RunCommand, TheInputCheckRefusesBeforeAnyOutput) {
   TempDir dir;
-  std::ifstream in(Example("catchment.txt"));
-  std::ofstream out(dir / "circle.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("2 4 ", 0) == 0) line.replace(line.find(" 0 2 0 3 "), 9, " 7 2 0 3 ");
-    out << line << "\n";
-  }
-  out.close();
-  const std::string catchment = (dir / "circle.txt").string();
+  const std::string catchment = CircularCatchment(dir);
   const auto refused =
       RunCli({"run", catchment, Example("rainfall.txt"), "--output", (dir / "out").string()});
   EXPECT_EQ(refused.Status, 2);
