@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "reports/scriptable_outputs.h"
 
 namespace orvante {
 
@@ -63,13 +64,14 @@ std::string FileFingerprint(const std::filesystem::path& path) {
 
 std::string JournalIdentity(std::uint64_t seed, std::size_t runs, const std::string& design,
                             const std::string& catchmentFingerprint,
-                            const std::string& rainfallFingerprint) {
+                            const std::string& rainfallFingerprint, const TModelOptions& model) {
   nlohmann::ordered_json identity;
   identity["seed"] = seed;
   identity["runs"] = runs;
   identity["catchment"] = catchmentFingerprint;
   identity["rainfall"] = rainfallFingerprint;
   identity["design"] = nlohmann::ordered_json::parse(design);
+  identity["options"] = ModelOptionsJson(model);
   return identity.dump();
 }
 
