@@ -134,8 +134,8 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
   gnuplot_options options;
   options.Title = GnuplotLabel("ORVANTE2008 - " + catchmentFileName.filename().string() +
                                " : element" + std::to_string(element));
-  options.Label =
-      GnuplotLabel(" Event file: " + rainfallFileName.filename().string()) + "  at screen 0.70,0.02 ";
+  options.Label = GnuplotLabel(" Event file: " + rainfallFileName.filename().string()) +
+                  "  at screen 0.70,0.02 ";
   options.XLabel = "\"Time (min)\"";
   options.XColumn = 1;
   if (firstSeries >= 0 && firstSeries < static_cast<int>(Quantities.size())) {

@@ -40,7 +40,9 @@ std::string GnuplotString(std::string_view text) {
   return literal + "\"";
 }
 
-std::string GnuplotLabel(std::string_view text) { return GnuplotString(VisibleText(text)); }
+std::string GnuplotLabel(std::string_view text) {
+  return GnuplotString(VisibleText(text));
+}
 
 std::string GnuplotFileName(std::string_view path) {
   if (IsSpecialFileName(path)) return GnuplotString("./" + std::string(path));

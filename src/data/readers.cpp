@@ -51,7 +51,8 @@ EInOutError ShortRowError(const TTextCursor& text, int firstLine, int lastLine, 
                          " is short: it has " + std::to_string(count) + " value" +
                          (count == 1 ? "" : "s") + " where " + std::to_string(needed) +
                          " are needed, so the rows after it take their values from the next "
-                         "lines (" + end.what() + ")");
+                         "lines (" +
+                         end.what() + ")");
     }
   }
   return end;

@@ -124,7 +124,8 @@ TEST(GnuplotText, GnuplotReadsEveryHostileTextBackAndRunsNothing) {
     expected += std::to_string(text.size()) + " " + text + "\n" + VisibleText(text) + "\n";
   }
   std::ofstream(dir / "script.gnuplot", std::ios::binary) << script;
-  const TProgramOutput run = CaptureProgramOutput(gnuplotProgram, {(dir / "script.gnuplot").string()});
+  const TProgramOutput run =
+      CaptureProgramOutput(gnuplotProgram, {(dir / "script.gnuplot").string()});
   EXPECT_EQ(run.Status, 0) << run.Text;
   EXPECT_EQ(ReadFile(dir / "printed"), expected);
   EXPECT_FALSE(std::filesystem::exists(marker));

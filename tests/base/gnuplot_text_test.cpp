@@ -24,7 +24,9 @@ TEST(GnuplotString, EachSpecialCharacterHasItsLiteral) {
       {"a\nb", "\"a\\012b\""},
       {"a\rb", "\"a\\015b\""},
       {"a`b", "\"a\\140b\""},
-      {"a\x7f" "b", "\"a\\177b\""},
+      {"a\x7f"
+       "b",
+       "\"a\\177b\""},
       {std::string("a\0b", 3), "\"a\\000b\""},
       {"@m $v %s", "\"@m $v %s\""},
       {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
@@ -36,7 +38,9 @@ TEST(GnuplotString, EachSpecialCharacterHasItsLiteral) {
 }
 
 TEST(GnuplotString, LabelsShowControlBytesAndFileNamesKeepThem) {
-  EXPECT_EQ(GnuplotLabel("a\nb\x1b" "c"), "\"a\\\\x0ab\\\\x1bc\"");
+  EXPECT_EQ(GnuplotLabel("a\nb\x1b"
+                         "c"),
+            "\"a\\\\x0ab\\\\x1bc\"");
   EXPECT_EQ(GnuplotFileName("a\nb"), "\"a\\012b\"");
   // Names gnuplot would run or read as something other than a file get "./" before them.
   EXPECT_EQ(GnuplotFileName("<touch x"), "\"./<touch x\"");

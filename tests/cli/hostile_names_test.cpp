@@ -1,6 +1,8 @@
 // Every command that writes a gnuplot script (plot, compare, calibrate, ensemble), with its input
 // files and output folders named by each hostile name: the script parses, gnuplot draws the
 // image, and nothing the names ask for runs (the marker file is never created).
+#include "support/hostile_names.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,7 +13,6 @@
 
 #include "base/visible_text.h"
 #include "support/cli_runner.h"
-#include "support/hostile_names.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -81,10 +82,10 @@ TEST_F(HostileNames, Plot) {
   for (const std::string& name : testing::HostileNames()) {
     SCOPED_TRACE(VisibleText(name));
     const fs::path folder = RunFolder("plot", name);
-    ExpectDrawn({"plot", folder.string(), "1", "--second", "1", "--catchment",
-                 (Dir / (name + ".txt")).string(), "--rainfall", name, "--gnuplot",
-                 "/usr/bin/gnuplot"},
-                folder / "orvante2008image.png");
+    ExpectDrawn(
+        {"plot", folder.string(), "1", "--second", "1", "--catchment",
+         (Dir / (name + ".txt")).string(), "--rainfall", name, "--gnuplot", "/usr/bin/gnuplot"},
+        folder / "orvante2008image.png");
   }
 }
 
@@ -116,8 +117,8 @@ TEST_F(HostileNames, Ensemble) {
   for (const std::string& name : testing::HostileNames()) {
     SCOPED_TRACE(VisibleText(name));
     const fs::path out = Dir / "ensemble" / name;
-    ExpectDrawn({"ensemble", (Dir / "plane.txt").string(), (Dir / "rain.txt").string(),
-                 "--design", (Dir / "design.json").string(), "--runs", "2", "-o", out.string()},
+    ExpectDrawn({"ensemble", (Dir / "plane.txt").string(), (Dir / "rain.txt").string(), "--design",
+                 (Dir / "design.json").string(), "--runs", "2", "-o", out.string()},
                 out / "bands.png");
   }
 }

@@ -368,8 +368,8 @@ TEST(CatchmentReader, RefusesBadFilesWithFileLineAndValue) {
       {"NUL byte in a value shown, not cutting the message",
        Catchment({Row(1, 1, {{9, std::string("0.4\0x", 5)}})}), Kind::Convert,
        "bad.txt:4: \"0.4\\0x\" is not a number (element row 1, column 9, Porosity)"},
-      {"escape bytes in a value shown", Catchment({Row(1, 1, {{9, "\x1b[2J\x7f"}})}),
-       Kind::Convert, "bad.txt:4: \"\\x1b[2J\\x7f\" is not a number (element row 1"},
+      {"escape bytes in a value shown", Catchment({Row(1, 1, {{9, "\x1b[2J\x7f"}})}), Kind::Convert,
+       "bad.txt:4: \"\\x1b[2J\\x7f\" is not a number (element row 1"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -479,8 +479,9 @@ TEST(RainfallReader, LineRules) {
   } catch (const EInOutError& error) {
     // Reported at the line that is short, with what ended the file.
     EXPECT_EQ(std::string(error.what()),
-              path + ":1: rainfall line 1 is short: it has 1 value where 2 are needed, so the "
-                     "rows after it take their values from the next lines (" +
+              path +
+                  ":1: rainfall line 1 is short: it has 1 value where 2 are needed, so the "
+                  "rows after it take their values from the next lines (" +
                   path + ":3: the file ends where rainfall line 3, time was expected)");
   }
 }

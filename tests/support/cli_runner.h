@@ -58,8 +58,7 @@ inline TRunResult RunCli(const std::vector<std::string>& arguments) {
     while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
     }
   }
-  TRunResult result{spawned == 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out),
-                    Slurp(err)};
+  TRunResult result{spawned == 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
   std::filesystem::remove_all(dir);
   return result;
 }

@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <zip.h>
 
 #include <filesystem>
@@ -127,7 +126,8 @@ TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
             {"content.xml",
              "<?xml version=\"1.0\"?><office:document-content><office:body><office:spreadsheet>"
              "<table:table>" +
-                 odsRow + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+                 odsRow +
+                 "</table:table></office:spreadsheet></office:body></office:document-content>"}});
   std::string sheet =
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
   for (int row = 1; row <= 200000; ++row) {
@@ -150,18 +150,19 @@ TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
     const char* Name;
     const char* Message;
   };
-  for (const Case c : {Case{"padding.ods", "refused: more than 1000000 cells to write (from row 1 on)"},
-                       Case{"padding.xlsx", "refused: more than 1000000 cells to write (at row 62, "
-                                            "column 16384, the empty cells before it"}}) {
+  for (const Case c :
+       {Case{"padding.ods", "refused: more than 1000000 cells to write (from row 1 on)"},
+        Case{"padding.xlsx",
+             "refused: more than 1000000 cells to write (at row 62, "
+             "column 16384, the empty cells before it"}}) {
     SCOPED_TRACE(c.Name);
     const std::string path = (dir / c.Name).string();
     const TLimitedRun converted = RunLimited({XLS2CSV, path});
     EXPECT_EQ(converted.Status, 1) << converted.Error;
     EXPECT_EQ(converted.Error.rfind("xls2csv: " + path + ": " + c.Message, 0), 0u)
         << converted.Error;
-    const TLimitedRun run =
-        RunLimited({ORVANTE_CLI, "run", path, (dir / "rain.txt").string(), "-o",
-                    (dir / "out").string()});
+    const TLimitedRun run = RunLimited(
+        {ORVANTE_CLI, "run", path, (dir / "rain.txt").string(), "-o", (dir / "out").string()});
     EXPECT_EQ(run.Status, 2) << run.Error;
     EXPECT_NE(run.Error.find(path + ": " + c.Message), std::string::npos) << run.Error;
 #if !defined(__SANITIZE_ADDRESS__)

@@ -103,8 +103,8 @@ TSheetText::TSize TSheetText::SizeWith(std::size_t row, std::size_t column,
                          ", the empty cells before it in its row counted), the limit of a "
                          "converted sheet";
   if (size.EmittedCells > MaxSheetCells) {
-    throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetCells) +
-                                       " cells to write" + at);
+    throw ESpreadsheetError(
+        path_, "refused: more than " + std::to_string(MaxSheetCells) + " cells to write" + at);
   }
   if (size.LineBytes() > MaxSheetTextBytes) {
     throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetTextBytes) +
