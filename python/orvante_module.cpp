@@ -224,7 +224,7 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
     if (outputDir) output.emplace(*outputDir);
     TRunOptions options;
     if (output) options.OutputDirectory = output->ScratchDirectory();
-    options.KeepFilledRills = keepFilledRills;
+    options.Model.KeepFilledRills = keepFilledRills;
     result = RunModel(*input, *rainfall->Event, options);
     summaryText = SummaryJson(result, *input, description);
     if (output) {

@@ -252,7 +252,7 @@ void TRunTask::Compute(const std::function<void(int percent, int index)>& progre
   TRunOptions options;
   options.Progress = progress;
   options.StopRequested = &Stop;
-  options.KeepFilledRills = Settings.KeepFilledRills;
+  options.Model.KeepFilledRills = Settings.KeepFilledRills;
   try {
     Result = RunIntoOutputFolder(*Catchment, *Event, OutputDir, std::move(options));
   } catch (const std::exception& error) {

@@ -97,8 +97,9 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
   options.OutputDirectory = output.ScratchDirectory();
   options.Progress = progress;
   options.StopRequested = &StopRequested();
-  options.KeepFilledRills = keepFilledRills;
-  options.ImplicitCapacityDeficit = implicitCapacityDeficit;
+  options.Model.KeepFilledRills = keepFilledRills;
+  options.Model.SedimentExchange =
+      implicitCapacityDeficit ? TSedimentExchange::Stable : TSedimentExchange::Described;
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
   // summary.json and hydrographs.csv after every run, normal or not.
   const TRunDescription description{

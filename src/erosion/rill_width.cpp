@@ -44,7 +44,7 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
   const TRillSection before{profile.RillBottomWidth[J], profile.RillDepthNode[J]};
   TRillSection section =
       AdjustedRillSection(before, Smda[J], element.NonErodibleDepth, element.RillSideSlope);
-  if (section.d < 0.0 && KeepFilledRills) {
+  if (section.d < 0.0 && Model.KeepFilledRills) {
     section = FilledRillSection(before, element.RillSideSlope);
     if (!Plane1.FilledRillReported) {
       Plane1.FilledRillReported = true;

@@ -50,8 +50,7 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
     simulation->OutputDirectory = options.OutputDirectory;
     simulation->ShowProgress = options.Progress;
     simulation->StopRequested = options.StopRequested;
-    simulation->KeepFilledRills = options.KeepFilledRills;
-    simulation->ImplicitCapacityDeficit = options.ImplicitCapacityDeficit;
+    simulation->Model = options.Model;
     simulation->RunSimulation();
     result.Normal = simulation->CompletedFlag;
     result.Stopped = simulation->StoppedOnRequest;

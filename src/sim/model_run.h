@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/model_options.h"
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -23,15 +24,8 @@ struct TRunOptions {
   std::function<void(int percent, int index)> Progress;
   // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
   const std::atomic<bool>* StopRequested = nullptr;
-  // A rill that deposition fills beyond its depth stays filled (depth 0, its bottom widened to
-  // its former top width) with one warning per element in the log, and the run goes on;
-  // false: the run ends with "Excess rill fill", as the model describes.
-  bool KeepFilledRills = false;
-  // The sediment continuity takes the transport-capacity deficit at the new time level
-  // (implicitly) instead of the old one; false: as the model describes, whose old-level
-  // deficit makes the concentration of shallow or coarse-grained flow alternate between two
-  // levels from one step to the next.
-  bool ImplicitCapacityDeficit = false;
+  // What the engine computes: the sediment exchange and filled rills.
+  TModelOptions Model;
 };
 
 struct TRunResult {

@@ -18,6 +18,7 @@
 #include "flow/channel_state.h"
 #include "plane/plane_state.h"
 #include "sim/log_file.h"
+#include "sim/model_options.h"
 #include "sim/run_records.h"
 
 namespace orvante {
@@ -41,8 +42,7 @@ struct TRunInput {
   std::filesystem::path OutputDirectory = "output";
   // Set by the caller (a cancel button, a signal) to stop the run at the next element or step.
   const std::atomic<bool>* StopRequested = nullptr;
-  bool KeepFilledRills = false;          // a rill filled by deposition stays filled (see RillWidth)
-  bool ImplicitCapacityDeficit = false;  // see SedimentComputation and TRunOptions
+  TModelOptions Model;  // the sediment exchange, filled rills (see TModelOptions)
   // A dry plane step that would repeat the sediment sweep of the dry step before it keeps what
   // that sweep wrote instead of computing it again (same results); tests turn it off to
   // compare with the sweep computed in every step.

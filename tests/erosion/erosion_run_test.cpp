@@ -93,7 +93,7 @@ TRunResult RunFillingPlot(bool keepFilledRills) {
   auto catchment = MakeCatchment(50, 0.1, {ErodiblePlane(4, 0.15, 20)});
   auto event = MakeEvent({{0, 0}, {10, 5}, {25, 30}, {40, 38}, {51, 40}});
   TRunOptions options;
-  options.KeepFilledRills = keepFilledRills;
+  options.Model.KeepFilledRills = keepFilledRills;
   return RunModel(*catchment, *event, options);
 }
 
@@ -177,9 +177,9 @@ TEST_P(SmoothSedigraph, NoSawToothWithTheDeficitAtTheNewLevel) {
     }
   }
   TRunOptions options;
-  options.KeepFilledRills = true;  // coarse grains fill rills of the example
+  options.Model.KeepFilledRills = true;  // coarse grains fill rills of the example
   const TRunResult described = RunModel(catchment, event, options);
-  options.ImplicitCapacityDeficit = true;
+  options.Model.SedimentExchange = TSedimentExchange::Stable;
   const TRunResult smooth = RunModel(catchment, event, options);
   ASSERT_TRUE(described.Normal && smooth.Normal);
   const TElementResult& element = smooth.Elements.at(static_cast<std::size_t>(c.Element));

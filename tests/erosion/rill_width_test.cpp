@@ -83,7 +83,7 @@ TEST_F(RillWidthTest, ExcessFillStopsTheRun) {
 }
 
 TEST_F(RillWidthTest, AKeptFilledRillIsLevelledToItsTopWidthWithOneWarningPerElement) {
-  Sim->KeepFilledRills = true;
+  Sim->Model.KeepFilledRills = true;
   Sim->StepIndex = 5;
   Sim->StepTime[5] = 750.0;   // [s] 12.5 min
   Adjust(0.1, 0.05, -0.013);  // 0.13 m of fill in a rill 0.05 m deep

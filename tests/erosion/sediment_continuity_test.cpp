@@ -102,7 +102,7 @@ TEST_F(SedimentContinuity, TheCapHoldsTheNodeAt03AndBooksWhatItRemoves) {
 // branch gives F C = 0.58 > cmx, so the node only deposits: C = 3.1163e-3 / 0.0047 = 0.663 ->
 // the cap.
 TEST_F(SedimentContinuity, TheDeficitAtTheNewLevelSolvesTheNodeImplicitly) {
-  Sim->ImplicitCapacityDeficit = true;
+  Sim->Model.SedimentExchange = TSedimentExchange::Stable;
   Compute();
   EXPECT_NEAR(Sim->Erosn.CT[2], 0.0318459, 1e-7);
   EXPECT_NEAR(Sim->Erosn.EOLD[2][1], -1.60122e-5, 1e-10);
