@@ -76,7 +76,7 @@ inline void RunPythonScript(const std::uint8_t* data, std::size_t size) {
     }
   }
   TRunOptions options;
-  options.KeepFilledRills = (data[0] & 1) != 0;
+  options.Model.KeepFilledRills = (data[0] & 1) != 0;
   try {
     const TRunResult result = RunModel(*catchment, SmallRainfall(), options);
     if (result.Normal && !Finite(result.WaterBalance)) std::abort();
