@@ -1,9 +1,9 @@
 // Hostile spreadsheets (tests/fixtures/hostile/make_hostile.py): each is refused by xls2csv
-// with exit status 1 and a message that names the file and the limit, within 1 s of
-// processor time and 200 MB of memory. The program runs under those limits (RLIMIT_CPU
-// ends it with SIGXCPU; RLIMIT_AS makes an allocation beyond 200 MB fail, except under the
-// sanitizers, whose shadow memory needs terabytes of address space), and its peak resident
-// memory is checked as well.
+// with exit status 1, and by orvante run with exit status 2, and a message that names the file
+// and the limit, within 1 s of processor time and 200 MB of memory. The program runs under those
+// limits (RLIMIT_CPU ends it with SIGXCPU; RLIMIT_AS makes an allocation beyond 200 MB fail, except
+// under the sanitizers, whose shadow memory needs terabytes of address space), and its peak
+// resident memory is checked as well.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -85,14 +85,25 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
     {"dimension.xls", "the workbook's sheets cannot be read within 192 MB of memory"},
 #endif
   };
+  TempDir dir;
+  std::ofstream(dir / "rain.txt") << "0 0\n10 5\n";
   for (const Case& c : cases) {
     const TLimitedRun run = RunLimited({XLS2CSV, (Hostile / c.name).string()});
     EXPECT_EQ(run.Status, 1) << c.name << ": " << run.Error;
     EXPECT_EQ(run.Error.rfind("xls2csv: " + (Hostile / c.name).string() + ": ", 0), 0u)
         << run.Error;
     EXPECT_NE(run.Error.find(c.message), std::string::npos) << run.Error;
+    // The same file as the catchment of orvante run: unusable input, exit status 2.
+    const TLimitedRun model =
+        RunLimited({ORVANTE_CLI, "run", (Hostile / c.name).string(), (dir / "rain.txt").string(),
+                    "-o", (dir / "out").string()});
+    EXPECT_EQ(model.Status, 2) << c.name << ": " << model.Error;
+    EXPECT_NE(model.Error.find((Hostile / c.name).string() + ": "), std::string::npos)
+        << model.Error;
+    EXPECT_NE(model.Error.find(c.message), std::string::npos) << model.Error;
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10)) << c.name;
+    EXPECT_LT(model.PeakKb, static_cast<long>(MemoryLimit >> 10)) << c.name;
 #endif
   }
 }
