@@ -16,7 +16,9 @@
 #include "base/errors.h"
 #include "base/sha256.h"
 #include "base/version.h"
+#include "data/input_check.h"
 #include "data/readers.h"
+#include "data/text_tokens.h"
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
 #include "sim/model_run.h"
@@ -32,8 +34,9 @@ namespace {
 struct TLoadedCatchment {
   TCatchment Catchment;
   std::filesystem::path Path;
-  std::string Sha256;     // of the file as read
-  bool Modified = false;  // a parameter was changed after reading
+  std::vector<std::string> Lines;  // the file's lines as read, for the input check
+  std::string Sha256;              // of the file as read
+  bool Modified = false;           // a parameter was changed after reading
 };
 
 struct TLoadedRainfall {
@@ -109,6 +112,14 @@ bool FlagArgument(const py::handle& value, const std::string& argument) {
   return value.cast<bool>();
 }
 
+// A text (str).
+std::string TextArgument(const py::handle& value, const std::string& argument) {
+  if (!py::isinstance<py::str>(value)) {
+    throw py::type_error(argument + " must be a str, not " + TypeName(value));
+  }
+  return value.cast<std::string>();
+}
+
 // A number (int, float or a numpy number); a TypeError for anything else, an OverflowError for
 // an int beyond the double range.
 double NumberArgument(const py::handle& value, const std::string& argument) {
@@ -142,7 +153,9 @@ py::dict ElementParameters(const TElementView& view) {
 
 std::shared_ptr<TLoadedCatchment> ReadCatchmentFile(const std::filesystem::path& path) {
   auto loaded = std::make_shared<TLoadedCatchment>();
-  ReadCatchment(loaded->Catchment, path.string());
+  TTextCursor text(path.string());
+  loaded->Lines = text.Lines();
+  ReadCatchment(loaded->Catchment, std::move(text));
   loaded->Path = path;
   loaded->Sha256 = Sha256OfFile(path);
   return loaded;
@@ -203,16 +216,45 @@ struct TPyResult {
   std::vector<std::string> OutputErrors;  // outputs that could not be written
 };
 
+// The model options of run()'s arguments; raises ValueError naming an unknown exchange.
+TModelOptions ModelOptions(const std::string& sedimentExchange, bool keepFilledRills, bool check) {
+  const std::optional<TSedimentExchange> exchange = SedimentExchangeFromName(sedimentExchange);
+  if (!exchange) {
+    throw py::value_error("Unknown sediment_exchange \"" + sedimentExchange +
+                          "\"; the exchanges are " + SedimentExchangeNames());
+  }
+  return {.SedimentExchange = *exchange, .KeepFilledRills = keepFilledRills, .InputCheck = check};
+}
+
+// The input check of catchment (as it is now, edits included) and rainfall: each warning as a
+// Python UserWarning; refusals raise ValueError with their texts, one per line.
+void CheckBeforeRun(const TLoadedCatchment& catchment, const TLoadedRainfall& rainfall) {
+  const TInputSources sources{.CatchmentName = catchment.Path.string(),
+                              .CatchmentLines = catchment.Lines,
+                              .RainfallName = rainfall.Path.string()};
+  const TInputCheck check = CheckInputs(catchment.Catchment, rainfall.Event.get(), sources);
+  for (const std::string& warning : check.Warnings) {
+    py::module_::import("warnings").attr("warn")(warning);
+  }
+  if (check.Refusals.empty()) return;
+  std::string text;
+  for (const std::string& refusal : check.Refusals) text += (text.empty() ? "" : "\n") + refusal;
+  throw py::value_error(text);
+}
+
 TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
               const std::shared_ptr<TLoadedRainfall>& rainfall,
-              const std::optional<std::filesystem::path>& outputDir, bool keepFilledRills) {
+              const std::optional<std::filesystem::path>& outputDir,
+              const std::string& sedimentExchange, bool keepFilledRills, bool check) {
+  const TModelOptions model = ModelOptions(sedimentExchange, keepFilledRills, check);
+  if (model.InputCheck) CheckBeforeRun(*catchment, *rainfall);
   // The run's own copy of the catchment, taken while Python cannot change it.
   const auto input = std::make_unique<TCatchment>(catchment->Catchment);
   const TRunDescription description{
       .Inputs = {{"catchment", catchment->Path, catchment->Modified, catchment->Sha256},
                  {"rainfall", rainfall->Path, false, rainfall->Sha256}},
-      .Options = {{"output_directory", outputDir ? outputDir->string() : ""},
-                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
+      .Model = model,
+      .OutputDirectory = outputDir ? outputDir->string() : ""};
   TRunResult result;
   std::string summaryText;
   std::vector<std::string> outputErrors;
@@ -224,7 +266,7 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
     if (outputDir) output.emplace(*outputDir);
     TRunOptions options;
     if (output) options.OutputDirectory = output->ScratchDirectory();
-    options.Model.KeepFilledRills = keepFilledRills;
+    options.Model = model;
     result = RunModel(*input, *rainfall->Event, options);
     summaryText = SummaryJson(result, *input, description);
     if (output) {
@@ -388,17 +430,26 @@ PYBIND11_MODULE(orvante, m) {
   m.def(
       "run",
       [](const py::handle& catchment, const py::handle& rainfall, const py::handle& outputDir,
-         const py::handle& keepFilledRills) {
+         const py::handle& sedimentExchange, const py::handle& keepFilledRills,
+         const py::handle& check) {
         std::optional<std::filesystem::path> output;
         if (!outputDir.is_none()) output = PathArgument(outputDir, "run(): output_dir");
         return Run(
             LoadedArgument<TLoadedCatchment>(catchment, "run(): catchment", "orvante.Catchment"),
             LoadedArgument<TLoadedRainfall>(rainfall, "run(): rainfall", "orvante.Rainfall"),
-            output, FlagArgument(keepFilledRills, "run(): keep_filled_rills"));
+            output, TextArgument(sedimentExchange, "run(): sediment_exchange"),
+            FlagArgument(keepFilledRills, "run(): keep_filled_rills"),
+            FlagArgument(check, "run(): check"));
       },
       py::arg("catchment"), py::arg("rainfall"), py::arg("output_dir") = py::none(),
-      py::arg("keep_filled_rills") = false,
+      py::arg("sediment_exchange") =
+          std::string(SedimentExchangeName(TModelOptions{}.SedimentExchange)),
+      py::arg("keep_filled_rills") = TModelOptions{}.KeepFilledRills,
+      py::arg("check") = TModelOptions{}.InputCheck,
       "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
-      "run` writes; keep_filled_rills as `orvante run --keep-filled-rills`. Releases the GIL "
-      "while the model runs.");
+      "run` writes. sediment_exchange (\"stable\" or \"described\"), keep_filled_rills and "
+      "check as `orvante run --sediment-exchange`, `--keep-filled-rills` and `--no-check`: "
+      "check runs the input check on the catchment as it is now and raises ValueError with "
+      "its refusals (its warnings are Python warnings). Releases the GIL while the model "
+      "runs.");
 }

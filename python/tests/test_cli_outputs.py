@@ -26,6 +26,9 @@ def test_summary_validates_against_the_schema(example_cli_run):
     lambda s: s["water_balance"]["BasinRunoff"].update(unit="m"),
     lambda s: s["elements"][0]["figures"]["NetErosion"].update(value=None),
     lambda s: s["inputs"][0].update(sha256="not a digest"),
+    lambda s: s["options"].update(keep_filled_rills="false"),
+    lambda s: s["options"].update(sediment_exchange="sideways"),
+    lambda s: s["options"].pop("input_check"),
 ])
 def test_the_schema_rejects_a_spoilt_summary(example_cli_run, spoil):
     out, _ = example_cli_run

@@ -64,10 +64,52 @@ def test_keep_filled_rills_reaches_the_run(example):
     ended = orvante.run(wetter, rainfall)
     assert not ended.normal and "Excess rill fill" in ended.error_lines[0]
     assert ended.water_balance == {}
-    assert ended.summary["options"]["keep_filled_rills"] == "false"
+    assert ended.summary["options"]["keep_filled_rills"] is False
     kept = orvante.run(wetter, rainfall, keep_filled_rills=True)
     assert kept.normal, kept.error_lines
-    assert kept.summary["options"]["keep_filled_rills"] == "true"
+    assert kept.summary["options"]["keep_filled_rills"] is True
+    assert " Filled rills: kept" in kept.log_lines[1:3]
+
+
+@pytest.mark.parametrize("exchange, log_line", [
+    ("described", None),
+    ("stable", " Sediment exchange: stable (transport-capacity deficit at the new time level)"),
+])
+def test_sediment_exchange_reaches_the_run_and_its_records(example, exchange, log_line):
+    catchment, rainfall = example
+    result = orvante.run(catchment, rainfall, sediment_exchange=exchange)
+    assert result.normal, result.error_lines
+    assert result.summary["options"] == {"sediment_exchange": exchange, "keep_filled_rills": False,
+                                         "input_check": True, "output_directory": ""}
+    # The log names an option that departs from the first published formulation after its
+    # header line; the published formulation's log is as it always was.
+    expected = [log_line] if log_line else []
+    assert result.log_lines[1:1 + len(expected)] == expected
+    assert result.log_lines[1 + len(expected)].startswith(" Number of timesteps: ")
+    other = "stable" if exchange == "described" else "described"
+    yields = [orvante.run(catchment, rainfall, sediment_exchange=name).summary["elements"][-1]
+              ["figures"]["SedimentYield"]["value"] for name in (exchange, other)]
+    assert yields[0] != yields[1]
+
+
+def test_an_unknown_sediment_exchange_is_named(example):
+    with pytest.raises(ValueError, match='Unknown sediment_exchange "sideways"; the exchanges are '
+                                         'stable, described'):
+        orvante.run(*example, sediment_exchange="sideways")
+
+
+def test_the_input_check_refuses_before_the_run_unless_turned_off(example):
+    catchment, rainfall = example
+    faulty = catchment.copy()
+    faulty.elements[1].NonErodibleDepth = 0  # the plane's infiltration divides by it
+    faulty.elements[1].ManningRill = 0       # outside its sensible range: a warning only
+    with pytest.warns(UserWarning, match="ManningRill"):
+        with pytest.raises(ValueError,
+                           match=r"catchment\.txt.*NonErodibleDepth 0: must be positive"):
+            orvante.run(faulty, rainfall)
+    unchecked = orvante.run(faulty, rainfall, check=False)
+    assert not unchecked.normal
+    assert unchecked.summary["options"]["input_check"] is False
 
 
 def test_parameter_errors_name_the_problem(example):

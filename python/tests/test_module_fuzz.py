@@ -48,20 +48,21 @@ if entry in ("read_catchment", "read_rainfall"):
         attempt(name, lambda: getattr(orvante, entry)(value))
 elif entry == "run":
     valid = {"catchment": catchment, "rainfall": rainfall, "output_dir": None,
-             "keep_filled_rills": False}
+             "sediment_exchange": "stable", "keep_filled_rills": False, "check": True}
     for argument in valid:
         for name, value in every_value().items():
             arguments = dict(valid, **{argument: value})
             attempt(argument + "=" + name, lambda: orvante.run(**arguments))
 elif entry == "parameters":
-    # Every parameter of both elements set to every value; a value taken is then run.
+    # Every parameter of both elements set to every value; a value taken is then run without
+    # the input check, so that the engine itself meets it.
     for column in catchment.elements[0].parameters():
         for name, value in every_value().items():
             changed = catchment.copy()
             def set_and_run():
                 for element in changed.elements:
                     setattr(element, column, value)
-                orvante.run(changed, rainfall)
+                orvante.run(changed, rainfall, check=False)
             attempt(column + "=" + name, set_and_run)
 elif entry == "methods":
     # Every method and property of every class called on None and on objects of other types.
@@ -117,7 +118,8 @@ def test_run_names_the_argument_of_a_wrong_type(tmp_path):
     outcomes = attempts("run", tmp_path)
     for argument, expected in [("catchment", "an orvante.Catchment"),
                                ("rainfall", "an orvante.Rainfall"),
-                               ("keep_filled_rills", "True or False")]:
+                               ("keep_filled_rills", "True or False"),
+                               ("check", "True or False")]:
         for name in ["None", "list", "object", "nan", "1e308", "0", "missing"]:
             kind, message = outcomes[f"{argument}={name}"]
             assert kind == "TypeError", (argument, name, kind, message)
@@ -127,6 +129,12 @@ def test_run_names_the_argument_of_a_wrong_type(tmp_path):
         kind, message = outcomes[f"output_dir={name}"]
         assert kind == "TypeError" and "run(): output_dir must be a path" in message, message
     assert outcomes["output_dir=nul"] == ("ValueError", "run(): output_dir holds a NUL byte")
+    for name in ["None", "list", "object", "nan", "1e308", "0", "bytes"]:
+        kind, message = outcomes[f"sediment_exchange={name}"]
+        assert kind == "TypeError", (name, kind, message)
+        assert message.startswith("run(): sediment_exchange must be a str, not "), message
+    for name in ["empty", "nul", "missing"]:
+        assert outcomes[f"sediment_exchange={name}"][0] == "ValueError", name
 
 
 def test_parameters_take_numbers_only_and_runs_of_extreme_values_end_in_an_exception_or_a_result(

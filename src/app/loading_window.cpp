@@ -157,16 +157,21 @@ void CheckFilledCells(const std::vector<std::string>& lines, const TFilledCells&
 namespace {
 
 // Reads the converted text at startDir/targetName with reader after checking its rows; a
-// reader's message names the spreadsheet and its row instead of the converted text.
+// reader's message names the spreadsheet and its row instead of the converted text. Returns
+// the lines the reader read, for the input check.
 template <class Record, class Reader>
-void ReadConverted(Record& record, const std::filesystem::path& startDir,
-                   const std::filesystem::path& spreadsheet, const std::string& targetName,
-                   std::initializer_list<TFilledCells> cells, Reader reader) {
+std::vector<std::string> ReadConverted(Record& record, const std::filesystem::path& startDir,
+                                       const std::filesystem::path& spreadsheet,
+                                       const std::string& targetName,
+                                       std::initializer_list<TFilledCells> cells, Reader reader) {
   const std::vector<std::string> lines = ConvertSpreadsheet(startDir, spreadsheet, targetName);
   for (const TFilledCells& part : cells) CheckFilledCells(lines, part, spreadsheet);
   const std::string converted = (startDir / targetName).string();
   try {
-    reader(record, converted);
+    TTextCursor text(converted);
+    std::vector<std::string> read = text.Lines();
+    reader(record, std::move(text));
+    return read;
   } catch (const EOrvanteError& error) {
     throw EConvertError(NameSpreadsheet(error.what(), converted, spreadsheet.string()));
   }
@@ -198,10 +203,13 @@ void TLoadingWindow::LoadCatchment() {
   State.CatchmentFileName = fileName;
   // The new record replaces the loaded one only once it has been read whole.
   auto catchment = std::make_unique<TCatchment>();
-  ReadConverted(*catchment, State.StartDir, fileName, "temp_catch.csv",
-                {CatchmentHeaderCells, CatchmentElementCells},
-                [](TCatchment& record, const std::string& path) { ReadCatchment(record, path); });
+  std::vector<std::string> lines = ReadConverted(
+      *catchment, State.StartDir, fileName, "temp_catch.csv",
+      {CatchmentHeaderCells, CatchmentElementCells},
+      [](TCatchment& record, TTextCursor text) { ReadCatchment(record, std::move(text)); });
   State.Catchment = std::move(catchment);
+  State.Sources.CatchmentName = fileName.string();
+  State.Sources.CatchmentLines = std::move(lines);
   Edit1 = fileName.string();
   State.CatchmentLoaded = true;
   Label3 = Loaded;
@@ -218,8 +226,9 @@ void TLoadingWindow::LoadRainfall() {
   State.RainfallFileName = fileName;
   auto event = std::make_unique<TEvent>();
   ReadConverted(*event, State.StartDir, fileName, "temp_rain.csv", {RainfallCells},
-                [](TEvent& record, const std::string& path) { ReadRainfall(record, path); });
+                [](TEvent& record, TTextCursor text) { ReadRainfall(record, std::move(text)); });
   State.Event = std::move(event);
+  State.Sources.RainfallName = fileName.string();
   Edit2 = fileName.string();
   State.RainfallLoaded = true;
   Label4 = Loaded;

@@ -68,6 +68,17 @@ constexpr const char* CleanFailureText = "ORVANTE 2010: the earlier outputs were
 constexpr const char* ArchiveFailureText = "ORVANTE 2010: no archive of the outputs was made\r\n";
 constexpr const char* ReportFailureText = "ORVANTE 2010: the report could not be generated\r\n";
 
+// Why the input check refuses the loaded files (data/input_check.h), one refusal a line after
+// RunFailureText; empty when it refuses nothing or the settings turn the check off.
+std::string InputRefusalText(const TWorkflowState& state) {
+  if (!state.Settings.Model.InputCheck) return {};
+  const TInputCheck check = CheckInputs(*state.Catchment, state.Event.get(), state.Sources);
+  if (check.Refusals.empty()) return {};
+  std::string text = std::string(RunFailureText) + "The input check refuses the loaded files:";
+  for (const std::string& refusal : check.Refusals) text += "\r\n" + refusal;
+  return text;
+}
+
 // Creates directory/logfile.txt afresh with its header line. Raises EInOutError when it cannot
 // be written.
 void OpenLog(const std::filesystem::path& directory) {
@@ -252,7 +263,7 @@ void TRunTask::Compute(const std::function<void(int percent, int index)>& progre
   TRunOptions options;
   options.Progress = progress;
   options.StopRequested = &Stop;
-  options.Model.KeepFilledRills = Settings.KeepFilledRills;
+  options.Model = Settings.Model;
   try {
     Result = RunIntoOutputFolder(*Catchment, *Event, OutputDir, std::move(options));
   } catch (const std::exception& error) {
@@ -276,6 +287,11 @@ std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
     UpdateStatus();
     View.ShowMessage(
         " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
+    return nullptr;
+  }
+  // Inputs certain to fail or to give wrong results are not run; the outputs stay as they were.
+  if (const std::string refusal = InputRefusalText(State); !refusal.empty()) {
+    View.ShowMessage(refusal);
     return nullptr;
   }
   ActiveRun =

@@ -9,6 +9,7 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
+#include "data/input_check.h"
 #include "sim/model_run.h"
 
 namespace orvante {
@@ -16,9 +17,9 @@ namespace orvante {
 // The run settings of GENERAL SETUP (beyond the catchment file's header), kept for the program's
 // lifetime and applied to every run.
 struct TRunSettings {
-  // A rill that deposition fills stays filled (with a warning in the log) and the run goes on;
-  // false: the run ends with "Excess rill fill" (TRunOptions::KeepFilledRills).
-  bool KeepFilledRills = false;
+  // The model options of every run: the sediment exchange and filled rills as GENERAL SETUP
+  // chooses them; the input check always runs (the window offers no way round it).
+  TModelOptions Model;
 };
 
 struct TWorkflowState {
@@ -32,6 +33,7 @@ struct TWorkflowState {
   std::unique_ptr<TRunResult> LastRun;      // the last finished run; null before the first
   std::filesystem::path CatchmentFileName;  // the picked spreadsheets
   std::filesystem::path RainfallFileName;
+  TInputSources Sources;  // the loaded files' names and the catchment's lines, for the check
   TRunSettings Settings;
 };
 

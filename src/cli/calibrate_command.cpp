@@ -4,7 +4,8 @@
 // with progress on standard error. Writes into DIR, each file whole:
 //   - the calibrated catchment file under the input's name: the input text with only the
 //     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
-//   - calibration.json: parameters, objective, every metric of the final fit, runs, time;
+//   - calibration.json: parameters, objective, every metric of the final fit, runs, the model
+//     options (as summary.json writes them), time;
 //   - calibration-runs.csv: every run's values and objective;
 //   - calibration.png: observed against the simulated hydrograph of the calibrated values.
 // The files go through an output transaction (sim/output_transaction.h): DIR is locked from
@@ -29,8 +30,10 @@
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
 #include "cli/input_loading.h"
+#include "cli/model_option_flags.h"
 #include "cli/stop_signals.h"
 #include "data/readers.h"
+#include "reports/scriptable_outputs.h"
 #include "sim/output_transaction.h"
 #include "spreadsheet.h"
 #include "studies/calibration.h"
@@ -65,6 +68,7 @@ struct TCalibrateOptions {
   int Threads = 0;
   std::string Directory;
   std::string Gnuplot = "gnuplot";
+  TModelOptions Model;
 };
 
 // The catchment file's text as the reader reads it: the file itself, or the cleaned
@@ -113,6 +117,7 @@ TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedS
   settings.MaxRuns = options.MaxRuns;
   settings.Threads = options.Threads > 0 ? options.Threads : DefaultThreadCount();
   settings.StopRequested = &StopRequested();
+  settings.Model = options.Model;
   return settings;
 }
 
@@ -166,6 +171,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
           {"fit", ComparisonJson(result.Comparison)},
           {"runs", result.Runs.size()},
           {"max_runs", settings.MaxRuns},
+          {"options", ModelOptionsJson(settings.Model)},
           {"stopped", stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(stopped)},
           {"threads", settings.Threads},
           {"seconds", result.Seconds},
@@ -299,7 +305,8 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
 
 int Calibrate(const TCalibrateOptions& options, bool quiet) {
   LoadedInputs inputs;
-  if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs)) {
+  if (!LoadInputs("calibrate", options.CatchmentPath, options.RainfallPath, inputs) ||
+      !InputsMayRun("calibrate", inputs, options.Model)) {
     return exit_status::UnusableInput;
   }
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
@@ -365,6 +372,7 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
       ->check(CLI::PositiveNumber);
   command->add_option("-o,--output", options.Directory, "directory of the outputs")->required();
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  AddModelOptionFlags(*command, options.Model);
   command->footer(std::string(StoppedHelp) + "\n" + command->get_footer());
   command->callback([&status, command] {
     status = StatusOf("calibrate", [&] { return Calibrate(options, Quiet(*command)); });

@@ -35,7 +35,7 @@ inline constexpr int Interrupted = 128;  // plus the signal: 130 SIGINT, 143 SIG
 inline constexpr const char* HelpFooter =
     "Exit status: 0 success; 1 a run that ended with an anomaly, or an output of a run that "
     "could not be written (the reason is on standard error); 2 unusable arguments, input that "
-    "cannot be read, or input refused by the input check of orvante run; 3 an output folder "
+    "cannot be read, or input refused by the input check; 3 an output folder "
     "that cannot be created or written, is full, or is locked by another run (the earlier "
     "outputs stay as they were); 4 not enough memory; 5 an unforeseen internal error; 130 and "
     "143 stopped by SIGINT (Ctrl-C) or SIGTERM (a run leaves the earlier outputs as they were; "

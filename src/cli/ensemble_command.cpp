@@ -2,7 +2,8 @@
 // catchment N times with parameters sampled from the design, on --threads threads and, under
 // an MPI launcher (mpirun -np P), on P processes; rank 0 gathers the members in index order
 // and writes runs.csv, bands.csv, sensitivity.csv, ensemble.json and bands.png in DIR. The
-// outputs depend only on the inputs, the design, N and S, never on P or the threads.
+// outputs depend only on the inputs, the design, N, S and the model options, never on P or the
+// threads. The input check runs before the first member, as in orvante run (--no-check).
 //
 // Rank 0 holds DIR's lock (sim/output_transaction.h) for the ensemble's whole life, so no run,
 // calibration, comparison or other ensemble writes into it meanwhile. Every completed member
@@ -29,6 +30,7 @@
 #include "base/gnuplot_text.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
+#include "cli/model_option_flags.h"
 #include "cli/stop_signals.h"
 #include "mpi/process_group.h"
 #include "reports/report_files.h"
@@ -53,6 +55,7 @@ struct TEnsembleOptions {
   bool Resume = false;
   bool Quiet = false;  // --quiet: no counts on standard output, no progress
   std::string Gnuplot = "gnuplot";
+  TModelOptions Model;
 };
 
 // The output files of an ensemble, replaced as a whole when it starts afresh and when it ends.
@@ -79,7 +82,9 @@ bool Prepare(const TEnsembleOptions& options, bool speaks, TPreparedEnsemble& pr
   std::ostream& messages = speaks ? std::cerr : quiet;
   auto* saved = std::cerr.rdbuf();
   if (!speaks) std::cerr.rdbuf(quiet.rdbuf());
-  const bool loaded = LoadInputs("ensemble", options.Catchment, options.Rainfall, prepared.Inputs);
+  const bool loaded =
+      LoadInputs("ensemble", options.Catchment, options.Rainfall, prepared.Inputs) &&
+      InputsMayRun("ensemble", prepared.Inputs, options.Model);
   std::cerr.rdbuf(saved);
   if (!loaded) return false;
   try {
@@ -89,9 +94,9 @@ bool Prepare(const TEnsembleOptions& options, bool speaks, TPreparedEnsemble& pr
     prepared.Design = ParseEnsembleDesign(text, options.Design);
     CheckDesignElements(prepared.Design, *prepared.Inputs.Catchment);
     prepared.Values = SampleDesign(prepared.Design, options.Runs, options.Seed);
-    prepared.Identity =
-        JournalIdentity(options.Seed, options.Runs, prepared.Design.Canonical,
-                        FileFingerprint(options.Catchment), FileFingerprint(options.Rainfall));
+    prepared.Identity = JournalIdentity(options.Seed, options.Runs, prepared.Design.Canonical,
+                                        FileFingerprint(options.Catchment),
+                                        FileFingerprint(options.Rainfall), options.Model);
   } catch (const std::exception& error) {
     messages << "orvante ensemble: " << error.what() << "\n";
     return false;
@@ -214,6 +219,7 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
   setup.Values = prepared.Values;
   if (options.KeepRuns) setup.RunsDirectory = fs::path(options.OutputDir) / RunsFolder;
   setup.StopRequested = &StopRequested();
+  setup.Model = options.Model;
 
   const bool showProgress = root != nullptr && !options.Quiet && isatty(STDERR_FILENO);
   TShareOutcome outcome;
@@ -299,8 +305,8 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
   const fs::path dir = options.OutputDir;
   const fs::path scratch = root.Output->ScratchDirectory();
   const bool complete = runs.size() == options.Runs;
-  const TEnsembleSettings settings{options.Seed, options.Runs, options.Catchment, options.Rainfall,
-                                   options.Design};
+  const TEnsembleSettings settings{options.Seed,     options.Runs,   options.Catchment,
+                                   options.Rainfall, options.Design, options.Model};
   const std::vector<TSensitivity> sensitivity =
       complete ? ComputeSensitivity(prepared.Design, runs) : std::vector<TSensitivity>{};
   std::size_t normal = 0;
@@ -388,6 +394,7 @@ void AddEnsembleCommand(CLI::App& app, int& status) {
                     "keep each run's log and hydrograph files in DIR/runs/run-N");
   command->add_flag("--resume", options.Resume, "continue the interrupted ensemble in DIR");
   command->add_option("--gnuplot", options.Gnuplot, "the gnuplot program")->capture_default_str();
+  AddModelOptionFlags(*command, options.Model);
   command->footer(
       "DIR is locked for the ensemble's whole life (by rank 0 under MPI): while a run, a "
       "calibration, a comparison or another ensemble holds it, the ensemble is refused at once "

@@ -76,4 +76,12 @@ bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs) {
   return check.Refusals.empty();
 }
 
+bool InputsMayRun(const std::string& command, const LoadedInputs& inputs,
+                  const TModelOptions& model) {
+  if (!model.InputCheck || CheckLoadedInputs(command, inputs)) return true;
+  std::cerr << "orvante " << command
+            << ": nothing was run; --no-check runs the model on these inputs as they are\n";
+  return false;
+}
+
 }  // namespace orvante::cli

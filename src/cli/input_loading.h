@@ -9,6 +9,7 @@
 #include "data/catchment.h"
 #include "data/event.h"
 #include "data/input_check.h"
+#include "sim/model_options.h"
 
 namespace orvante::cli {
 
@@ -30,5 +31,11 @@ bool LoadInputs(const std::string& command, const std::string& catchmentPath,
 // warning as "warning: TEXT", each refusal as "orvante COMMAND: TEXT". True when nothing is
 // refused.
 bool CheckLoadedInputs(const std::string& command, const LoadedInputs& inputs);
+
+// The input check before the first run of a command that runs the model: when
+// model.InputCheck is set, runs CheckLoadedInputs and, on a refusal, adds that nothing was run
+// and that --no-check would run it. True when the command may run the model.
+bool InputsMayRun(const std::string& command, const LoadedInputs& inputs,
+                  const TModelOptions& model);
 
 }  // namespace orvante::cli

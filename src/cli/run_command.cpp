@@ -16,6 +16,7 @@
 #include "base/number_format.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
+#include "cli/model_option_flags.h"
 #include "cli/stop_signals.h"
 #include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
@@ -78,11 +79,23 @@ void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
             << warnings.str();
 }
 
+// The elements whose water balance misses by more than 1 % of their inflow: in the printed
+// summary (unless quiet) and, as a warning, on standard error.
+void WarnOfBalanceErrors(const std::vector<TBalanceAlarm>& alarms, bool quiet) {
+  if (alarms.empty()) return;
+  if (!quiet) std::cout << "Element water balance errors above 1 % of the inflow:\n";
+  for (const TBalanceAlarm& alarm : alarms) {
+    const std::string error = FormatFixed(alarm.ErrorPercent, 1, 2) + " %";
+    if (!quiet) std::cout << "  element " << alarm.ElementNo << "  " << error << "\n";
+    std::cerr << "orvante run: warning: the water balance of element " << alarm.ElementNo
+              << " misses by " << error
+              << " of its inflow; its results are unreliable (a shorter time step usually helps)\n";
+  }
+}
+
 // The command line of orvante run.
 std::string catchmentPath, rainfallPath, outputDir = "output";
-bool keepFilledRills = false;
-bool implicitCapacityDeficit = false;
-bool noCheck = false;
+TModelOptions model;
 
 // Runs the loaded inputs into the output folder through an output transaction: the run's files
 // replace the earlier outputs only when every one of them was written. Returns the exit status.
@@ -97,16 +110,13 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
   options.OutputDirectory = output.ScratchDirectory();
   options.Progress = progress;
   options.StopRequested = &StopRequested();
-  options.Model.KeepFilledRills = keepFilledRills;
-  options.Model.SedimentExchange =
-      implicitCapacityDeficit ? TSedimentExchange::Stable : TSedimentExchange::Described;
+  options.Model = model;
   const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
   // summary.json and hydrographs.csv after every run, normal or not.
-  const TRunDescription description{
-      .Inputs = {{.Role = "catchment", .Path = catchmentPath},
-                 {.Role = "rainfall", .Path = rainfallPath}},
-      .Options = {{"output_directory", outputDir},
-                  {"keep_filled_rills", keepFilledRills ? "true" : "false"}}};
+  const TRunDescription description{.Inputs = {{.Role = "catchment", .Path = catchmentPath},
+                                               {.Role = "rainfall", .Path = rainfallPath}},
+                                    .Model = model,
+                                    .OutputDirectory = outputDir};
   auto failures =
       WriteScriptableOutputs(output.ScratchDirectory(), outcome, *inputs.Catchment, description);
   if (outcome.Normal) {
@@ -134,6 +144,7 @@ int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)
       PrintWaterBalance(outcome.Simulation->WaterBalance);
       PrintCapRemovedSediment(*outcome.Simulation);
     }
+    WarnOfBalanceErrors(BalanceAlarms(outcome), quiet);
     return exit_status::Success;
   }
   if (!quiet) {
@@ -159,25 +170,14 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->required();
   command->add_option("--output,-o", outputDir, "directory for the log and the results")
       ->capture_default_str();
-  command->add_flag("--no-check", noCheck,
-                    "run the model on the inputs as read, without the input check that refuses "
-                    "inputs certain to fail or to give wrong results");
-  command->add_flag("--keep-filled-rills", keepFilledRills,
-                    "a rill filled by deposition stays filled (depth 0) with a warning in the "
-                    "log, instead of ending the run with \"Excess rill fill\"");
-  command->add_flag("--implicit-capacity-deficit", implicitCapacityDeficit,
-                    "sediment continuity with the transport-capacity deficit at the new time "
-                    "level: no step-to-step saw-tooth of the concentration where deposition is "
-                    "fast");
+  AddModelOptionFlags(*command, model);
   command->callback([&status, command] {
     LoadedInputs inputs;
     if (!LoadInputs("run", catchmentPath, rainfallPath, inputs)) {
       status = 2;
       return;
     }
-    if (!noCheck && !CheckLoadedInputs("run", inputs)) {
-      std::cerr << "orvante run: nothing was run; --no-check runs the model on these inputs as "
-                   "they are\n";
+    if (!InputsMayRun("run", inputs, model)) {
       status = 2;
       return;
     }

@@ -41,8 +41,9 @@ constexpr std::array<TElementColumn, ElementColumnCount> columns{{
             "element number, used by the connectivity columns", 1, MaxNumber),
     Positive(Real(3, "Width", &TElement::Width, "m", "width of a plane (across the flow)", 0, 2000),
              TRangeKinds::Planes),
+    // A channel of length 0 passes its upper inflow through unchanged.
     Positive(Real(4, "Length", &TElement::Length, "m", "length along the flow", 0, 5000),
-             TRangeKinds::Both),
+             TRangeKinds::Planes),
     Integer(5, "UpperPlane", &TElement::UpperPlane,
             "number of the plane draining into the upper end; 0 none", 0, MaxNumber),
     Real(6, "SatConductivity", &TElement::SatConductivity, "mm/h",

@@ -94,6 +94,20 @@ class TChecker {
     }
   }
 
+  // A channel of length 0 passes its upper inflow and sedigraph through; side planes spread
+  // their inflow over the channel's length, which must then be positive.
+  void CheckChannelLength(int i) {
+    const TElement& e = Element(i);
+    if (e.Length < 0.0 || !std::isfinite(e.Length)) {
+      RequirePositive(i, "Length", e.Length);
+    } else if (e.Length == 0.0 && (e.RightPlane > 0 || e.LeftPlane > 0)) {
+      Refuse(At(i) +
+             "Length 0: a channel with side planes must have a positive length (their "
+             "inflow per metre of channel divides by it); without side planes a channel "
+             "of length 0 passes its upper inflow through");
+    }
+  }
+
   void RequirePositive(int i, const char* field, double value) {
     if (!(value > 0.0)) {
       Refuse(At(i) + field + " " + FormatGeneral(value) +
@@ -103,8 +117,8 @@ class TChecker {
 
   void CheckElement(int i) {
     const TElement& e = Element(i);
-    RequirePositive(i, "Length", e.Length);
     if (IsPlane(i)) {
+      RequirePositive(i, "Length", e.Length);
       RequirePositive(i, "Width", e.Width);
       RequirePositive(i, "NonErodibleDepth", e.NonErodibleDepth);
       RequirePositive(i, "CapillaryDrive", e.CapillaryDrive);
@@ -126,6 +140,7 @@ class TChecker {
       }
     } else {
       RequirePositive(i, "BottomWidth", e.BottomWidth);
+      CheckChannelLength(i);
     }
     for (const auto& [field, number] : Contributors(i)) {
       if (number == e.ElementNo) {

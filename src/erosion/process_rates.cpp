@@ -1,6 +1,7 @@
 // Sediment process rates (see process_rates.h).
 #include "erosion/process_rates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -67,6 +68,14 @@ double EffectiveStreamPowerCapacity(double spow, double omegaC, double d50, doub
   return capacity;
 }
 
+double NearBedFactor(double vs, double a2, double s, bool holdPeak) {
+  constexpr double peakZ = 0.5320978145690279;  // [-] where d ln F / dZ = 0
+  const double ustar = std::sqrt(a2 * 9.81 * s);
+  double Z = vs / (0.41 * ustar * (1.0 + (vs / ustar) * (vs / ustar)));
+  if (holdPeak) Z = std::min(Z, peakZ);
+  return std::pow(9.0, Z) * std::sin(std::numbers::pi * Z) / (std::numbers::pi * Z);
+}
+
 double ErosionCoefficientBeta(double x, double j) {
   return x >= 0.0 ? std::exp(-0.85 * j) : 1.0;
 }
@@ -104,6 +113,9 @@ TTruncatedMedianTable::TTruncatedMedianTable(double d50, double dMax, double k)
 double TTruncatedMedianTable::Median(double dTrunc) const {
   const double zT = (std::log(dTrunc) - logD50_) / sigma_ / std::numbers::sqrt2;
   const double fT = NormalProbability(zT);
+  // A truncation so far in the lower tail that the distribution has no share below it in
+  // double precision: the steep tail puts the truncated median at the truncation itself.
+  if (fT == 0.0) return std::clamp(dTrunc, std::exp(g_[0]), dMax_);
   // The first grid point whose share r = F / F(dTrunc) of the truncated distribution exceeds
   // one half; F rises along the grid, so does r, and halving finds it.
   const auto share = [&](int i) { return f_[i] / fT; };

@@ -39,6 +39,15 @@ class TSettlingVelocity {
   double dStarScale_ = 0.0;  // [1/cm] D* per cm of diameter: (Delta g / nu^2)^(1/3)
 };
 
+// Ratio F [-] of the near-bed to the depth-mean concentration for settling velocity vs [m/s]
+// in flow of area (depth) a2 [m^2 or m] on slope s [m/m]: Z = vs / (0.41 u* (1 + (vs / u*)^2))
+// with u* = sqrt(a2 g s), F = 9^Z sin(pi Z) / (pi Z). The fitted curve rises from 1 to its
+// peak F = 1.916 at Z = 0.532, then falls to 0 at Z = 1 and turns negative (Z reaches 1.22 for
+// coarse grains in shallow flow), where a settling grain would raise the transport deficit.
+// With holdPeak the factor keeps its peak value beyond the peak, as the concentration profile
+// it stands for keeps steepening with Z.
+double NearBedFactor(double vs, double a2, double s, bool holdPeak);
+
 // Critical Shields parameter for the grain Reynolds number reStar:
 // 10^(-0.975 tanh(1.134 log10(R / 0.63)) + 0.209 tanh(2.285 log10(R / 31.63)) - 0.461).
 double CriticalTractiveForce(double reStar);

@@ -15,7 +15,6 @@
 // changes m of soil, settling velocity m/s.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/number_format.h"
 #include "base/units.h"
@@ -35,15 +34,6 @@ constexpr double DryFlowArea = 1e-5;
 constexpr double ShallowFlowArea = 0.002;
 // [m/s] A net input above this onto a dry sheet-flow node brings splash into it.
 constexpr double NoNetRainInput = 1e-6;
-
-// Ratio of the near-bed to the depth-mean concentration for settling velocity vs [m/s] in
-// flow of area (depth) a2 on slope s: Z = vs / (0.41 u* (1 + (vs / u*)^2)) with
-// u* = sqrt(a2 g s), F = 9^Z sin(pi Z) / (pi Z).
-double NearBedFactor(double vs, double a2, double s) {
-  const double ustar = std::sqrt(a2 * 9.81 * s);
-  const double Z = vs / (0.41 * ustar * (1.0 + (vs / ustar) * (vs / ustar)));
-  return std::pow(9.0, Z) * std::sin(std::numbers::pi * Z) / (std::numbers::pi * Z);
-}
 
 }  // namespace
 
@@ -213,7 +203,8 @@ bool TSimulationOrvante2007::SedimentNode(TSedimentSweep& s, int j) {
     }
     s.vs = s.ShallowSettling->Velocity(ShallowFlowMedian(A2));
   }
-  const double F = A2 > DryFlowArea ? NearBedFactor(s.vs, A2, el.RillSlope) : 1.0;
+  const bool stable = Model.SedimentExchange == TSedimentExchange::Stable;
+  const double F = A2 > DryFlowArea ? NearBedFactor(s.vs, A2, el.RillSlope, stable) : 1.0;
   if (A2 < DryFlowArea) {
     if (j > 1) Erosn.CT[j] = 0.0;
     if (A2 > s.A1[j]) Erosn.CT[j] = C1;

@@ -54,7 +54,10 @@ double TSimulationOrvante2007::NodeTransportCapacity(int Kind, double Spow, doub
     capacity = StreamPowerCapacity(element.D50, Spow);
   } else {
     const double q = NodeProfile.UnitDischargeCgs[j];  // [cm^2/s]
-    if (q > 0.0) {
+    // A film at or below the dry depth carries nothing: its velocity q / h would be of the
+    // order of the discharge left from a wetter step divided by the film's depth.
+    const bool dry = NodeProfile.FlowDepthCm[j] <= units::CentimetresPerMetre * DryNodeDepth;
+    if (q > 0.0 && !dry) {
       const double h = 100.0 * NodeProfile.FlowDepthCm[j];
       const double d = element.D50 * 0.0001;  // [cm]
       double omegaC = 0.0;                    // critical effective stream power

@@ -35,7 +35,7 @@
 namespace orvante {
 
 namespace {
-constexpr double DryDepth = 1e-8;          // [m] a depth at or below this is a dry node
+constexpr double DryDepth = DryNodeDepth;  // [m] a depth at or below this is a dry node
 constexpr double NoRillBottom = 1e-8;      // [m] a rill bottom narrower than this is none
 constexpr double NoLateralVolume = 1e-8;   // [m^2 or m] a lateral volume at or below is none
 constexpr double SubStep = 5.0;            // [s] explicit sub-step of the rising front

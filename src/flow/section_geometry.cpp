@@ -14,6 +14,13 @@ void TrapezoidSection(double b, double z, double m, double h, TSectionValues& v)
   const double s = std::sqrt(z * z + 1.0);  // bank length per unit rise
   v.T = b + 2.0 * z * h;
   v.A = (b + v.T) * h / 2.0;
+  if (v.A == 0.0 && h > 0.0) {
+    // A positive depth so small (a subnormal number) that its area underflows to 0 is dry:
+    // the values of the dry section, where the formulas below would divide the underflowed
+    // 0 by 0 in the derivative of a rill without bottom width.
+    v.K = v.dK = v.KA = 0.0;
+    return;
+  }
   const double P = b + 2.0 * h * s;  // wetted perimeter
   const double R = v.A / P;          // hydraulic radius
   const TPowerPair Rm = PowerPair(R, m);

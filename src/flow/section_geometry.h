@@ -17,6 +17,10 @@
 
 namespace orvante {
 
+// [m] A node whose depth is at or below this is dry: the solver routes nothing through it and
+// the sediment rates give it no velocity, stream power or transport capacity.
+inline constexpr double DryNodeDepth = 1e-8;
+
 // A depth [m] below zero by no more than RoundOffDepth is what subtracting nearly equal
 // depths leaves of a dry node: the section formulas take it as 0. A depth further below zero
 // is returned as it is, so that the formulas still fail on it.

@@ -1,6 +1,7 @@
 // TForm4, the GENERAL SETUP window: the simulation set-up that the catchment file's header
 // gives (a text, Label1) and the run settings the user may change for the coming runs
-// (CheckBox1: keep rills that deposition fills), with OK and Annulla.
+// (ComboBox1: the sediment exchange; CheckBox1: keep rills that deposition fills), with OK and
+// Annulla.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include "app/workflow_state.h"
 
 class QCheckBox;
+class QComboBox;
 
 namespace orvante::gui {
 
@@ -18,10 +20,12 @@ class TForm4 : public QDialog {
  public:
   TForm4(const std::string& text, const TRunSettings& settings, QWidget* parent = nullptr);
 
-  // The settings as the window's controls show them.
+  // The settings the window was given, with the values its controls show.
   TRunSettings Settings() const;
 
  private:
+  TRunSettings given_;
+  QComboBox* sedimentExchange_;  // one item per SedimentExchanges entry, in that order
   QCheckBox* keepFilledRills_;
 };
 

@@ -376,6 +376,10 @@ void TSimulationOrvante2007::PlaneClose() {
   s.NetErosionPerArea = s.AreaFactor * s.NetErosion;
   s.SedimentYield = SedimentYield;
   s.RillsInRun = p.RillsInRun;
+  s.TotalInflowVolume = p.InflowVolume;
+  s.OutflowVolume = p.OutflowVolume;
+  s.StorageVolume = p.StoredVolume;
+  s.BalanceErrorPercent = p.BalanceError;
 }
 
 void TSimulationOrvante2007::PlaneSummaryBlock() {

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "data/catchment.h"
@@ -37,8 +37,13 @@ struct TRunInputFile {
 // What the summary records about how the run was asked for.
 struct TRunDescription {
   std::vector<TRunInputFile> Inputs;
-  std::vector<std::pair<std::string, std::string>> Options;  // name and value as given
+  TModelOptions Model;          // the options the run was given
+  std::string OutputDirectory;  // as given by the user; empty: no files written
 };
+
+// The model options as every JSON record of a run writes them: {"sediment_exchange": name,
+// "keep_filled_rills": boolean, "input_check": boolean}.
+nlohmann::ordered_json ModelOptionsJson(const TModelOptions& options);
 
 // The text of summary.json for a run of catchment (as loaded, before the run). Raises
 // EInOutError when an input file cannot be read for its SHA-256.

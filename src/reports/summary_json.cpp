@@ -166,15 +166,30 @@ Json ElementsJson(const TRunResult& result) {
   return elements;
 }
 
+// The elements whose water balance misses by more than 1 % of their inflow.
+Json BalanceAlarmsJson(const TRunResult& result) {
+  Json alarms = Json::array();
+  for (const TBalanceAlarm& alarm : BalanceAlarms(result)) {
+    alarms.push_back({{"element", alarm.ElementNo}, {"error", Figure(alarm.ErrorPercent, "%")}});
+  }
+  return alarms;
+}
+
 }  // namespace
+
+Json ModelOptionsJson(const TModelOptions& options) {
+  return {{"sediment_exchange", SedimentExchangeName(options.SedimentExchange)},
+          {"keep_filled_rills", options.KeepFilledRills},
+          {"input_check", options.InputCheck}};
+}
 
 std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
                         const TRunDescription& description) {
-  Json options = Json::object();
-  for (const auto& [name, value] : description.Options) options[name] = value;
+  Json options = ModelOptionsJson(description.Model);
+  options["output_directory"] = description.OutputDirectory;
   const Json summary = {
       {"format", "orvante-summary"},
-      {"format_version", 1},
+      {"format_version", 2},
       {"program", {{"name", "orvante"}, {"version", ProgramVersion}, {"commit", ProgramCommit}}},
       {"inputs", InputsJson(description)},
       {"options", std::move(options)},
@@ -182,6 +197,7 @@ std::string SummaryJson(const TRunResult& result, const TCatchment& catchment,
       {"catchment", CatchmentJson(catchment, result)},
       // A run that did not end normally closed no balance: null rather than zeros.
       {"water_balance", result.Normal ? WaterBalanceJson(result) : Json(nullptr)},
+      {"balance_alarms", BalanceAlarmsJson(result)},
       {"elements", ElementsJson(result)},
   };
   return summary.dump(2) + "\n";

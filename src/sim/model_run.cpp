@@ -36,6 +36,7 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   result.Log = OpenLog(options.OutputDirectory);
   TLogFile* log = result.Log.get();
   result.LogPath = log->Path();
+  for (const std::string& line : ModelOptionLogLines(options.Model)) log->LogLine(line);
   try {
     result.Simulation = std::make_unique<TSimulationOrvante2007>(catchment, event, *log);
   } catch (const ERunTooLarge& error) {
@@ -63,6 +64,16 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event, const TRun
   result.LogLines = log->Lines();
   if (!result.Normal) result.ErrorLines = LastErrorLines(result.LogLines);
   return result;
+}
+
+std::vector<TBalanceAlarm> BalanceAlarms(const TRunResult& result) {
+  std::vector<TBalanceAlarm> alarms;
+  for (const TElementResult& element : result.Elements) {
+    if (BalanceAlarm(element.Summary)) {
+      alarms.push_back({element.ElementNo, element.Summary.BalanceErrorPercent});
+    }
+  }
+  return alarms;
 }
 
 bool RunFailedToWrite(const TRunResult& result) {

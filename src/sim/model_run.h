@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +51,15 @@ TRunResult RunModel(const TCatchment& catchment, const TEvent& event,
 // True when a line of the log tells that the run could not write one of its files (the
 // engine's file writers raise "Cannot create ..." and "Cannot write ..."), as on a full disk.
 bool RunFailedToWrite(const TRunResult& result);
+
+// An element whose water balance misses by more than BalanceAlarmPercent of its inflow.
+struct TBalanceAlarm {
+  std::int32_t ElementNo = 0;
+  double ErrorPercent = 0.0;  // [%] of the element's inflow
+};
+
+// The balance alarms of a run's computed elements, in file order.
+std::vector<TBalanceAlarm> BalanceAlarms(const TRunResult& result);
 
 // The log's lines from its last error line on: what a user needs to read after an anomaly.
 std::vector<std::string> LastErrorLines(const std::vector<std::string>& logLines);

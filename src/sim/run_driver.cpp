@@ -123,6 +123,7 @@ bool TSimulationOrvante2007::ComputeElement(int i) {
       break;
   }
   if (StopFlag) return false;
+  WarnOfBalanceError();
 
   TotalVolume =
       TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
@@ -137,6 +138,13 @@ bool TSimulationOrvante2007::ComputeElement(int i) {
   ElementSummaries[i] = CurrentSummary;
   ElementProfiles[i] = NodeProfile;
   return true;
+}
+
+void TSimulationOrvante2007::WarnOfBalanceError() {
+  if (!BalanceAlarm(CurrentSummary)) return;
+  LogLine("WARNING: Element " + FormatInteger(CurrentElement.ElementNo) + ": water balance error " +
+          FormatFixed(CurrentSummary.BalanceErrorPercent, 1, 2) + " % of its inflow (more than " +
+          FormatFixed(BalanceAlarmPercent, 1, 0) + " %); a shorter time step usually reduces it");
 }
 
 bool TSimulationOrvante2007::PollStopRequest() {

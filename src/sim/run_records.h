@@ -3,6 +3,7 @@
 // catchment water balance.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct TElementSummary {
   // continuity of each flow path holds between its nodes. With SedimentYield and
   // CapRemovedSediment it closes the element's sediment budget.
   double SuspendedSediment = 0.0;
-  // Water balance of a channel [m^3] (its error in per cent).
+  // Water balance [m^3] (its error in per cent): a channel sets every field, a plane the total
+  // inflow (rain less interception, and run-on), outflow, storage and error.
   double UpperInflowVolume = 0.0;          // through the channel head
   double LateralInflowVolume = 0.0;        // from the side planes
   double TotalInflowVolume = 0.0;          // upper + lateral
@@ -64,6 +66,20 @@ struct TElementSummary {
   double StorageVolume = 0.0;              // in the channel at the end
   double BalanceErrorPercent = 0.0;        // (inflow - outflow - storage) / inflow x 100
 };
+
+// [%] An element whose water balance misses by more than this is reported in the log, the
+// printed summary and summary.json: the run ends normally, but its numbers for that element
+// carry an error the user must know of.
+inline constexpr double BalanceAlarmPercent = 1.0;
+// [m^3] Below this inflow (a litre) the per-cent error of an element is not judged.
+inline constexpr double NegligibleInflowVolume = 1e-3;
+
+// True when the element's water-balance error exceeds BalanceAlarmPercent of an inflow that
+// is not negligible.
+inline bool BalanceAlarm(const TElementSummary& s) {
+  return std::abs(s.BalanceErrorPercent) > BalanceAlarmPercent &&
+         std::abs(s.TotalInflowVolume) >= NegligibleInflowVolume;
+}
 
 // Node state of the current element, saved per element for the reports.
 struct TNodeProfile {

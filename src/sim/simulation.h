@@ -68,6 +68,9 @@ class TSimulationOrvante2007 : public TRunInput,
 
   // True when the caller has asked the run to stop; then StopFlag and StoppedOnRequest are set.
   bool PollStopRequest();
+  // A warning line in the log when the current element's water balance misses by more than
+  // BalanceAlarmPercent of a non-negligible inflow (CurrentSummary).
+  void WarnOfBalanceError();
 
   // ---- Notifications (no-ops here; a subclass may observe the run) -------------------------
   virtual void OnElementWritten() {}

@@ -168,6 +168,7 @@ class TSearch {
     const auto copy = WithValues(catchment_, settings_, targets_, evaluation.Run.Values);
     TRunOptions options;
     options.StopRequested = settings_.StopRequested;
+    options.Model = settings_.Model;
     const TRunResult result = RunModel(*copy, event_, options);
     if (result.Stopped) {
       stopped_.store(true);

@@ -34,6 +34,7 @@
 #include "data/catchment.h"
 #include "data/element_columns.h"
 #include "data/event.h"
+#include "sim/model_options.h"
 #include "studies/metrics.h"
 #include "studies/observed.h"
 
@@ -87,8 +88,9 @@ struct TCalibrationSettings {
   std::vector<std::int32_t> Elements;  // elements the parameters apply to; empty: every plane
   std::int32_t ObservedElement = 0;    // element whose outlet was measured; 0: the last one
   TObjective Objective;
-  int MaxRuns = 60;  // model runs of the search (the final run of the best values comes on top)
-  int Threads = 1;   // threads of the independent runs of a stage
+  int MaxRuns = 60;     // model runs of the search (the final run of the best values comes on top)
+  int Threads = 1;      // threads of the independent runs of a stage
+  TModelOptions Model;  // the options of every run (InputCheck is the caller's)
   // Set by the caller (a signal) to stop the search; null: the search always runs to its end.
   const std::atomic<bool>* StopRequested = nullptr;
 };

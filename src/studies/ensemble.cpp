@@ -108,6 +108,7 @@ std::optional<TEnsembleRun> RunMember(const TEnsembleSetup& setup, std::size_t i
   ApplyDesignValues(*catchment, *setup.Design, run.Values);
   TRunOptions options;
   options.StopRequested = setup.StopRequested;
+  options.Model = setup.Model;
   if (!setup.RunsDirectory.empty()) {
     options.OutputDirectory = setup.RunsDirectory / RunFolderName(index, setup.Values.size());
   }

@@ -16,6 +16,7 @@
 
 #include "data/catchment.h"
 #include "data/event.h"
+#include "sim/model_options.h"
 #include "studies/ensemble_design.h"
 
 namespace orvante {
@@ -48,6 +49,7 @@ struct TEnsembleSetup {
   // files into RunsDirectory / RunFolderName(index, runs).
   std::filesystem::path RunsDirectory;
   const std::atomic<bool>* StopRequested = nullptr;  // ends the members at the next step
+  TModelOptions Model;  // the options of every member (InputCheck is the caller's)
 };
 
 // "run-0042" for index 41: the run number with as many digits as the largest one needs.

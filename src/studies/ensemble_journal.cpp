@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "reports/scriptable_outputs.h"
 
 namespace orvante {
 
@@ -45,13 +46,14 @@ std::string FileFingerprint(const std::filesystem::path& path) {
 
 std::string JournalIdentity(std::uint64_t seed, std::size_t runs, const std::string& design,
                             const std::string& catchmentFingerprint,
-                            const std::string& rainfallFingerprint) {
+                            const std::string& rainfallFingerprint, const TModelOptions& model) {
   nlohmann::ordered_json identity;
   identity["seed"] = seed;
   identity["runs"] = runs;
   identity["catchment"] = catchmentFingerprint;
   identity["rainfall"] = rainfallFingerprint;
   identity["design"] = nlohmann::ordered_json::parse(design);
+  identity["options"] = ModelOptionsJson(model);
   return identity.dump();
 }
 

@@ -21,10 +21,11 @@ inline constexpr const char* JournalFileName = "ensemble.journal";
 // file cannot be read.
 std::string FileFingerprint(const std::filesystem::path& path);
 
-// The identity line of an ensemble (without line end).
+// The identity line of an ensemble (without line end): a journal resumes only the ensemble
+// of the same seed, runs, design, input files and model options.
 std::string JournalIdentity(std::uint64_t seed, std::size_t runs, const std::string& design,
                             const std::string& catchmentFingerprint,
-                            const std::string& rainfallFingerprint);
+                            const std::string& rainfallFingerprint, const TModelOptions& model);
 
 struct TJournalContents {
   std::vector<TEnsembleRun> Runs;    // in the order recorded, each index once

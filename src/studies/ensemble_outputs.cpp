@@ -8,6 +8,7 @@
 
 #include "base/gnuplot_text.h"
 #include "base/number_format.h"
+#include "reports/scriptable_outputs.h"
 #include "studies/sensitivity.h"
 
 namespace orvante {
@@ -205,6 +206,7 @@ std::string SummaryJson(const TEnsembleDesign& design, const TEnsembleSettings& 
   summary["catchment"] = settings.Catchment;
   summary["rainfall"] = settings.Rainfall;
   summary["design"] = settings.Design;
+  summary["options"] = ModelOptionsJson(settings.Model);
   summary["completed"] = runs.size();
   summary["normal"] = normal.size();
   summary["anomaly"] = runs.size() - normal.size();

@@ -59,6 +59,7 @@ struct TEnsembleSettings {
   std::uint64_t Seed = 0;
   std::size_t Runs = 0;                     // members asked for
   std::string Catchment, Rainfall, Design;  // file names as given
+  TModelOptions Model;                      // the options of every member
 };
 
 // runs.csv: one line per completed member in index order.
@@ -68,7 +69,8 @@ std::string BandsCsv(const std::vector<TBandRow>& bands);
 // sensitivity.csv: one line per output and parameter, ordered as ComputeSensitivity.
 std::string SensitivityCsv(const TEnsembleDesign& design,
                            const std::vector<TSensitivity>& sensitivity);
-// ensemble.json: settings, counts, statistics of the outlet figures and the sensitivities.
+// ensemble.json: settings (the model options as summary.json writes them), counts, statistics of
+// the outlet figures and the sensitivities.
 std::string SummaryJson(const TEnsembleDesign& design, const TEnsembleSettings& settings,
                         const std::vector<TEnsembleRun>& runs,
                         const std::vector<TSensitivity>& sensitivity, bool complete);

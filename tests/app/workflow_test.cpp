@@ -124,8 +124,8 @@ class WorkflowTest : public ::testing::Test {
 
   std::filesystem::path Output() const { return StartDir / "output"; }
 
-  // The planes catchment with a time step of 0, which gives no step count: the run cannot
-  // start and ends with an ANOMALY.
+  // The planes catchment with a time step of 0, which gives no step count: the input check
+  // refuses it; run without the check, the run cannot start and ends with an ANOMALY.
   std::filesystem::path ZeroStepCatchment() const {
     std::ifstream in(PlanesCatchment);
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -313,6 +313,7 @@ TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
   Workflow.StartRun();
   const TFolderFiles earlier = FolderFiles(Output());
   LoadExample(ZeroStepCatchment());
+  Workflow.State.Settings.Model.InputCheck = false;  // the engine's own start error
 
   Workflow.StartRun();
 
@@ -332,10 +333,39 @@ TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
   EXPECT_NE(summary.find((Output() / "failed-run" / "logfile.txt").string()), std::string::npos);
 }
 
+// RUN SIMULATION runs the input check first: inputs it refuses are not run, the window shows
+// the check's lines (naming the loaded file, its line and the field) and the earlier outputs
+// and state stay as they were; the same inputs run once the check is turned off.
+TEST_F(WorkflowTest, TheInputCheckRefusesARunBeforeItStarts) {
+  LoadExample();
+  Workflow.StartRun();
+  const TFolderFiles earlier = FolderFiles(Output());
+  const std::filesystem::path catchment = ZeroStepCatchment();
+  LoadExample(catchment);
+
+  Workflow.StartRun();
+
+  ASSERT_EQ(View.Messages.size(), 1u);
+  EXPECT_EQ(View.Messages[0],
+            "ORVANTE 2010: the simulation could not run\r\nThe input check refuses the loaded "
+            "files:\r\n" +
+                catchment.string() + ":2: header, TimeStep 0: the time step must be positive");
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+  const TFolderFiles now = FolderFiles(Output());
+  EXPECT_TRUE(now == earlier) << Names(now) << "\nwhere there were\n" << Names(earlier);
+
+  View.Messages.clear();
+  Workflow.State.Settings.Model.InputCheck = false;
+  Workflow.StartRun();
+  EXPECT_EQ(View.Messages, std::vector<std::string>{" ORVANTE 2010: simulation terminated with "
+                                                    "ANOMALY -- see log file !"});
+}
+
 // A normal run after an anomaly: the archive is made (the failed run's log, kept apart, does
 // not stand in it beside the run's own), and no scratch folder is left in the output folder.
 TEST_F(WorkflowTest, TheArchiveAfterAnAnomalyHoldsTheNormalRunOnly) {
   LoadExample(ZeroStepCatchment());
+  Workflow.State.Settings.Model.InputCheck = false;  // the engine's own start error
   Workflow.StartRun();
   ASSERT_TRUE(std::filesystem::exists(Output() / "failed-run" / "logfile.txt"));
   LoadExample();
@@ -457,7 +487,7 @@ TEST_F(WorkflowTest, GeneralSetupKeepsFilledRills) {
   EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
   EXPECT_NE(View.Label("Memo1").find("Excess rill fill"), std::string::npos) << View.Label("Memo1");
 
-  View.SetupScript = [](TRunSettings& settings) { settings.KeepFilledRills = true; };
+  View.SetupScript = [](TRunSettings& settings) { settings.Model.KeepFilledRills = true; };
   Workflow.GeneralSetup();
   ASSERT_EQ(View.SetupTexts.size(), 1u);
   EXPECT_NE(View.SetupTexts[0].find("Time step: 0.25 minutes"), std::string::npos)

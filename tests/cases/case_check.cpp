@@ -8,6 +8,7 @@
 //   covers: <what the case exercises>          (any number of lines)
 //   status: <exit status of orvante run>       (0 normal run, 1 anomaly)
 //   slow: yes|no                               (read by CMake for the ctest label)
+//   options: <arguments added to orvante run>  (for example --sediment-exchange described)
 //   tolerance: <file pattern> <column> <absolute> <relative>
 //                                              (column 0: every number; later lines win)
 #include <fcntl.h>
@@ -33,6 +34,7 @@ namespace {
 
 struct TManifest {
   int Status = 0;
+  std::vector<std::string> Options;  // added to the command line of the run
   TToleranceTable Tolerances;
 };
 
@@ -47,6 +49,8 @@ TManifest ReadManifest(const fs::path& path) {
     fields >> key;
     if (key == "status:") {
       fields >> manifest.Status;
+    } else if (key == "options:") {
+      for (std::string option; fields >> option;) manifest.Options.push_back(option);
     } else if (key == "tolerance:") {
       TColumnTolerance rule;
       fields >> rule.FilePattern >> rule.Column >> rule.Tolerance.Absolute >>
@@ -79,10 +83,10 @@ std::set<std::string> DescribedOutputs(const fs::path& dir) {
   return names;
 }
 
-// Runs "orvante run catchment rainfall --output out --no-check" with standard output and error in
-// files of workDir; returns the exit status (-1 when the program did not exit normally).
+// Runs "orvante run catchment rainfall --output out --no-check OPTIONS" with standard output and
+// error in files of workDir; returns the exit status (-1 when the program did not exit normally).
 int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path& workDir,
-               const fs::path& out) {
+               const fs::path& out, const std::vector<std::string>& options) {
   const std::string program = orvante.string();
   const std::string catchment = (caseDir / "catchment.txt").string();
   const std::string rainfall = (caseDir / "rainfall.txt").string();
@@ -99,9 +103,12 @@ int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path&
     ::dup2(e, STDERR_FILENO);
     // --no-check: the corpus keeps the described program's outputs, also for the inputs that
     // the input check refuses (the circle of contributors of anomaly-element-order)
-    const char* argv[] = {program.c_str(), "run",          catchment.c_str(), rainfall.c_str(),
-                          "--output",      output.c_str(), "--no-check",      nullptr};
-    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    std::vector<const char*> argv = {program.c_str(),  "run",      catchment.c_str(),
+                                     rainfall.c_str(), "--output", output.c_str(),
+                                     "--no-check"};
+    for (const std::string& option : options) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   int raw = 0;
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
     fs::remove_all(workDir);
     fs::create_directories(workDir);
     const fs::path out = workDir / "output";
-    const int status = RunOrvante(orvante, caseDir, workDir, out);
+    const int status = RunOrvante(orvante, caseDir, workDir, out, manifest.Options);
     if (regenerate) return Regenerate(caseDir, out, status, manifest);
     const int failures = Check(caseDir, out, status, manifest);
     if (failures > 0) {

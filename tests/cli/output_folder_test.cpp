@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/cli_catchments.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
@@ -23,6 +24,7 @@ namespace orvante {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CircularCatchment;
 using testing::Example;
 using testing::ReadFile;
 using testing::RunCli;
@@ -43,18 +45,6 @@ testing::TRunResult RunInto(const std::string& catchment, const fs::path& output
                                      output.string()};
   if (!extra.empty()) arguments.push_back(extra);
   return RunCli(arguments);
-}
-
-// The example with channel 4 fed by channel 7, which feeds on channel 4: an ANOMALY after
-// the first three planes (run with --no-check).
-std::string CircularCatchment(const TempDir& dir) {
-  std::ifstream in(Example("catchment.txt"));
-  std::ofstream out(dir / "circle.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("2 4 ", 0) == 0) line.replace(line.find(" 0 2 0 3 "), 9, " 7 2 0 3 ");
-    out << line << "\n";
-  }
-  return (dir / "circle.txt").string();
 }
 
 TEST(OutputFolder, ALaterRunLeavesOnlyItsOwnOutputs) {

@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "cli/cli_catchments.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
 namespace {
 
+using testing::CircularCatchment;
+using testing::CoarseGrainedPlanes;
 using testing::Example;
+using testing::Fixture;
 using testing::ReadLines;
 using testing::RunCli;
 using testing::TempDir;
@@ -41,6 +46,43 @@ TEST(RunCommand, ThePlaneExampleRunsNormally) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "element-1-hydsed.xls"));
 }
 
+// A plane whose water balance misses by 7.25 % at its 30 s step (tests/fixtures/balance): the run
+// ends normally and says so in the log, the printed summary, summary.json and on standard
+// error.
+TEST(RunCommand, AnElementBalanceErrorAboveOnePerCentIsReportedInFourPlaces) {
+  TempDir dir;
+  const auto run = RunCli({"run", Fixture("balance/catchment.txt"), Fixture("balance/rainfall.txt"),
+                           "--output", (dir / "out").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(
+      run.Out.find("Element water balance errors above 1 % of the inflow:\n  element 1  -7.2"),
+      std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("warning: the water balance of element 1 misses by -7.2"),
+            std::string::npos)
+      << run.Err;
+  const auto log = ReadLines(dir / "out" / "logfile.txt");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.rfind("WARNING: Element 1: water balance error -7.2", 0) ==
+                                   0;
+                          }),
+            1);
+  const auto summary = nlohmann::json::parse(testing::Slurp(dir / "out" / "summary.json"));
+  ASSERT_EQ(summary["balance_alarms"].size(), 1u) << summary["balance_alarms"];
+  EXPECT_EQ(summary["balance_alarms"][0]["element"], 1);
+  EXPECT_NEAR(summary["balance_alarms"][0]["error"]["value"].get<double>(), -7.252, 0.001);
+  // A normal run of the example has none anywhere.
+  const auto example = RunCli({"run", Example("catchment.txt"), Example("rainfall.txt"), "--output",
+                               (dir / "example").string()});
+  ASSERT_EQ(example.Status, 0) << example.Err;
+  EXPECT_EQ(example.Err.find("water balance"), std::string::npos) << example.Err;
+  EXPECT_EQ(example.Out.find("Element water balance errors"), std::string::npos);
+  EXPECT_TRUE(
+      nlohmann::json::parse(testing::Slurp(dir / "example" / "summary.json"))["balance_alarms"]
+          .empty());
+}
+
 TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerCent) {
   TempDir dir;
   const auto run = RunCli({"run", Example("planes-only/catchment.txt"), Example("rainfall.txt"),
@@ -58,23 +100,6 @@ TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerC
   for (const auto& line : ReadLines(dir / "out" / "logfile.txt")) {
     EXPECT_EQ(line.find("concentration cap"), std::string::npos) << line;
   }
-}
-
-// The example planes with a median grain size of 200 um: deposition fills a rill of plane 2.
-std::string CoarseGrainedPlanes(const TempDir& dir) {
-  std::ifstream in(Example("planes-only/catchment.txt"));
-  std::ofstream out(dir / "coarse.txt");
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (n >= 4 && !line.empty()) {
-      std::istringstream fields(line);
-      std::string field, row;
-      for (int column = 1; fields >> field; ++column) row += (column == 12 ? "200" : field) + " ";
-      line = row;
-    }
-    out << line << "\n";
-  }
-  return (dir / "coarse.txt").string();
 }
 
 TEST(RunCommand, KeepFilledRillsLetsARunWithAFilledRillGoOn) {
@@ -142,14 +167,7 @@ TEST(RunCommand, UnusableArgumentsAndInputsExitWith2) {
 // and prints the warnings first; --no-check runs the described program on the same input.
 TEST(RunCommand, TheInputCheckRefusesBeforeAnyOutput) {
   TempDir dir;
-  std::ifstream in(Example("catchment.txt"));
-  std::ofstream out(dir / "circle.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("2 4 ", 0) == 0) line.replace(line.find(" 0 2 0 3 "), 9, " 7 2 0 3 ");
-    out << line << "\n";
-  }
-  out.close();
-  const std::string catchment = (dir / "circle.txt").string();
+  const std::string catchment = CircularCatchment(dir);
   const auto refused =
       RunCli({"run", catchment, Example("rainfall.txt"), "--output", (dir / "out").string()});
   EXPECT_EQ(refused.Status, 2);

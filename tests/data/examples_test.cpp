@@ -7,9 +7,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "data/element_columns.h"
 #include "data/readers.h"
+#include "sim/model_run.h"
 
 namespace orvante {
 namespace {
@@ -126,6 +128,26 @@ TEST(Example, ReadmeDocumentsEveryColumn) {
     const std::string line =
         "| " + std::to_string(column.Column) + " | " + field + " | " + type + " | " + unit + " |";
     EXPECT_NE(readme.find(line), std::string::npos) << line;
+  }
+}
+
+// Every bundled catchment runs normally with every element's water balance within 1 % of its
+// inflow: none of them shows the user a balance alarm.
+TEST(Example, NoBundledCatchmentHasABalanceAlarm) {
+  const std::pair<const char*, const char*> runs[] = {
+      {"catchment.txt", "rainfall.txt"},
+      {"planes-only/catchment.txt", "rainfall.txt"},
+      {"plots/catchment-dry.txt", "plots/rainfall-dry.txt"},
+      {"plots/catchment-dry-calibrated.txt", "plots/rainfall-dry.txt"},
+      {"plots/catchment-wet.txt", "plots/rainfall-wet.txt"},
+      {"plots/catchment-wet-predicted.txt", "plots/rainfall-wet.txt"}};
+  for (const auto& [catchmentName, rainfallName] : runs) {
+    const auto catchment = ReadExample(catchmentName);
+    TEvent event;
+    ReadRainfall(event, Example(rainfallName));
+    const TRunResult run = RunModel(*catchment, event);
+    ASSERT_TRUE(run.Normal) << catchmentName;
+    EXPECT_TRUE(BalanceAlarms(run).empty()) << catchmentName;
   }
 }
 

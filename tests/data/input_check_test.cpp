@@ -75,6 +75,10 @@ TEST(InputCheck, RefusesWhatIsCertainToFailOrToBeWrong) {
        [](TExample& x) { x.Element(4).UpperChannel1 = 7; }},
       {"catchment.txt:6: element 3 (row 3), Length 0: must be positive, the model divides by it",
        [](TExample& x) { x.Element(3).Length = 0; }},
+      {"element 7 (row 7), Length 0: a channel with side planes must have a positive length",
+       [](TExample& x) { x.Element(7).Length = 0; }},
+      {"element 4 (row 4), Length -1: must be positive",
+       [](TExample& x) { x.Element(4).Length = -1; }},
       {"element 1 (row 1), Width 0: must be positive", [](TExample& x) { x.Element(1).Width = 0; }},
       {"element 7 (row 7), BottomWidth 0: must be positive",
        [](TExample& x) { x.Element(7).BottomWidth = 0; }},
@@ -102,6 +106,16 @@ TEST(InputCheck, RefusesWhatIsCertainToFailOrToBeWrong) {
     ASSERT_EQ(check.Refusals.size(), 1u) << c.message << "\n" << Joined(check.Refusals);
     EXPECT_NE(check.Refusals[0].find(c.message), std::string::npos) << check.Refusals[0];
   }
+}
+
+// A channel of length 0 without side planes passes its upper inflow through: no finding.
+TEST(InputCheck, AcceptsAPassThroughChannel) {
+  TExample example;
+  example.Element(4).Length = 0;
+  example.Element(4).RightPlane = example.Element(4).LeftPlane = 0;
+  const TInputCheck check = example.Check();
+  EXPECT_TRUE(check.Refusals.empty()) << Joined(check.Refusals);
+  EXPECT_TRUE(check.Warnings.empty()) << Joined(check.Warnings);
 }
 
 TEST(InputCheck, WarnsAboutShiftedRowsAndSurprisingValues) {

@@ -8,8 +8,6 @@
 //   suspension (TElementSummary::SuspendedSediment).
 // - A rill that deposition fills: the run ends with "Excess rill fill" by default, and goes on
 //   with one warning when the run keeps filled rills.
-// - The outlet concentration of a smooth hydrograph has no step-to-step saw-tooth when the
-//   sediment continuity takes the capacity deficit at the new time level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,66 +133,39 @@ TEST(FilledRill, StaysFilledWithOneWarningWhenTheRunKeepsFilledRills) {
   EXPECT_EQ(shallowest, 0.0);
 }
 
-// Steps of a wet outlet series whose concentration turns direction between one step and the
-// next by more than 20 % of its value: the mark of a step-to-step saw-tooth.
-int SawTeeth(const std::vector<TStepRow>& rows) {
-  int teeth = 0;
-  for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
-    if (!(rows[i - 1].Discharge > 0.0 && rows[i].Discharge > 0.0 && rows[i + 1].Discharge > 0.0))
-      continue;
-    const double before = rows[i].Concentration - rows[i - 1].Concentration;
-    const double after = rows[i + 1].Concentration - rows[i].Concentration;
-    if (before * after < 0.0 && std::abs(after) > 0.2 * rows[i].Concentration) ++teeth;
-  }
-  return teeth;
-}
-
-struct SawToothCase {
-  const char* Name;
-  double D50;         // [um] for every element; 0 keeps the example's
-  int Element;        // index of the element whose outlet is checked
-  int MaxTeeth;       // of about 100 (planes) or 390 (channel) wet steps
-  double YieldShare;  // largest relative change of the element's sediment yield
-};
-
-class SmoothSedigraph : public ::testing::TestWithParam<SawToothCase> {};
-
-// The bundled example's outlet channel saw-tooths at 291 of its 393 wet steps with the
-// described old-level deficit, and at 3 with the deficit at the new level; its planes with
-// 250 um grains at 97 (plane 1) and 117 (plane 6) of theirs, and at 1 and 0 with it. The
-// channel's sediment yield changes by less than 0.1 %: its saw-tooth oscillates about the
-// same mean. The coarse planes' yields fall by 17 % and 9 %: there the oscillation is clipped
-// at a zero deficit on one side only, which biased the described mean upward.
-TEST_P(SmoothSedigraph, NoSawToothWithTheDeficitAtTheNewLevel) {
-  const SawToothCase& c = GetParam();
+// A 22 m x 2 m plot with four rills 0.1 m wide and 5 cm deep on a 200 um soil, at 3 s steps:
+// deposition fills a rill, and with filled rills kept the run ends normally (its depths go
+// through the dry values of a section whose area underflows).
+TEST(FilledRill, AFourRillPlotThatFillsARillEndsNormally) {
   TCatchment catchment;
   TEvent event;
-  ReadCatchment(catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-  ReadRainfall(event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
-  if (c.D50 > 0.0) {
-    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
-      catchment.Arr_elements[i].D50 = c.D50;
-    }
-  }
+  ReadCatchment(catchment, ORVANTE_FIXTURES "/coarse-plane/rilled-catchment.txt");
+  ReadRainfall(event, ORVANTE_FIXTURES "/coarse-plane/rainfall.txt");
   TRunOptions options;
-  options.Model.KeepFilledRills = true;  // coarse grains fill rills of the example
-  const TRunResult described = RunModel(catchment, event, options);
-  options.Model.SedimentExchange = TSedimentExchange::Stable;
-  const TRunResult smooth = RunModel(catchment, event, options);
-  ASSERT_TRUE(described.Normal && smooth.Normal);
-  const TElementResult& element = smooth.Elements.at(static_cast<std::size_t>(c.Element));
-  EXPECT_LE(SawTeeth(element.Rows), c.MaxTeeth);
-  EXPECT_GT(SawTeeth(described.Elements.at(static_cast<std::size_t>(c.Element)).Rows), 50);
-  const double yield =
-      described.Elements[static_cast<std::size_t>(c.Element)].Summary.SedimentYield;
-  EXPECT_NEAR(element.Summary.SedimentYield, yield, c.YieldShare * yield);
+  EXPECT_FALSE(RunModel(catchment, event, options).Normal);  // "Excess rill fill"
+  options.Model.KeepFilledRills = true;
+  const TRunResult run = RunModel(catchment, event, options);
+  ASSERT_TRUE(run.Normal) << run.ErrorLines.front();
+  EXPECT_EQ(CountLinesStartingWith(run.LogLines, "WARNING: Element 1: deposition filled"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Example, SmoothSedigraph,
-                         ::testing::Values(SawToothCase{"OutletChannel", 0, 6, 5, 0.01},
-                                           SawToothCase{"CoarsePlane1", 250, 0, 5, 0.2},
-                                           SawToothCase{"CoarsePlane6", 250, 5, 5, 0.1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// A sheet plane of the V-catchment (800 m x 1000 m, impervious) with the effective-stream-power
+// capacity (ErosionOption 1) at 0.5, 1 and 2 s: as it drains, a node's depth falls to films of
+// 1e-145 m while the unit discharge of a wetter step is still on record; the film must get no
+// velocity (it used to get 6e140 m/s, and the critical stream power overflowed).
+TEST(TinyDepths, ErosionOptionOneThroughTheRecessionEndsNormally) {
+  TCatchment catchment;
+  TEvent event;
+  ReadCatchment(catchment, ORVANTE_SOURCE_DIR "/bench/vcatchment_catchment.txt");
+  ReadRainfall(event, ORVANTE_SOURCE_DIR "/bench/vcatchment_rain.txt");
+  catchment.TCatchmentRec.ErosionOption = 1;
+  catchment.TCatchmentRec.ElementCount = catchment.StoredElementCount = 1;
+  for (const double step : {0.5, 1.0, 2.0}) {
+    catchment.TCatchmentRec.TimeStep = step;
+    const TRunResult run = RunModel(catchment, event);
+    EXPECT_TRUE(run.Normal) << step << " s: " << run.ErrorLines.front();
+  }
+}
 
 }  // namespace
 }  // namespace orvante

@@ -90,6 +90,16 @@ TEST(TruncatedMedianDiameter, Values) {
   EXPECT_NEAR(TruncatedMedianDiameter(100.0, 2000.0, 0.1, 1.2), 0.1, 1e-12);
 }
 
+// Coarse grains (D50 1000 um) under a film 10 um deep: the distribution has no share below the
+// truncation in double precision (F(10 um) underflows to 0), and the median is the truncation
+// itself instead of a division by zero; a truncation still resolved stays below it.
+TEST(TruncatedMedianDiameter, ATruncationBeyondTheResolvedTailIsTheMedian) {
+  EXPECT_EQ(TruncatedMedianDiameter(1000.0, 2000.0, 10.0, 1.2), 10.0);
+  const double resolved = TruncatedMedianDiameter(1000.0, 2000.0, 40.0, 1.2);
+  EXPECT_GT(resolved, 10.0);
+  EXPECT_LE(resolved, 40.0);
+}
+
 // The tabulated median gives the bits of the whole procedure: the grid and its
 // probabilities built on every call and searched point by point from the bottom.
 TEST(TruncatedMedianDiameter, TableGivesTheWholeProceduresBits) {
@@ -324,6 +334,27 @@ TEST_F(SplashTest, FailingBetaStopsWithItsTrace) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "ERROR in \"ErosionCoefficientBeta(1,3\" procedure");
   EXPECT_EQ(lines[2], "Simulation has been terminated.");
+}
+
+// The near-bed factor at a shear velocity of 1 m/s (a2 = 1 / 9.81, slope 1), where
+// Z = vs / (0.41 (1 + vs^2)): 1 for a vanishing Z, the peak 1.9160076 at Z = 0.5320978
+// (vs = 0.2297), 0 at Z = 1 (vs = 0.5215) and negative at Z = 1.2 (vs = 0.8352). Held at its
+// peak, it keeps 1.9160076 for every larger Z.
+TEST(NearBedFactor, FittedCurveAndItsPeakHeldBeyond) {
+  const double a2 = 1.0 / 9.81;
+  const auto vsOfZ = [](double Z) {  // the smaller root of 0.41 Z vs^2 - vs + 0.41 Z = 0
+    return (1.0 - std::sqrt(1.0 - 4.0 * 0.41 * Z * 0.41 * Z)) / (2.0 * 0.41 * Z);
+  };
+  constexpr double peak = 1.91600758351235;
+  EXPECT_NEAR(NearBedFactor(1e-9, a2, 1.0, false), 1.0, 1e-8);
+  EXPECT_NEAR(NearBedFactor(vsOfZ(0.5320978145690279), a2, 1.0, false), peak, 1e-9);
+  EXPECT_NEAR(NearBedFactor(vsOfZ(1.0), a2, 1.0, false), 0.0, 1e-12);
+  EXPECT_LT(NearBedFactor(vsOfZ(1.2), a2, 1.0, false), -0.3);
+  for (const double Z : {0.6, 1.0, 1.2}) {
+    EXPECT_NEAR(NearBedFactor(vsOfZ(Z), a2, 1.0, true), peak, 1e-9) << Z;
+  }
+  // Below the peak both are the fitted curve.
+  EXPECT_EQ(NearBedFactor(vsOfZ(0.3), a2, 1.0, true), NearBedFactor(vsOfZ(0.3), a2, 1.0, false));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class SedimentContinuity : public ::testing::Test, public TSimulationFixture {
     e.SpecificGravity = 2.65;
     e.RillSlope = 0.05;
     e.RillCount = 1.0;
+    // The hand computations below take the old-level deficit; the last test the new one.
+    s.Model.SedimentExchange = TSedimentExchange::Described;
     s.DT = 10.0;
     s.VSET = 0.002;
     s.COHEFF = 0.0;

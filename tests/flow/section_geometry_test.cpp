@@ -66,6 +66,23 @@ TEST(SectionGeometry, DryTrapezoidHasZeroKOverA) {
   EXPECT_EQ(v.KA, 0.0);
 }
 
+// Rills with and without bottom width at the smallest subnormal depth 4.9e-324 m, whose area
+// (and, without bottom, squared perimeter) underflow to 0: dry values (T = b, A = K = dK =
+// K/A = 0) instead of 0 / 0 in the derivative.
+TEST(SectionGeometry, ATrapezoidWhoseAreaUnderflowsIsDry) {
+  for (const double b : {0.0, 0.1}) {
+    for (const double h : {4.9e-324, 1e-323}) {
+      TSectionValues v = Marked();
+      TrapezoidSection(b, 1.0, m, h, v);
+      EXPECT_EQ(v.A, 0.0) << b << " " << h;
+      EXPECT_EQ(v.K, 0.0);
+      EXPECT_EQ(v.dK, 0.0);
+      EXPECT_EQ(v.KA, 0.0);
+      EXPECT_NEAR(v.T, b, 1e-300);
+    }
+  }
+}
+
 // A rill of bottom 0.125 m, banks z = 0.5 and depth 0.25 m every 1 m (Width 2, 2 rills):
 // full width Tf = 0.375, strips Wh = (1 - 0.375) / 2 = 0.3125 on each side, cross slope 0.5.
 // The water reaches the edge of the strips at d = Si Wh = 0.15625, h = 0.40625 (all exact

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,18 +87,30 @@ TEST_F(MainFormTest, StartsWithItsTextsAndOnlyLoadEnabled) {
   EXPECT_NE(Messages[0].find((StartDir / "README.md").string()), std::string::npos);
   EXPECT_NE(Messages[1].find("Parlange and Smith (1978)"), std::string::npos) << Messages[1];
   EXPECT_NE(Messages[1].find("Qt 6"), std::string::npos);
-  // GENERAL SETUP: the set-up text and the run setting, kept only with OK.
+  // GENERAL SETUP: the set-up text and the run settings, shown as the workflow holds them
+  // (the model's defaults at first) and kept only with OK.
+  const TModelOptions defaults;
+  const TSedimentExchange other = defaults.SedimentExchange == TSedimentExchange::Stable
+                                      ? TSedimentExchange::Described
+                                      : TSedimentExchange::Stable;
   for (const bool ok : {false, true}) {
     OnDialog = [&](QDialog& dialog) {
       EXPECT_EQ(dialog.objectName(), "Form4");
       EXPECT_NE(Text(&dialog, "Label1").find("No catchment is loaded"), std::string::npos);
+      auto* exchange = Control<QComboBox>(&dialog, "ComboBox1");
+      EXPECT_EQ(exchange->currentText().toStdString(),
+                SedimentExchangeName(defaults.SedimentExchange));
+      exchange->setCurrentText(QString::fromUtf8(SedimentExchangeName(other).data()));
       auto* keep = Control<QCheckBox>(&dialog, "CheckBox1");
       EXPECT_FALSE(keep->isChecked());
       keep->setChecked(true);
       if (ok) Click(&dialog, "OKButton");
     };
     Click(Form.get(), "Button2");
-    EXPECT_EQ(Form->Workflow().State.Settings.KeepFilledRills, ok);
+    const TModelOptions& kept = Form->Workflow().State.Settings.Model;
+    EXPECT_EQ(kept.KeepFilledRills, ok);
+    EXPECT_EQ(kept.SedimentExchange, ok ? other : defaults.SedimentExchange);
+    EXPECT_TRUE(kept.InputCheck);
   }
 }
 

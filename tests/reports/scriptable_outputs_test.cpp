@@ -28,7 +28,8 @@ struct ExampleRun {
   TRunDescription Description{
       .Inputs = {{.Role = "catchment", .Path = ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
                  {.Role = "rainfall", .Path = ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
-      .Options = {{"output_directory", "out"}}};
+      .Model = {.SedimentExchange = TSedimentExchange::Stable, .InputCheck = false},
+      .OutputDirectory = "out"};
   TRunResult Result;
   ExampleRun() {
     ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
@@ -94,7 +95,11 @@ TEST(SummaryJson, RecordsProgramInputsOutcomeBalanceAndElements) {
   EXPECT_EQ(summary["inputs"][1]["role"], "rainfall");
   EXPECT_EQ(summary["inputs"][1]["sha256"],
             Sha256OfFile(ORVANTE_SOURCE_DIR "/examples/rainfall.txt"));
-  EXPECT_EQ(summary["options"]["output_directory"], "out");
+  // The options as the run was asked for them: names and JSON booleans.
+  EXPECT_EQ(summary["options"], nlohmann::json({{"sediment_exchange", "stable"},
+                                                {"keep_filled_rills", false},
+                                                {"input_check", false},
+                                                {"output_directory", "out"}}));
   EXPECT_EQ(summary["outcome"]["normal"], true);
   EXPECT_EQ(summary["outcome"]["closing_line"], NormalClosingLine);
   EXPECT_TRUE(summary["outcome"]["error_lines"].empty());

@@ -121,10 +121,11 @@ TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
   const testing::TSmallEnsemble ensemble(testing::ConductivityErodibilityDesign(), 8, 9);
   fs::create_directories(dir / "resumed");
   {
-    TJournalWriter journal(dir / "resumed" / JournalFileName,
-                           JournalIdentity(9, 8, ensemble.Design.Canonical,
-                                           FileFingerprint(testing::SmallCatchmentPath()),
-                                           FileFingerprint(testing::SmallRainfallPath())));
+    TJournalWriter journal(
+        dir / "resumed" / JournalFileName,
+        JournalIdentity(9, 8, ensemble.Design.Canonical,
+                        FileFingerprint(testing::SmallCatchmentPath()),
+                        FileFingerprint(testing::SmallRainfallPath()), TModelOptions{}));
     for (std::size_t index : {5, 0, 7}) journal.Append(*RunMember(ensemble.Setup, index));
     journal.Close();
   }

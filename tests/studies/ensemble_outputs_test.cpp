@@ -112,7 +112,7 @@ TEST(EnsembleOutputs, RecordsReadBackExactly) {
 TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
   testing::TempDir dir;
   const auto path = dir / JournalFileName;
-  const std::string identity = JournalIdentity(5, 10, R"({"parameters":[]})", "aa", "bb");
+  const std::string identity = JournalIdentity(5, 10, R"({"parameters":[]})", "aa", "bb", {});
   {
     TJournalWriter journal(path, identity);
     journal.Append(NormalRun(4, 1));
@@ -133,7 +133,7 @@ TEST(EnsembleJournal, KeepsCompleteRecordsAndCutsAWriteCutShort) {
   ASSERT_EQ(contents.Runs.size(), 3u);
   EXPECT_EQ(contents.Runs[2].RunoffVolume, 30.0);
 
-  const std::string other = JournalIdentity(6, 10, R"({"parameters":[]})", "aa", "bb");
+  const std::string other = JournalIdentity(6, 10, R"({"parameters":[]})", "aa", "bb", {});
   EXPECT_THROW(ReadJournal(path, other, 10, 2), EOrvanteError);
   EXPECT_THROW(ReadJournal(path, identity, 3, 2), EOrvanteError) << "run 5 of 3";
 }
