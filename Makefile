@@ -46,7 +46,8 @@ tsan: deps
 # The libFuzzer targets of fuzz/ (clang, their own build folder), FUZZ_SECONDS on each.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS := fuzz_catchment fuzz_rainfall fuzz_xls fuzz_xlsx fuzz_ods fuzz_csv
+FUZZ_TARGETS := fuzz_catchment fuzz_rainfall fuzz_xls fuzz_xlsx fuzz_ods fuzz_csv fuzz_gnuplot_text \
+                fuzz_python
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DORVANTE_FUZZ=ON -DORVANTE_BENCHMARKS=OFF > /dev/null

@@ -16,12 +16,25 @@ seeds() {  # the seed files of one target
     catchment) ls examples/catchment.txt examples/*/catchment.txt tests/fixtures/catchment-*.txt \
                   tests/cases/*/catchment.txt ;;
     rainfall) ls examples/rainfall.txt tests/fixtures/rainfall-*.txt tests/cases/*/rainfall.txt ;;
+    gnuplot_text) ls fuzz/regressions/gnuplot/* ;;
+    python) ls fuzz/regressions/python/* ;;
     *) ls tests/fixtures/spreadsheets/*."$1" tests/fixtures/hostile/*."$1" 2>/dev/null || true ;;
   esac
   ls fuzz/regressions/"$1"/* 2>/dev/null || true
 }
 
-for target in catchment rainfall xls xlsx ods csv; do
+# The .xls target reads workbooks with FreeXL in its own process: it gets the memory bound of
+# the converter's child (no block beyond 192 MB: FreeXL then reports too little memory), and
+# the buffers FreeXL leaks after a failed open are not findings (fuzz/freexl-leaks.supp).
+sanitizer_options() {
+  case $1 in
+    xls) echo "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=192" \
+              "LSAN_OPTIONS=suppressions=fuzz/freexl-leaks.supp" ;;
+    *) echo "ASAN_OPTIONS=" ;;
+  esac
+}
+
+for target in catchment rainfall xls xlsx ods csv gnuplot_text python; do
   corpus=$scratch/$target
   mkdir -p "$corpus" "$scratch/artifacts"
   seeds "$target" | while read -r seed; do cp "$seed" "$corpus/${seed//\//_}"; done
@@ -29,6 +42,7 @@ for target in catchment rainfall xls xlsx ods csv; do
     for seed in $(seeds catchment) $(seeds rainfall); do cp "$seed" "$corpus/${seed//\//_}.csv"; done
   fi
   echo "fuzz_$target: $(ls "$corpus" | wc -l) seeds, $seconds s"
+  env $(sanitizer_options "$target") \
   "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$scratch/artifacts/$target-" -print_final_stats=1 \
     2>"$scratch/$target.log" || { tail -60 "$scratch/$target.log"; exit 1; }

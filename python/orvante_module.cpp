@@ -67,18 +67,77 @@ const TElementColumn& ParameterColumn(const std::string& name) {
   }
 }
 
+// Arguments from Python are checked here before any of them reaches the engine: None or an
+// object of another type gives a TypeError that names the function and the argument, a value
+// the engine cannot take a ValueError.
+
+// The name of a Python object's type, for messages.
+std::string TypeName(const py::handle& value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+// `value` as a loaded catchment or rainfall (T); `argument` is "function(): name".
+template <class T>
+std::shared_ptr<T> LoadedArgument(const py::handle& value, const std::string& argument,
+                                  const char* typeName) {
+  if (!py::isinstance<T>(value)) {
+    throw py::type_error(argument + " must be an " + typeName + ", not " + TypeName(value));
+  }
+  return value.cast<std::shared_ptr<T>>();
+}
+
+// A path: str, bytes or os.PathLike, without NUL bytes.
+std::filesystem::path PathArgument(const py::handle& value, const std::string& argument) {
+  const py::module_ os = py::module_::import("os");
+  py::object name;
+  try {
+    name = os.attr("fspath")(value);
+  } catch (const py::error_already_set& wrongType) {
+    if (!wrongType.matches(PyExc_TypeError)) throw;
+    throw py::type_error(argument + " must be a path (str, bytes or os.PathLike), not " +
+                         TypeName(value));
+  }
+  const std::string bytes = os.attr("fsencode")(name).cast<std::string>();
+  if (bytes.find('\0') != std::string::npos) {
+    throw py::value_error(argument + " holds a NUL byte");
+  }
+  return std::filesystem::path(bytes);
+}
+
+// True or False only (None, 0 or "yes" are refused rather than taken for a flag).
+bool FlagArgument(const py::handle& value, const std::string& argument) {
+  if (!py::isinstance<py::bool_>(value)) {
+    throw py::type_error(argument + " must be True or False, not " + TypeName(value));
+  }
+  return value.cast<bool>();
+}
+
+// A text (str).
+std::string TextArgument(const py::handle& value, const std::string& argument) {
+  if (!py::isinstance<py::str>(value)) {
+    throw py::type_error(argument + " must be a str, not " + TypeName(value));
+  }
+  return value.cast<std::string>();
+}
+
+// A number (int, float or a numpy number); a TypeError for anything else, an OverflowError for
+// an int beyond the double range.
+double NumberArgument(const py::handle& value, const std::string& argument) {
+  if (!PyNumber_Check(value.ptr()) || PyComplex_Check(value.ptr())) {
+    throw py::type_error(argument + " must be a number, not " + TypeName(value));
+  }
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return number;
+}
+
 // Sets a parameter; a new Length also renews the values the reader derives from it.
 void SetElementParameter(const TElementView& view, const std::string& name, double value) {
   const TElementColumn& column = ParameterColumn(name);
   if (!std::isfinite(value)) {
     throw py::value_error(name + " must be a finite number, not " + std::to_string(value));
   }
-  TElement& element = view.Element();
-  SetParameter(element, column, value);
-  if (column.Real == &TElement::Length) {
-    element.LengthWeight = DerivedLengthWeight(element.Length);
-    element.NodeCount = DerivedNodeCount(element.Length);
-  }
+  orvante::SetElementParameter(view.Element(), column, value);
   view.Owner->Modified = true;
 }
 
@@ -285,7 +344,10 @@ PYBIND11_MODULE(orvante, m) {
            [](const TElementView& v, const std::string& name) {
              return GetParameter(v.Element(), ParameterColumn(name));
            })
-      .def("__setattr__", &SetElementParameter)
+      .def("__setattr__",
+           [](const TElementView& v, const std::string& name, const py::handle& value) {
+             SetElementParameter(v, name, NumberArgument(value, name));
+           })
       .def("__repr__", [](const TElementView& v) {
         return "<orvante.Element " + std::to_string(v.Element().ElementNo) + " (" +
                KindText(v.Element().ElementKind) + ")>";
@@ -306,6 +368,7 @@ PYBIND11_MODULE(orvante, m) {
       .def_property_readonly(
           "elements",
           [](const std::shared_ptr<TLoadedCatchment>& c) {
+            if (!c) throw py::type_error("Catchment.elements: self must be an orvante.Catchment");
             py::list elements;
             for (int i = 0; i < c->Catchment.TCatchmentRec.ElementCount; ++i) {
               elements.append(TElementView{c, i});
@@ -352,18 +415,41 @@ PYBIND11_MODULE(orvante, m) {
         return std::string("<orvante.Result ") + (r.Run.Normal ? "NORMALLY" : "ANOMALY") + ">";
       });
 
-  m.def("read_catchment", &ReadCatchmentFile, py::arg("path"),
-        "Reads a catchment text file (the converted format of examples/README.md)");
-  m.def("read_rainfall", &ReadRainfallFile, py::arg("path"), "Reads a rainfall text file");
-  m.def("run", &Run, py::arg("catchment"), py::arg("rainfall"), py::arg("output_dir") = py::none(),
-        py::arg("sediment_exchange") =
-            std::string(SedimentExchangeName(TModelOptions{}.SedimentExchange)),
-        py::arg("keep_filled_rills") = TModelOptions{}.KeepFilledRills,
-        py::arg("check") = TModelOptions{}.InputCheck,
-        "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
-        "run` writes. sediment_exchange (\"stable\" or \"described\"), keep_filled_rills and "
-        "check as `orvante run --sediment-exchange`, `--keep-filled-rills` and `--no-check`: "
-        "check runs the input check on the catchment as it is now and raises ValueError with "
-        "its refusals (its warnings are Python warnings). Releases the GIL while the model "
-        "runs.");
+  m.def(
+      "read_catchment",
+      [](const py::handle& path) {
+        return ReadCatchmentFile(PathArgument(path, "read_catchment(): path"));
+      },
+      py::arg("path"), "Reads a catchment text file (the converted format of examples/README.md)");
+  m.def(
+      "read_rainfall",
+      [](const py::handle& path) {
+        return ReadRainfallFile(PathArgument(path, "read_rainfall(): path"));
+      },
+      py::arg("path"), "Reads a rainfall text file");
+  m.def(
+      "run",
+      [](const py::handle& catchment, const py::handle& rainfall, const py::handle& outputDir,
+         const py::handle& sedimentExchange, const py::handle& keepFilledRills,
+         const py::handle& check) {
+        std::optional<std::filesystem::path> output;
+        if (!outputDir.is_none()) output = PathArgument(outputDir, "run(): output_dir");
+        return Run(
+            LoadedArgument<TLoadedCatchment>(catchment, "run(): catchment", "orvante.Catchment"),
+            LoadedArgument<TLoadedRainfall>(rainfall, "run(): rainfall", "orvante.Rainfall"),
+            output, TextArgument(sedimentExchange, "run(): sediment_exchange"),
+            FlagArgument(keepFilledRills, "run(): keep_filled_rills"),
+            FlagArgument(check, "run(): check"));
+      },
+      py::arg("catchment"), py::arg("rainfall"), py::arg("output_dir") = py::none(),
+      py::arg("sediment_exchange") =
+          std::string(SedimentExchangeName(TModelOptions{}.SedimentExchange)),
+      py::arg("keep_filled_rills") = TModelOptions{}.KeepFilledRills,
+      py::arg("check") = TModelOptions{}.InputCheck,
+      "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
+      "run` writes. sediment_exchange (\"stable\" or \"described\"), keep_filled_rills and "
+      "check as `orvante run --sediment-exchange`, `--keep-filled-rills` and `--no-check`: "
+      "check runs the input check on the catchment as it is now and raises ValueError with "
+      "its refusals (its warnings are Python warnings). Releases the GIL while the model "
+      "runs.");
 }

@@ -13,6 +13,7 @@
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "base/gnuplot_text.h"
 #include "data/text_tokens.h"
 
 namespace orvante {
@@ -48,17 +49,6 @@ std::string ImageFileName(int outputType) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-// A text as the inside of a gnuplot double-quoted string: backslashes doubled, double
-// quotes escaped.
-std::string GnuplotQuoted(const std::string& text) {
-  std::string quoted;
-  for (const char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
-  }
-  return quoted;
-}
-
 }  // namespace
 
 gnuplot::gnuplot(std::filesystem::path plotterDir, std::string dataFile, std::string plotterExe)
@@ -68,15 +58,16 @@ gnuplot::gnuplot(std::filesystem::path plotterDir, std::string dataFile, std::st
 
 std::string gnuplot::ScriptText() const {
   const std::string eol = "\r\n";
-  const std::string fontPath = "set fontpath \"" + GnuplotQuoted(PlotterDir.string()) + "\"" + eol;
+  const std::string fontPath = "set fontpath " + GnuplotFileName(PlotterDir.string()) + eol;
   const std::string output = "set output " + Options.OutputFile + eol;
-  const std::string dataFile = "\"" + GnuplotQuoted(DataFile) + "\"";
+  const std::string dataFile = GnuplotFileName(DataFile);
 
-  std::string script = "# Gnuplot script file for plotting data in file: " + DataFile + eol;
+  std::string script =
+      "# Gnuplot script file for plotting data in file: " + GnuplotComment(DataFile) + eol;
   script += "# Generated automatically by ORVANTE2008 " + eol;
   script += "#" + eol;
   script += "reset" + eol;
-  script += "cd  \"" + GnuplotQuoted(ScriptDir.string()) + "\" " + eol;
+  script += "cd  " + GnuplotFileName(ScriptDir.string()) + " " + eol;
   switch (Options.OutputType) {
     case 0:
 #ifdef _WIN32
@@ -141,10 +132,10 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
                                  const std::filesystem::path& rainfallFileName, int element,
                                  int firstSeries, int outputType, int secondSeries) {
   gnuplot_options options;
-  options.Title = "\"ORVANTE2008 - " + GnuplotQuoted(catchmentFileName.filename().string()) +
-                  " : element" + std::to_string(element) + "\"";
-  options.Label = "\" Event file: " + GnuplotQuoted(rainfallFileName.filename().string()) +
-                  "\"  at screen 0.70,0.02 ";
+  options.Title = GnuplotLabel("ORVANTE2008 - " + catchmentFileName.filename().string() +
+                               " : element" + std::to_string(element));
+  options.Label = GnuplotLabel(" Event file: " + rainfallFileName.filename().string()) +
+                  "  at screen 0.70,0.02 ";
   options.XLabel = "\"Time (min)\"";
   options.XColumn = 1;
   if (firstSeries >= 0 && firstSeries < static_cast<int>(Quantities.size())) {

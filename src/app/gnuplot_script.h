@@ -7,9 +7,10 @@
 // elsewhere ("qt" of Debian's gnuplot-qt by default, or the one the installed plotter has),
 // where the 4.2 font syntax "'arial' 12" is written "'arial,12'"; the script then waits for a
 // click or a key ("pause mouse any"), so the plotter is started without waiting for it.
-// Paths and file names inside the script's double-quoted strings have every backslash
-// doubled and every double quote escaped, as gnuplot reads such strings; the title and the
-// label, which show file names, are drawn "noenhanced" so that "_" and "^" in a name stay
+// Paths, file names, the title and the label reach the script only as the string literals of
+// base/gnuplot_text.h (no line end, backquote or unescaped quote from a name can end a string
+// or a command; control bytes of the names in the title and label show as visible escapes);
+// the title and the label are drawn "noenhanced" so that "_" and "^" in a name stay
 // characters instead of turning the next one into a subscript or superscript.
 //
 // Hydrograph files and graph titles carry the element number (ElementNo of the catchment
@@ -39,7 +40,8 @@ inline constexpr const char* DefaultWindowTerminal = "qt";
 std::string PlotterWindowTerminal(const std::filesystem::path& plotterPath);
 
 // The options of one graph. The texts are stored as the script uses them: labels, title
-// and output file with their double quotes, the label with its position after it.
+// and output file as gnuplot string literals (GnuplotLabel), the label with its position
+// after it.
 struct gnuplot_options {
   std::string Title;
   std::string Label;

@@ -5,6 +5,7 @@
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "base/gnuplot_text.h"
 #include "base/number_format.h"
 #include "reports/report_files.h"
 #include "sim/output_transaction.h"
@@ -66,13 +67,6 @@ TPlotUnit PlotUnit(TQuantity quantity) {
   return {"", 1.0};
 }
 
-// A text as a gnuplot single-quoted string, in which only the quote itself is special.
-std::string SingleQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The data block and plot command of one panel.
 std::string Panel(int index, TQuantity quantity, const TObservedSeries& observed,
                   const TSimulatedSeries& simulated) {
@@ -100,7 +94,7 @@ std::string Panel(int index, TQuantity quantity, const TObservedSeries& observed
     plot +=
         ", $obs" + name + " using 1:2 with points pt 7 ps 0.9 lc rgb '#c0392b' title 'observed'";
   }
-  return script + "set ylabel " + SingleQuoted(unit.Label) + "\n" + plot + "\n";
+  return script + "set ylabel " + GnuplotString(unit.Label) + "\n" + plot + "\n";
 }
 
 }  // namespace
@@ -185,9 +179,9 @@ std::string PlotComparison(const std::filesystem::path& target, const std::strin
 
   std::string text = "set terminal pngcairo size " + std::to_string(PlotWidth) + "," +
                      std::to_string(PanelHeight * static_cast<int>(panels.size()) + 40) +
-                     " font 'sans,10'\n" + "set output " + SingleQuoted(image.string()) + "\n" +
+                     " font 'sans,10'\n" + "set output " + GnuplotFileName(image.string()) + "\n" +
                      "set multiplot layout " + std::to_string(panels.size()) + ",1 title " +
-                     SingleQuoted(title) + "\n" +
+                     GnuplotLabel(title) + " noenhanced\n" +
                      "set grid\nset key top left\nset xlabel 'Time (min)'\n";
   for (std::size_t i = 0; i < panels.size(); ++i) {
     text += Panel(static_cast<int>(i + 1), panels[i], observed, simulated);

@@ -31,6 +31,7 @@
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "base/gnuplot_text.h"
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "cli/model_option_flags.h"
@@ -287,9 +288,7 @@ bool DrawBands(const TEnsembleOptions& options, const fs::path& scratch, std::si
   const fs::path dir = fs::absolute(scratch);
   const std::string scratchImage = std::string(PlotFile) + ".part";
   WriteFileReplacing(dir / PlotScriptFile, BandsGnuplotScript(BandsFile, scratchImage, normalRuns));
-  std::string cd = "cd '";
-  for (char c : dir.string()) cd += c == '\'' ? std::string("''") : std::string(1, c);
-  cd += "'";
+  const std::string cd = "cd " + GnuplotFileName(dir.string());
   int status = -1;
   try {
     status = RunProgram(options.Gnuplot, {"-e", cd, (dir / PlotScriptFile).string()});

@@ -21,12 +21,41 @@ namespace orvante {
 namespace {
 
 constexpr int ElementLimit = MaxElementIndex + 1;  // 301 element rows
+constexpr int FirstElementLine = 4;                // after the title, header and column titles
+constexpr int RainfallValuesPerLine = 2;           // time, cumulative depth
+
+// The text ran out where a value was expected; the readers name the short row that caused it.
+class EEndOfText : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
 
 // The next token; running out of text is an error that says what was expected.
 TToken RequireToken(TTextCursor& text, const std::string& what) {
   if (auto token = text.Next()) return *token;
-  throw EInOutError(text.Where(static_cast<int>(text.Lines().size())) + "the file ends where " +
-                    what + " was expected");
+  throw EEndOfText(text.Where(static_cast<int>(text.Lines().size())) + "the file ends where " +
+                   what + " was expected");
+}
+
+// The error for a file that ended inside a table whose rows are lines firstLine..lastLine and
+// need `needed` values each. A row with fewer values takes the rest from the next line, so the
+// row to blame is the first line with fewer than `needed` values: the error names that line,
+// the row (`rowName` and its number in the table) and its count of values, then why the file
+// ended. Without such a line, the end of the file is the error.
+EInOutError ShortRowError(const TTextCursor& text, int firstLine, int lastLine, int needed,
+                          const std::string& rowName, const EEndOfText& end) {
+  for (int line = firstLine; line <= lastLine; ++line) {
+    const int count = text.TokenCount(line);
+    if (count < needed) {
+      return EInOutError(text.Where(line) + rowName + " " + std::to_string(line - firstLine + 1) +
+                         " is short: it has " + std::to_string(count) + " value" +
+                         (count == 1 ? "" : "s") + " where " + std::to_string(needed) +
+                         " are needed, so the rows after it take their values from the next "
+                         "lines (" +
+                         end.what() + ")");
+    }
+  }
+  return end;
 }
 
 // A real value and the token it was read from.
@@ -176,7 +205,12 @@ void ReadCatchment(TCatchment& catchment, TTextCursor text) {
   TElement block;
   for (int i = 0; i <= lastRow; ++i) {
     const int firstLine = text.CurrentLine();
-    ReadElementRow(text, i + 1, block);
+    try {
+      ReadElementRow(text, i + 1, block);
+    } catch (const EEndOfText& end) {
+      throw ShortRowError(text, FirstElementLine, lineCount,
+                          static_cast<int>(ElementColumns().size()), "element row", end);
+    }
     block.RainGauge = 1;
     block.RainFactor = 1.0;
     block.OutputFlags = 4;
@@ -218,8 +252,14 @@ void ReadRainfall(TEvent& event, TTextCursor text) {
   event.SizeRows(lineCount + 1);
   for (int k = 1; k <= lineCount; ++k) {
     const std::string row = "rainfall line " + std::to_string(k);
-    const double time = ReadReal(text, row + ", time");
-    const double rain = ReadReal(text, row + ", cumulative rainfall");
+    double time = 0.0;
+    double rain = 0.0;
+    try {
+      time = ReadReal(text, row + ", time");
+      rain = ReadReal(text, row + ", cumulative rainfall");
+    } catch (const EEndOfText& end) {
+      throw ShortRowError(text, 1, lineCount, RainfallValuesPerLine, "rainfall line", end);
+    }
     text.NextLine();
     event.TimeColumn[1][k] = time;
     event.RainColumn[1][k] = rain;

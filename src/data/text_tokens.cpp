@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "base/visible_text.h"
 
 namespace orvante {
 
@@ -139,15 +140,15 @@ TTextCursor::TTextCursor(std::string_view path) : fileName_(InputFilePath(path))
   const std::filesystem::path file(fileName_);
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) {
-    throw EInOutError(fileName_ + ": cannot be read: it is a directory");
+    throw EInOutError(VisibleText(fileName_) + ": cannot be read: it is a directory");
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
-    throw EInOutError(fileName_ + ": cannot be opened: " + std::strerror(errno));
+    throw EInOutError(VisibleText(fileName_) + ": cannot be opened: " + std::strerror(errno));
   }
   std::string line;
   while (std::getline(stream, line)) lines_.push_back(line);
-  if (stream.bad()) throw EInOutError(fileName_ + ": cannot be read");
+  if (stream.bad()) throw EInOutError(VisibleText(fileName_) + ": cannot be read");
 }
 
 std::optional<TToken> TTextCursor::Next() {
@@ -170,14 +171,25 @@ void TTextCursor::NextLine() {
   column_ = 0;
 }
 
+int TTextCursor::TokenCount(int line) const {
+  if (line < 1 || static_cast<std::size_t>(line) > lines_.size()) return 0;
+  int count = 0;
+  bool inToken = false;
+  for (const char c : lines_[static_cast<std::size_t>(line - 1)]) {
+    if (!IsBlank(c) && !inToken) ++count;
+    inToken = !IsBlank(c);
+  }
+  return count;
+}
+
 std::string TTextCursor::Where(int line) const {
-  return fileName_ + ":" + std::to_string(line) + ": ";
+  return VisibleText(fileName_) + ":" + std::to_string(line) + ": ";
 }
 
 std::string Quoted(std::string_view token) {
   constexpr std::size_t maxShown = 40;
-  if (token.size() <= maxShown) return "\"" + std::string(token) + "\"";
-  return "\"" + std::string(token.substr(0, maxShown)) + "...\"";
+  if (token.size() <= maxShown) return "\"" + VisibleText(token) + "\"";
+  return "\"" + VisibleText(token.substr(0, maxShown)) + "...\"";
 }
 
 }  // namespace orvante

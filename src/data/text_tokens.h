@@ -74,8 +74,10 @@ class TTextCursor {
   void NextLine();
   // The 1-based number of the line the cursor is on.
   int CurrentLine() const { return line_ + 1; }
+  // The number of tokens on 1-based line `line` (0 beyond the last line).
+  int TokenCount(int line) const;
 
-  // "file:line: " for messages.
+  // "file:line: " for messages (control bytes of the name shown as escapes: VisibleText).
   std::string Where(int line) const;
 
  private:
@@ -85,7 +87,8 @@ class TTextCursor {
   std::size_t column_ = 0;  // position in the current line
 };
 
-// The token in double quotes for a message, shortened when it is long.
+// The token in double quotes for a message, shortened when it is long, its control bytes
+// shown as escapes (VisibleText): a NUL byte cannot cut the message short.
 std::string Quoted(std::string_view token);
 
 }  // namespace orvante

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
+#include "base/gnuplot_text.h"
 #include "base/number_format.h"
 #include "reports/scriptable_outputs.h"
 #include "studies/sensitivity.h"
@@ -256,16 +257,11 @@ std::string SummaryJson(const TEnsembleDesign& design, const TEnsembleSettings& 
 
 std::string BandsGnuplotScript(const std::string& bandsFile, const std::string& imageFile,
                                std::size_t normalRuns) {
-  // File names go into the script as single-quoted gnuplot strings (a quote doubled).
-  auto quoted = [](const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("''") : std::string(1, c);
-    return result + "'";
-  };
+  // File names go into the script as gnuplot string literals that name exactly that file.
   const std::string runs = std::to_string(normalRuns);
   return "set terminal pngcairo size 1024,768 noenhanced\n"
          "set output " +
-         quoted(imageFile) +
+         GnuplotFileName(imageFile) +
          "\n"
          "set datafile separator ','\n"
          "set key top right\n"
@@ -275,14 +271,14 @@ std::string BandsGnuplotScript(const std::string& bandsFile, const std::string& 
          " runs that ended normally'\n"
          "set ylabel 'discharge (m^3/s)'\n"
          "plot " +
-         quoted(bandsFile) +
+         GnuplotFileName(bandsFile) +
          " skip 1 using 1:2:6 with filledcurves fillcolor rgb '#c6dbef' title '5-95 %', \\\n"
          "  '' skip 1 using 1:3:5 with filledcurves fillcolor rgb '#6baed6' title '25-75 %', \\\n"
          "  '' skip 1 using 1:4 with lines linewidth 2 linecolor rgb '#08306b' title 'median'\n"
          "set xlabel 'time (min)'\n"
          "set ylabel 'sediment discharge (kg/min)'\n"
          "plot " +
-         quoted(bandsFile) +
+         GnuplotFileName(bandsFile) +
          " skip 1 using 1:7:11 with filledcurves fillcolor rgb '#fdd0a2' title '5-95 %', \\\n"
          "  '' skip 1 using 1:8:10 with filledcurves fillcolor rgb '#fd8d3c' title '25-75 %', \\\n"
          "  '' skip 1 using 1:9 with lines linewidth 2 linecolor rgb '#7f2704' title 'median'\n"

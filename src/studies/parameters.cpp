@@ -1,11 +1,13 @@
 // Reading and changing element parameters by column title.
 #include "studies/parameters.h"
 
+#include <cmath>
 #include <string>
 
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/numeric.h"
+#include "data/readers.h"
 
 namespace orvante {
 
@@ -44,6 +46,19 @@ void SetParameter(TElement& element, const TElementColumn& column, double value)
                         column.Field);
   }
   element.*column.Integer = Round(value);
+}
+
+void SetElementParameter(TElement& element, const TElementColumn& column, double value) {
+  if (!std::isfinite(value)) {
+    throw EConvertError(std::string(column.Field) + " must be a finite number, not " +
+                        FormatGeneral(value));
+  }
+  const bool length = column.Real == &TElement::Length;
+  const double lengthWeight = length ? DerivedLengthWeight(value) : element.LengthWeight;
+  const std::int32_t nodeCount = length ? DerivedNodeCount(value) : element.NodeCount;
+  SetParameter(element, column, value);
+  element.LengthWeight = lengthWeight;
+  element.NodeCount = nodeCount;
 }
 
 void ApplyParameter(TCatchment& catchment, const TElementColumn& column, double value,

@@ -21,6 +21,12 @@ double GetParameter(const TElement& element, const TElementColumn& column);
 // Sets the column's field; an Integer column gets the value rounded half to even.
 void SetParameter(TElement& element, const TElementColumn& column, double value);
 
+// Sets the column's field as SetParameter does and, for Length, renews the values the reader
+// derives from it (LengthWeight, NodeCount), as a script changing one element needs. Raises
+// EConvertError for a value that is not finite and EOrvanteError for one that the column or
+// the derived values cannot take; the element is then as it was.
+void SetElementParameter(TElement& element, const TElementColumn& column, double value);
+
 // Sets the column on every plane of the catchment (elements empty) or on the elements whose
 // numbers are listed: value itself, or, with multiplier, value times the element's own value.
 // Raises EOrvanteError for a listed number that names no element.

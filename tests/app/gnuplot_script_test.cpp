@@ -2,12 +2,17 @@
 #include "app/gnuplot_script.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "app/file_operations.h"
 #include "base/errors.h"
+#include "base/gnuplot_text.h"
+#include "base/visible_text.h"
+#include "support/hostile_names.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -93,6 +98,39 @@ TEST(GnuplotScript, QuotesAndBackslashesInNamesAreEscaped) {
       std::string::npos);
 }
 
+// gnuplot prints each hostile text through its literal into a file: every text comes back as it
+// was (a label with its control bytes made visible) and the marker file is never created.
+// (A text with a NUL byte would come back cut at it: gnuplot strings end at NUL.)
+TEST(GnuplotText, GnuplotReadsEveryHostileTextBackAndRunsNothing) {
+  const std::filesystem::path gnuplotProgram = "/usr/bin/gnuplot";
+  if (!std::filesystem::exists(gnuplotProgram)) GTEST_SKIP() << "gnuplot is not installed";
+  TempDir dir;
+  const std::filesystem::path marker = dir / "marker";
+  ::setenv("ORVANTE_MARKER", marker.c_str(), 1);
+  std::string script = "set print " + GnuplotFileName((dir / "printed").string()) + "\n";
+  // The hostile names, and the texts kept in fuzz/regressions/gnuplot/ (any bytes).
+  std::vector<std::string> texts = testing::HostileNames();
+  const std::filesystem::path kept =
+      std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions" / "gnuplot";
+  for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+    texts.push_back(ReadFile(entry.path()));
+  }
+  std::string expected;
+  for (const std::string& text : texts) {
+    // The text as a string value, as a label, and as a file name gnuplot writes to.
+    script += "print strlen(" + GnuplotString(text) + "), " + GnuplotString(text) + "\n";
+    script += "print " + GnuplotLabel(text) + "\n";
+    script += "# " + GnuplotComment(text) + "\n";
+    expected += std::to_string(text.size()) + " " + text + "\n" + VisibleText(text) + "\n";
+  }
+  std::ofstream(dir / "script.gnuplot", std::ios::binary) << script;
+  const TProgramOutput run =
+      CaptureProgramOutput(gnuplotProgram, {(dir / "script.gnuplot").string()});
+  EXPECT_EQ(run.Status, 0) << run.Text;
+  EXPECT_EQ(ReadFile(dir / "printed"), expected);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST(GnuplotScript, ScriptInAMissingDirectoryIsAnError) {
   TempDir dir;
   gnuplot plot(PlotterDir, "element-1-hydsed.xls", PlotterProgramName);
@@ -133,6 +171,34 @@ std::filesystem::path FakePlotterInstallation(const TempDir& dir, const std::str
   std::ofstream(plotter) << "#!/bin/sh\n" << body;
   std::filesystem::permissions(plotter, std::filesystem::perms::owner_all);
   return startDir;
+}
+
+// The desktop program's CREATE GRAPH from an installation folder, with input files and the
+// installation folder named by each hostile name: gnuplot draws the image and runs nothing.
+TEST(CreateGraph, HostileNamesAreDrawnAndRunNothing) {
+  const std::filesystem::path gnuplotProgram = "/usr/bin/gnuplot";
+  if (!std::filesystem::exists(gnuplotProgram)) GTEST_SKIP() << "gnuplot is not installed";
+  TempDir dir;
+  const std::filesystem::path marker = dir / "marker";
+  ::setenv("ORVANTE_MARKER", marker.c_str(), 1);
+  for (const std::string& name : testing::HostileNames()) {
+    SCOPED_TRACE(VisibleText(name));
+    const std::filesystem::path startDir = dir / name;
+    std::filesystem::create_directories(startDir / "output");
+    std::filesystem::create_directories(startDir / "gnuplot" / "bin");
+    std::filesystem::create_symlink(gnuplotProgram,
+                                    startDir / "gnuplot" / "bin" / PlotterProgramName);
+    std::filesystem::copy_file(
+        std::filesystem::path(ORVANTE_FIXTURES) / "graphs" / "element-1-hydsed.xls",
+        startDir / "output" / "element-1-hydsed.xls");
+
+    EXPECT_NO_THROW(CreateGraph(startDir, dir / (name + ".xls"), dir / name, 1, 3, 2, 5));
+
+    EXPECT_EQ(ReadFile(startDir / "output" / "orvante2008image.png").substr(0, 8),
+              "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove_all(startDir);
+  }
 }
 
 TEST(PlotterWindowTerminal, TheFirstScreenTerminalThePlotterHas) {

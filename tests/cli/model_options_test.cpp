@@ -145,7 +145,9 @@ TEST(ModelOptionFlags, CalibrateAndEnsembleRunWithTheOptionsAndRecordThem) {
                                                {"keep_filled_rills", true},
                                                {"input_check", true}}))
         << c.Command;
-    if (json.contains("normal")) EXPECT_EQ(json["normal"], 2) << c.Command;
+    if (json.contains("normal")) {
+      EXPECT_EQ(json["normal"], 2) << c.Command;
+    }
   }
 }
 

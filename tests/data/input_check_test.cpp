@@ -165,7 +165,7 @@ TEST(InputCheck, FuzzingFindingsStayMended) {
   const std::filesystem::path regressions =
       std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions";
   for (const char* kind : {"catchment", "rainfall"}) {
-    if (!std::filesystem::is_directory(regressions / kind)) continue;
+    ASSERT_FALSE(std::filesystem::is_empty(regressions / kind)) << kind;
     for (const auto& entry : std::filesystem::directory_iterator(regressions / kind)) {
       try {
         auto catchment = std::make_unique<TCatchment>();

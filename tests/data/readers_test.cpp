@@ -360,7 +360,16 @@ TEST(CatchmentReader, RefusesBadFilesWithFileLineAndValue) {
       {"empty file", "", Kind::InOut, "bad.txt:1: no element row"},
       {"last row short at the end of the file",
        Catchment({Row(1, 1).substr(0, Row(1, 1).rfind(' '))}), Kind::InOut,
-       "bad.txt:4: the file ends where element row 1, column 47, InfiltrationParam3 was expected"},
+       "bad.txt:4: element row 1 is short: it has 46 values where 47 are needed, so the rows "
+       "after it take their values from the next lines ("},
+      {"short row reported at its own line, not at the end",
+       Catchment({Row(1, 1), Row(1, 2).substr(0, Row(1, 2).rfind(' ')), Row(1, 3), Row(1, 4)}),
+       Kind::InOut, "bad.txt:5: element row 2 is short: it has 46 values where 47 are needed"},
+      {"NUL byte in a value shown, not cutting the message",
+       Catchment({Row(1, 1, {{9, std::string("0.4\0x", 5)}})}), Kind::Convert,
+       "bad.txt:4: \"0.4\\0x\" is not a number (element row 1, column 9, Porosity)"},
+      {"escape bytes in a value shown", Catchment({Row(1, 1, {{9, "\x1b[2J\x7f"}})}), Kind::Convert,
+       "bad.txt:4: \"\\x1b[2J\\x7f\" is not a number (element row 1"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -468,8 +477,12 @@ TEST(RainfallReader, LineRules) {
     ReadEvent(path);
     FAIL() << "no error";
   } catch (const EInOutError& error) {
+    // Reported at the line that is short, with what ended the file.
     EXPECT_EQ(std::string(error.what()),
-              path + ":3: the file ends where rainfall line 3, time was expected");
+              path +
+                  ":1: rainfall line 1 is short: it has 1 value where 2 are needed, so the "
+                  "rows after it take their values from the next lines (" +
+                  path + ":3: the file ends where rainfall line 3, time was expected)");
   }
 }
 

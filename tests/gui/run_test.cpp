@@ -104,18 +104,19 @@ TEST_F(RunTest, CancelStopsARunAndLeavesTheEarlierOutputsIntact) {
   EXPECT_FALSE(Control<QPushButton>(Form.get(), "BitBtn5")->isEnabled());
 }
 
-// While the one element computes, a 20 ms timer keeps firing (no gap of 200 ms or more) and
-// the window repaints: the window's thread is never held by the run.
+// While the one element computes, the window's thread keeps serving its events: a 20 ms timer
+// fires again and again before the run ends, and the window repaints. A thread held by the run
+// would fire it at most once, after the run (a QTimer's missed timeouts collapse into one), so
+// the count shows it whatever the machine's load; no wall-clock limit.
 TEST_F(RunTest, TheWindowRepaintsDuringARun) {
   StartForm();
   LoadFiles(SlowCatchment(), Examples / "rainfall.txt");
-  QElapsedTimer clock;
-  std::vector<qint64> ticks;
+  int ticks = 0;
   int paints = 0;
   QTimer timer;
   timer.setInterval(20);
   QObject::connect(&timer, &QTimer::timeout, Form.get(), [&] {
-    ticks.push_back(clock.elapsed());
+    ++ticks;
     Form->update();
   });
   struct TPaintCounter : QObject {
@@ -126,29 +127,20 @@ TEST_F(RunTest, TheWindowRepaintsDuringARun) {
       return false;
     }
   } counter(&paints);
-  qint64 started = -1;
+  bool started = false;
   OnFirstProgress(*Form, [&] {
-    started = clock.elapsed();
+    started = true;
     paints = 0;
     Form->installEventFilter(&counter);
     timer.start();
   });
 
-  clock.start();
   ASSERT_TRUE(RunAndWait());
-  const qint64 ended = clock.elapsed();
   timer.stop();
   Form->removeEventFilter(&counter);
 
-  ASSERT_GE(started, 0);
-  ASSERT_FALSE(ticks.empty());
-  qint64 largestGap = ticks.front() - started;
-  for (std::size_t i = 1; i < ticks.size(); ++i) {
-    largestGap = std::max(largestGap, ticks[i] - ticks[i - 1]);
-  }
-  largestGap = std::max(largestGap, ended - ticks.back());
-  EXPECT_LT(largestGap, 200) << ticks.size() << " ticks in " << ended - started << " ms";
-  EXPECT_GT(ended - started, 200) << "the element computed too briefly to show anything";
+  ASSERT_TRUE(started);
+  EXPECT_GE(ticks, 3) << "the window's thread served no events while the element computed";
   EXPECT_GT(paints, 0);
 }
 

@@ -3,6 +3,9 @@
 // the memory refused before it starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "sim/model_run.h"
 #include "support/sim_fixture.h"
 
@@ -39,6 +42,11 @@ TEST(RunSize, TheStateHoldsTheRunsStepsRowsAndElements) {
 // A plane's step that would pass a rainfall breakpoint ends on it: with breakpoints every
 // 5 minutes off a 2-minute grid the plane computes three steps every 5 minutes, 72 where the
 // regular grid has 60 (step series sized for the regular steps ended in a range error).
+// True when the run's log holds the line (the options line may come before the step count).
+bool LogHas(const TRunResult& result, const std::string& line) {
+  return std::find(result.LogLines.begin(), result.LogLines.end(), line) != result.LogLines.end();
+}
+
 TEST(RunSize, StepsEndingOnRainfallBreakpointsFitTheStepSeries) {
   std::vector<TElement> plane{MakeSheetPlane(1, 10.0, 5.0)};
   auto catchment = MakeCatchment(120, 2, plane);
@@ -47,7 +55,7 @@ TEST(RunSize, StepsEndingOnRainfallBreakpointsFitTheStepSeries) {
   auto event = MakeEvent(curve);
   const TRunResult result = RunModel(*catchment, *event);
   ASSERT_TRUE(result.Normal) << result.LogLines.back();
-  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 63");
+  EXPECT_TRUE(LogHas(result, " Number of timesteps: 63"));
   ASSERT_EQ(result.Elements.size(), 1u);
   EXPECT_GT(result.Elements[0].Summary.TotalRunoffVolume, 0.0);
 }
@@ -59,7 +67,7 @@ TEST(RunSize, A20003StepRunCompletes) {
   auto event = MakeEvent({{0, 0}, {30000, 10}});
   const TRunResult result = RunModel(*catchment, *event);
   EXPECT_TRUE(result.Normal) << result.LogLines.back();
-  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 20003");
+  EXPECT_TRUE(LogHas(result, " Number of timesteps: 20003"));
 }
 
 TEST(RunSize, ARunThatCannotFitInMemoryIsRefusedBeforeItStarts) {
@@ -74,8 +82,8 @@ TEST(RunSize, ARunThatCannotFitInMemoryIsRefusedBeforeItStarts) {
             0u)
       << result.StartError;
   EXPECT_NE(result.StartError.find(" MB of memory, and "), std::string::npos);
-  EXPECT_EQ(result.LogLines[1], " Number of timesteps: 1000000003");
-  EXPECT_EQ(result.LogLines[2], result.StartError);
+  EXPECT_TRUE(LogHas(result, " Number of timesteps: 1000000003"));
+  EXPECT_TRUE(LogHas(result, result.StartError));
 }
 
 // 301 planes that drain to outlets of their own keep 301 slices in the store at once: far

@@ -1,17 +1,21 @@
 // Hostile spreadsheets (tests/fixtures/hostile/make_hostile.py): each is refused by xls2csv
-// with exit status 1 and a message that names the file and the limit, within 1 s of
-// processor time and 200 MB of memory. The program runs under those limits (RLIMIT_CPU
-// ends it with SIGXCPU; RLIMIT_AS makes an allocation beyond 200 MB fail, except under the
-// sanitizers, whose shadow memory needs terabytes of address space), and its peak resident
-// memory is checked as well.
+// with exit status 1, and by orvante run with exit status 2, and a message that names the file
+// and the limit, within 1 s of processor time and 200 MB of memory. The program runs under those
+// limits (RLIMIT_CPU ends it with SIGXCPU; RLIMIT_AS makes an allocation beyond 200 MB fail, except
+// under the sanitizers, whose shadow memory needs terabytes of address space), and its peak
+// resident memory is checked as well.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "spreadsheet.h"
 #include "support/sim_fixture.h"
@@ -32,8 +36,8 @@ struct TLimitedRun {
   std::string Error;  // standard error
 };
 
-// Runs xls2csv on path under the memory and processor-time limits.
-TLimitedRun RunLimited(const std::filesystem::path& path) {
+// Runs the program with the arguments under the memory and processor-time limits.
+TLimitedRun RunLimited(const std::vector<std::string>& arguments) {
   TempDir dir;
   const std::filesystem::path errors = dir / "err.txt";
   const pid_t child = ::fork();
@@ -48,7 +52,11 @@ TLimitedRun RunLimited(const std::filesystem::path& path) {
 #endif
     const rlimit seconds{SecondsLimit, SecondsLimit + 1};
     ::setrlimit(RLIMIT_CPU, &seconds);
-    ::execl(XLS2CSV, XLS2CSV, path.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -67,7 +75,7 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
     const char* message;
   };
   const Case cases[] = {
-    {"repeat-cells.ods", "refused: more than 1000000 filled cells"},
+    {"repeat-cells.ods", "refused: more than 1000000 cells to write"},
     {"long-blanks.ods", "refused: the cell in row 1, column 1 holds more than 131068 bytes"},
     {"member-bomb.xlsx", "refused: xl/worksheets/sheet1.xml uncompresses to 41943040 bytes"},
     {"ratio-bomb.xlsx", "uncompresses 1015 times its stored size, above the limit of 100"},
@@ -77,35 +85,127 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
     {"dimension.xls", "the workbook's sheets cannot be read within 192 MB of memory"},
 #endif
   };
+  TempDir dir;
+  std::ofstream(dir / "rain.txt") << "0 0\n10 5\n";
   for (const Case& c : cases) {
-    const TLimitedRun run = RunLimited(Hostile / c.name);
+    const TLimitedRun run = RunLimited({XLS2CSV, (Hostile / c.name).string()});
     EXPECT_EQ(run.Status, 1) << c.name << ": " << run.Error;
     EXPECT_EQ(run.Error.rfind("xls2csv: " + (Hostile / c.name).string() + ": ", 0), 0u)
         << run.Error;
     EXPECT_NE(run.Error.find(c.message), std::string::npos) << run.Error;
+    // The same file as the catchment of orvante run: unusable input, exit status 2.
+    const TLimitedRun model =
+        RunLimited({ORVANTE_CLI, "run", (Hostile / c.name).string(), (dir / "rain.txt").string(),
+                    "-o", (dir / "out").string()});
+    EXPECT_EQ(model.Status, 2) << c.name << ": " << model.Error;
+    EXPECT_NE(model.Error.find((Hostile / c.name).string() + ": "), std::string::npos)
+        << model.Error;
+    EXPECT_NE(model.Error.find(c.message), std::string::npos) << model.Error;
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10)) << c.name;
+    EXPECT_LT(model.PeakKb, static_cast<long>(MemoryLimit >> 10)) << c.name;
 #endif
   }
 }
 
-// Every input kept from a fuzzing finding (fuzz/regressions/FORMAT/) converts or is refused
-// with the converter's own error.
-TEST(HostileSpreadsheets, FuzzingFindingsStayMended) {
+// A zip archive at path holding the members (name, content), deflated.
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& members) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr) << error;
+  for (const auto& [name, content] : members) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);  // reads the buffers, which live until here
+}
+
+// The bombs of a padded far-right cell, made here: a 495-byte .ods whose one row, repeated
+// 1,048,575 times, holds 16,383 empty cells and then a number (16 GB of ";" if the padding were
+// not counted), and an .xlsx with a number in column XFD on 200,000 rows (3.3 GB). Each is
+// refused by xls2csv (exit status 1) and by orvante run (exit status 2) with the limit it
+// exceeds, within 1 s of processor time and 200 MB.
+TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
+  TempDir dir;
+  const std::string odsRow =
+      "<table:table-row table:number-rows-repeated=\"1048575\">"
+      "<table:table-cell table:number-columns-repeated=\"16383\"/>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"1\"/></table:table-row>";
+  WriteZip(dir / "padding.ods",
+           {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml",
+             "<?xml version=\"1.0\"?><office:document-content><office:body><office:spreadsheet>"
+             "<table:table>" +
+                 odsRow +
+                 "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+  std::string sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  for (int row = 1; row <= 200000; ++row) {
+    const std::string r = std::to_string(row);
+    sheet += "<row r=\"" + r + "\"><c r=\"XFD" + r + "\"><v>1</v></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  WriteZip(dir / "padding.xlsx",
+           {{"xl/workbook.xml",
+             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+             "relationships\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+             "</workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>"},
+            {"xl/worksheets/sheet1.xml", sheet}});
+  std::ofstream(dir / "rain.txt") << "0 0\n10 5\n";
+
+  struct Case {
+    const char* Name;
+    const char* Message;
+  };
+  for (const Case c :
+       {Case{"padding.ods", "refused: more than 1000000 cells to write (from row 1 on)"},
+        Case{"padding.xlsx",
+             "refused: more than 1000000 cells to write (at row 62, "
+             "column 16384, the empty cells before it"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = (dir / c.Name).string();
+    const TLimitedRun converted = RunLimited({XLS2CSV, path});
+    EXPECT_EQ(converted.Status, 1) << converted.Error;
+    EXPECT_EQ(converted.Error.rfind("xls2csv: " + path + ": " + c.Message, 0), 0u)
+        << converted.Error;
+    const TLimitedRun run = RunLimited(
+        {ORVANTE_CLI, "run", path, (dir / "rain.txt").string(), "-o", (dir / "out").string()});
+    EXPECT_EQ(run.Status, 2) << run.Error;
+    EXPECT_NE(run.Error.find(path + ": " + c.Message), std::string::npos) << run.Error;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(converted.PeakKb, static_cast<long>(MemoryLimit >> 10));
+    EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10));
+#endif
+  }
+  EXPECT_LT(std::filesystem::file_size(dir / "padding.ods"), 600u);
+}
+
+// Every input kept in fuzz/regressions/FORMAT/ (fuzzing findings, the padding bombs, cells with
+// control bytes) is converted by xls2csv or refused with its message, within the same 1 s and
+// 200 MB; the converter never ends on a signal.
+TEST(HostileSpreadsheets, FuzzingRegressionsConvertOrAreRefusedWithinTheLimits) {
   const std::filesystem::path regressions =
       std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions";
-  TempDir dir;
   for (const char* format : {"xls", "xlsx", "ods", "csv"}) {
-    if (!std::filesystem::is_directory(regressions / format)) continue;
+    ASSERT_TRUE(std::filesystem::is_directory(regressions / format)) << format;
+    bool replayed = false;
     for (const auto& entry : std::filesystem::directory_iterator(regressions / format)) {
-      const std::filesystem::path input = dir / (std::string("input.") + format);
-      std::filesystem::copy_file(entry.path(), input,
-                                 std::filesystem::copy_options::overwrite_existing);
-      try {
-        SpreadsheetToLines(input);
-      } catch (const ESpreadsheetError&) {
+      SCOPED_TRACE(entry.path().string());
+      const TLimitedRun run = RunLimited({XLS2CSV, entry.path().string()});
+      EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << ": " << run.Error;
+      if (run.Status == 1) {
+        EXPECT_EQ(run.Error.rfind("xls2csv: " + entry.path().string() + ": ", 0), 0u) << run.Error;
       }
+#if !defined(__SANITIZE_ADDRESS__)
+      EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10));
+#endif
+      replayed = true;
     }
+    EXPECT_TRUE(replayed) << "no input in " << (regressions / format).string();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/file_operations.h"
+#include "sheet_readers.h"
 #include "support/sim_fixture.h"
 
 namespace orvante {
@@ -99,6 +100,60 @@ TEST(SpreadsheetToLines, CsvThatCannotBeReadSaysWhatToChange) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+}
+
+// A sheet filled row after row with one number cell per row (at `column`, text "1") until it is
+// refused; the rows stored and the message. Every row stores 1 filled cell, emits column + 1
+// cells and column + 2 bytes (its separators, the "1" and the line end).
+std::pair<std::size_t, std::string> FillUntilRefused(std::size_t column) {
+  sheet::TSheetText sheet("sheet.ods");
+  for (std::size_t row = 0; row < MaxSheetRows; ++row) {
+    try {
+      sheet.SetNumber(row, column, 1.0);
+    } catch (const ESpreadsheetError& refused) {
+      return {row, refused.what()};
+    }
+  }
+  return {MaxSheetRows, ""};
+}
+
+// Each limit of a converted sheet stops the rows that would exceed it, the padding ";" before a
+// far-right cell counted: emitted cells, converted text, memory of the cells and lines.
+TEST(SheetText, LimitsCountTheEmittedCellsTextAndMemory) {
+  struct Case {
+    std::size_t Column;
+    std::size_t Rows;  // stored before the refusal
+    const char* Limit;
+  };
+  const Case cases[] = {
+      {16383, 61, "more than 1000000 cells to write (at row 62, column 16384"},
+      {999, 1000, "more than 1000000 cells to write (at row 1001, column 1000"},
+      // 1 cell per row: the memory of the rows held and the lines made ends it first.
+      {0, 552336, "converting it needs more than 134217728 bytes of memory (at row 552337"},
+  };
+  for (const Case& c : cases) {
+    const auto [rows, message] = FillUntilRefused(c.Column);
+    EXPECT_EQ(rows, c.Rows) << c.Limit;
+    EXPECT_EQ(message.rfind("sheet.ods: refused: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.Limit), std::string::npos) << message;
+  }
+}
+
+// The converted text limit: rows of one longest text cell after 100 empty cells, until the
+// text with its quotes, separators and line ends would exceed MaxSheetTextBytes.
+TEST(SheetText, ConvertedTextCountsSeparatorsAndLineEnds) {
+  sheet::TSheetText sheet("sheet.csv");
+  const std::string text(MaxCellTextBytes, 'x');
+  std::size_t row = 0;
+  try {
+    for (; row < 1000; ++row) sheet.SetText(row, 100, text);
+  } catch (const ESpreadsheetError& refused) {
+    EXPECT_NE(std::string(refused.what()).find("more than 33554432 bytes of converted text"),
+              std::string::npos)
+        << refused.what();
+  }
+  // Each row: 100 separators, the text in quotes, a line end.
+  EXPECT_EQ(row, MaxSheetTextBytes / (100 + MaxCellTextBytes + 2 + 1));
 }
 
 TEST(FormatNumberCell, IntegralWithoutPointOthersReadBackExactly) {

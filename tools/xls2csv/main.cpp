@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/visible_text.h"
 #include "spreadsheet.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
     if (!std::cout) {
-      std::cerr << "xls2csv: " << argv[1] << ": cannot write the converted text\n";
+      std::cerr << "xls2csv: " << orvante::VisibleText(argv[1])
+                << ": cannot write the converted text\n";
       return 1;
     }
   } catch (const std::exception& error) {

@@ -4,8 +4,9 @@
 // number 0 or 1; string, date and time cells are the text that the cell shows. Repeated
 // rows and cells (table:number-rows-repeated, table:number-columns-repeated) count as
 // that many rows or cells; empty repetitions, such as the million empty rows that ends
-// many sheets, cost nothing; filled repetitions are counted against the limits of a
-// converted sheet before they are expanded.
+// many sheets, cost nothing; filled repetitions, with the empty cells before them that the
+// converted text writes as ";", are counted against the limits of a converted sheet before
+// they are expanded.
 #include <algorithm>
 #include <pugixml.hpp>
 #include <string>
@@ -70,10 +71,10 @@ class TOdsTable {
  private:
   void ReadRow(const pugi::xml_node& rowNode) {
     const unsigned long long repeat = Repeat(rowNode, "table:number-rows-repeated");
-    const unsigned long long filled = FilledCells(rowNode);
-    if (filled > 0) {
+    const unsigned long long emitted = EmittedCells(rowNode);
+    if (emitted > 0) {
       if (row_ + repeat > MaxSheetRows) Damaged("more rows than a sheet can hold");
-      sheet_.Reserve(row_, filled * repeat);
+      sheet_.Reserve(row_, emitted * repeat);
       for (unsigned long long r = 0; r < repeat; ++r) ReadCells(rowNode, row_ + r);
     }
     row_ += repeat;
@@ -111,15 +112,20 @@ class TOdsTable {
   static bool IsFilled(const pugi::xml_node& cell) {
     return cell.attribute("office:value-type") || cell.child("text:p");
   }
-  // The filled cells of one row, repetitions counted (at most one more than a row holds).
-  unsigned long long FilledCells(const pugi::xml_node& rowNode) const {
-    unsigned long long count = 0;
+  // The cells one row gives in the converted text: up to its last filled cell, the empty ones
+  // before it included (they are written as ";"), repetitions counted; 0 for an empty row.
+  unsigned long long EmittedCells(const pugi::xml_node& rowNode) const {
+    unsigned long long column = 0;
+    unsigned long long emitted = 0;
     for (const pugi::xml_node& cell : rowNode.children()) {
+      const std::string_view name = cell.name();
+      if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
+      column += Repeat(cell, "table:number-columns-repeated");
       if (!IsFilled(cell)) continue;
-      count += Repeat(cell, "table:number-columns-repeated");
-      if (count > MaxSheetColumns) Damaged("more columns than a sheet can hold");
+      if (column > MaxSheetColumns) Damaged("more columns than a sheet can hold");
+      emitted = column;
     }
-    return count;
+    return emitted;
   }
   unsigned long long Repeat(const pugi::xml_node& node, const char* attribute) const {
     const unsigned long long repeat = node.attribute(attribute).as_ullong(1);

@@ -14,7 +14,9 @@
 namespace orvante::sheet {
 
 // The non-empty cells of one sheet, each already in its text form, in any order. Every cell
-// is checked against the limits of a converted sheet (spreadsheet.h) before it is stored.
+// is checked against the limits of a converted sheet (spreadsheet.h) before it is stored: the
+// cells, text and memory that Lines() will give once it is stored, the ";" before it
+// included.
 class TSheetText {
  public:
   explicit TSheetText(std::filesystem::path path) : path_(std::move(path)) {}
@@ -30,12 +32,24 @@ class TSheetText {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // What Lines() gives and what the sheet holds: the counts the limits apply to.
+  struct TSize {
+    std::size_t FilledCells = 0;   // cells stored
+    std::size_t EmittedCells = 0;  // cells of the lines: per row, its last column + 1
+    std::size_t RowsHeld = 0;      // rows with a stored cell
+    std::size_t Lines = 0;         // the last row holding a cell + 1
+    std::size_t TextBytes = 0;     // bytes of the stored cell texts
+    std::size_t LineBytes() const;
+    std::size_t MemoryBytes() const;
+  };
   void Store(std::size_t row, std::size_t column, std::string text);
+  // The size once `text` is stored in (row, column); raises ESpreadsheetError naming the limit
+  // it would exceed.
+  TSize SizeWith(std::size_t row, std::size_t column, std::size_t textBytes) const;
 
   std::filesystem::path path_;
   std::map<std::size_t, std::map<std::size_t, std::string>> rows_;
-  std::size_t cellCount_ = 0;  // filled cells stored
-  std::size_t textBytes_ = 0;  // bytes of their texts
+  TSize size_;
 };
 
 // A zip archive opened for reading (libzip); raises ESpreadsheetError on failure. A member

@@ -53,12 +53,69 @@ std::string CellName(std::size_t row, std::size_t column) {
 
 }  // namespace
 
+// Memory, in bytes of a 64-bit build, of one stored cell (a node of its row's map with the
+// cell's text object), one held row (a node of the sheet's map with the row's map) and one line
+// of Lines() (its text object and the allocator's share of its text).
+constexpr std::size_t CellHeldBytes = 96;
+constexpr std::size_t RowHeldBytes = 96;
+constexpr std::size_t LineObjectBytes = 48;
+
+std::size_t TSheetText::TSize::LineBytes() const {
+  const std::size_t separators = EmittedCells - RowsHeld;  // a ";" before every cell but the first
+  return TextBytes + separators + Lines;                   // a line end after every line
+}
+
+std::size_t TSheetText::TSize::MemoryBytes() const {
+  return FilledCells * CellHeldBytes + RowsHeld * RowHeldBytes + TextBytes +
+         Lines * LineObjectBytes + LineBytes();
+}
+
 void TSheetText::Reserve(std::size_t row, std::size_t count) const {
-  if (count > MaxSheetCells - cellCount_) {
+  if (count > MaxSheetCells - size_.EmittedCells) {
     throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetCells) +
-                                       " filled cells (from row " + std::to_string(row + 1) +
+                                       " cells to write (from row " + std::to_string(row + 1) +
                                        " on), the limit of a converted sheet");
   }
+}
+
+TSheetText::TSize TSheetText::SizeWith(std::size_t row, std::size_t column,
+                                       std::size_t textBytes) const {
+  TSize size = size_;
+  std::size_t replaced = 0;  // bytes of the text the cell held before
+  const auto cells = rows_.find(row);
+  if (cells == rows_.end()) {
+    ++size.RowsHeld;
+    size.EmittedCells += column + 1;
+    ++size.FilledCells;
+  } else {
+    const std::size_t lastColumn = cells->second.rbegin()->first;
+    if (column > lastColumn) size.EmittedCells += column - lastColumn;
+    const auto cell = cells->second.find(column);
+    if (cell == cells->second.end()) {
+      ++size.FilledCells;
+    } else {
+      replaced = cell->second.size();
+    }
+  }
+  size.TextBytes = size.TextBytes - replaced + textBytes;
+  size.Lines = std::max(size.Lines, row + 1);
+  const std::string at = " (at " + CellName(row, column) +
+                         ", the empty cells before it in its row counted), the limit of a "
+                         "converted sheet";
+  if (size.EmittedCells > MaxSheetCells) {
+    throw ESpreadsheetError(
+        path_, "refused: more than " + std::to_string(MaxSheetCells) + " cells to write" + at);
+  }
+  if (size.LineBytes() > MaxSheetTextBytes) {
+    throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetTextBytes) +
+                                       " bytes of converted text" + at);
+  }
+  if (size.MemoryBytes() > MaxSheetMemoryBytes) {
+    throw ESpreadsheetError(path_, "refused: converting it needs more than " +
+                                       std::to_string(MaxSheetMemoryBytes) + " bytes of memory" +
+                                       at);
+  }
+  return size;
 }
 
 void TSheetText::Store(std::size_t row, std::size_t column, std::string text) {
@@ -67,16 +124,9 @@ void TSheetText::Store(std::size_t row, std::size_t column, std::string text) {
                                        std::to_string(MaxSheetRows) + " rows and " +
                                        std::to_string(MaxSheetColumns) + " columns of a sheet");
   }
-  Reserve(row, 1);
-  if (text.size() > MaxSheetTextBytes - textBytes_) {
-    throw ESpreadsheetError(path_, "refused: more than " + std::to_string(MaxSheetTextBytes) +
-                                       " bytes of cell text (at " + CellName(row, column) +
-                                       "), the limit of a converted sheet");
-  }
-  std::string& cell = rows_[row][column];
-  if (cell.empty()) ++cellCount_;
-  textBytes_ = textBytes_ - cell.size() + text.size();
-  cell = std::move(text);
+  const TSize size = SizeWith(row, column, text.size());
+  rows_[row][column] = std::move(text);
+  size_ = size;
 }
 
 void TSheetText::SetNumber(std::size_t row, std::size_t column, double value) {
@@ -99,7 +149,7 @@ void TSheetText::SetText(std::size_t row, std::size_t column, const std::string&
 std::vector<std::string> TSheetText::Lines() const {
   std::vector<std::string> lines;
   if (rows_.empty()) return lines;
-  lines.resize(rows_.rbegin()->first + 1);
+  lines.resize(size_.Lines);
   for (const auto& [row, cells] : rows_) {
     std::string& line = lines[row];
     std::size_t column = 0;

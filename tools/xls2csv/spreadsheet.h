@@ -18,13 +18,17 @@
 // decimal commas) and passed through line by line when it ends in .txt.
 //
 // Limits: a spreadsheet is refused, with a message that names the limit, when its first
-// sheet has more rows or columns than a sheet of Excel or LibreOffice can hold, more filled
-// cells than MaxSheetCells, a cell text longer than MaxCellTextBytes, or converted text
-// beyond MaxSheetTextBytes; and an .xlsx or .ods container when a member it needs
+// sheet has more rows or columns than a sheet of Excel or LibreOffice can hold, a cell text
+// longer than MaxCellTextBytes, or when what the conversion would emit goes beyond a limit:
+// more than MaxSheetCells cells (the empty cells before a row's last filled cell count, as
+// each is emitted as a ";"), more than MaxSheetTextBytes of converted text (cell texts,
+// separators and line ends), or more than MaxSheetMemoryBytes of memory for the cells held
+// and the lines made of them; and an .xlsx or .ods container when a member it needs
 // uncompresses beyond MaxMemberBytes or at a ratio above MaxCompressionRatio (a zip bomb).
-// A file larger than MaxFileBytes is refused before it is read. The limits are far above
-// the largest catchment (301 rows of 47 values) and rainfall files, and keep a conversion
-// within about 200 MB of memory.
+// Every cell is counted before it is stored, so a refused sheet never held more than the
+// limits allow. A file larger than MaxFileBytes is refused before it is read. The limits are
+// far above the largest catchment (301 rows of 47 values) and rainfall files, and keep a
+// conversion within about 200 MB of memory.
 #pragma once
 
 #include <cstddef>
@@ -35,24 +39,27 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/visible_text.h"
 
 namespace orvante {
 
 inline constexpr std::size_t MaxSheetRows = 1048576;  // the largest sheet of Excel and Calc
 inline constexpr std::size_t MaxSheetColumns = 16384;
-inline constexpr std::size_t MaxSheetCells = 1000000;            // filled cells
+inline constexpr std::size_t MaxSheetCells = 1000000;            // emitted cells, padding too
 inline constexpr std::size_t MaxCellTextBytes = 32767 * 4;       // Excel's cell: 32,767 characters
-inline constexpr std::size_t MaxSheetTextBytes = 32u << 20;      // converted text of all cells
+inline constexpr std::size_t MaxSheetTextBytes = 32u << 20;      // converted text of the sheet
+inline constexpr std::size_t MaxSheetMemoryBytes = 128u << 20;   // cells held and lines made
 inline constexpr std::uintmax_t MaxFileBytes = 64u << 20;        // the spreadsheet file itself
 inline constexpr std::uint64_t MaxMemberBytes = 16u << 20;       // one uncompressed zip member
 inline constexpr double MaxCompressionRatio = 100.0;             // uncompressed / compressed
 inline constexpr std::uint64_t RatioFreeMemberBytes = 1u << 20;  // smaller members: any ratio
 
-// A spreadsheet that cannot be read; the text names the file and the cause.
+// A spreadsheet that cannot be read; the text names the file and the cause, control bytes of
+// either (a cell's text, a name) shown as escapes (VisibleText).
 class ESpreadsheetError : public EInOutError {
  public:
   ESpreadsheetError(const std::filesystem::path& path, const std::string& cause)
-      : EInOutError(path.string() + ": " + cause) {}
+      : EInOutError(VisibleText(path.string() + ": " + cause)) {}
 };
 
 // The text lines of the first sheet of the spreadsheet at `path`, without line ends.

@@ -8,6 +8,11 @@
 // first are checked here, and the workbook is read in a child process with limited memory
 // and processor time, which hands back the converted lines through a pipe: whatever the
 // file does to FreeXL stays in the child, which ends and takes its leaks with it.
+//
+// The fuzzing build (ORVANTE_XLS_IN_PROCESS) reads the workbook in the calling process
+// instead, so that the fuzzer sees the conversion it drives; fuzz/run-fuzzers.sh gives that
+// process the child's memory bound (AddressSanitizer returns no block beyond 192 MB) and
+// leaves FreeXL's own leaks unreported.
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/visible_text.h"
 #include "sheet_readers.h"
 #include "spreadsheet.h"
 
@@ -73,14 +79,9 @@ constexpr bool UnderSanitizer = false;
 
 // Memory and processor time the child may use on top of what it shares with the caller, and
 // the time the caller waits for its answer before it ends the child (a child that waits on
-// something forever uses no processor time). The fuzzing build shortens both so that a
-// damaged workbook is answered well within the fuzzer's own time limit per input.
+// something forever uses no processor time).
 constexpr rlim_t ChildMemoryBytes = 192u << 20;
-#ifdef ORVANTE_XLS_CHILD_SECONDS
-constexpr rlim_t ChildSeconds = ORVANTE_XLS_CHILD_SECONDS;
-#else
 constexpr rlim_t ChildSeconds = 10;
-#endif
 constexpr int ChildWaitMilliseconds = 3 * 1000 * static_cast<int>(ChildSeconds);
 
 // A little-endian unsigned integer of `bytes` bytes at offset `at` of the file.
@@ -208,7 +209,7 @@ void WriteAll(int fd, const std::string& text) {
     reply = "Enot enough memory to read the workbook (the limit is " +
             std::to_string(ChildMemoryBytes >> 20) + " MB)";
   } catch (const std::exception& error) {
-    const std::string prefix = path.string() + ": ";
+    const std::string prefix = VisibleText(path.string()) + ": ";
     const std::string text = error.what();
     reply = "E" + (text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text);
   }
@@ -216,32 +217,43 @@ void WriteAll(int fd, const std::string& text) {
   ::_exit(0);
 }
 
-// Reads the child's reply from `fd` until the child closes it; returns false when no end came
-// within ChildWaitMilliseconds.
-bool ReadReply(int fd, std::string& reply) {
+// How the child's reply ended.
+enum class TReplyEnd { Complete, WaitedOut, TooLong };
+
+// Reads the child's reply from `fd` until the child closes it, for at most
+// ChildWaitMilliseconds and MaxSheetTextBytes (and the reply's kind letter): no sheet converts
+// to more, so a longer reply comes from a reader gone wrong and is not held.
+TReplyEnd ReadReply(int fd, std::string& reply) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ChildWaitMilliseconds);
   char buffer[65536];
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return TReplyEnd::WaitedOut;
     pollfd wait{fd, POLLIN, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return false;
+    if (ready == 0) return TReplyEnd::WaitedOut;
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return true;
+    if (count <= 0) return TReplyEnd::Complete;
+    if (reply.size() + static_cast<std::size_t>(count) > MaxSheetTextBytes + 1) {
+      return TReplyEnd::TooLong;
+    }
     reply.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
-// The cause of a child's end without a reply; `waitedOut` when the caller ended it.
-std::string ChildFailure(int status, bool waitedOut) {
-  if (waitedOut) {
+// The cause of a child's end without a reply; `end` says how its reply ended.
+std::string ChildFailure(int status, TReplyEnd end) {
+  if (end == TReplyEnd::WaitedOut) {
     return "damaged .xls workbook: the reader gave no answer within " +
            std::to_string(ChildWaitMilliseconds / 1000) + " s";
+  }
+  if (end == TReplyEnd::TooLong) {
+    return "damaged .xls workbook: the reader's answer is longer than the " +
+           std::to_string(MaxSheetTextBytes) + " bytes of any converted sheet";
   }
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
     return "damaged .xls workbook: reading it took more than " + std::to_string(ChildSeconds) +
@@ -259,6 +271,11 @@ std::string ChildFailure(int status, bool waitedOut) {
 
 std::vector<std::string> ReadXls(const std::filesystem::path& path, const std::string& content) {
   CheckDirectoryNames(path, content);
+#ifdef ORVANTE_XLS_IN_PROCESS
+  TSheetText sheet(path);
+  ReadWithFreeXl(path, sheet);
+  return sheet.Lines();
+#endif
   int fds[2];
   if (::pipe(fds) != 0) {
     throw ESpreadsheetError(path,
@@ -278,14 +295,15 @@ std::vector<std::string> ReadXls(const std::filesystem::path& path, const std::s
   }
   ::close(fds[1]);
   std::string reply;
-  const bool answered = ReadReply(fds[0], reply);
+  const TReplyEnd end = ReadReply(fds[0], reply);
+  const bool answered = end == TReplyEnd::Complete;
   ::close(fds[0]);
   if (!answered) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   const bool finished = answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!finished || reply.empty()) throw ESpreadsheetError(path, ChildFailure(status, !answered));
+  if (!finished || reply.empty()) throw ESpreadsheetError(path, ChildFailure(status, end));
   if (reply[0] == 'E') throw ESpreadsheetError(path, reply.substr(1));
   std::vector<std::string> lines;
   std::size_t start = 1;
