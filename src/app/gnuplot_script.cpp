@@ -13,6 +13,7 @@
 
 #include "app/file_operations.h"
 #include "base/errors.h"
+#include "base/file_writing.h"
 #include "base/gnuplot_text.h"
 #include "data/text_tokens.h"
 
@@ -114,14 +115,14 @@ std::string gnuplot::ScriptText() const {
   return script;
 }
 
-void gnuplot::WriteScript(const std::filesystem::path& directory, const std::string& name) {
+void gnuplot::WriteScript(const std::filesystem::path& directory, const std::string& name,
+                          const std::filesystem::path& shown) {
   ScriptDir = directory;
   ScriptName = name;
-  const std::filesystem::path path = ScriptDir / ScriptName;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << ScriptText();
-  file.close();
-  if (!file) throw EInOutError("cannot write the graph script " + path.string());
+  // Never through a link planted in the folder; a failure names the system's reason.
+  TFileWriter file(ScriptDir / ScriptName, TFileCreation::Truncate, shown);
+  file.Write(ScriptText());
+  file.Close();
 }
 
 int gnuplot::Run() const {

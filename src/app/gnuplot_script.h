@@ -64,8 +64,10 @@ class gnuplot {
   gnuplot(std::filesystem::path plotterDir, std::string dataFile, std::string plotterExe);
 
   void SetOptions(const gnuplot_options& options) { Options = options; }
-  // Writes the script into directory/name; raises EInOutError when it cannot be written.
-  void WriteScript(const std::filesystem::path& directory, const std::string& name);
+  // Writes the script into directory/name, never through a link of that name; raises
+  // EInOutError "Cannot write <shown>: <reason>" (shown: the path itself when empty).
+  void WriteScript(const std::filesystem::path& directory, const std::string& name,
+                   const std::filesystem::path& shown = {});
   // The script's text for the current options and script directory.
   std::string ScriptText() const;
   // Runs the plotter in its own directory on the script and waits for its end; returns

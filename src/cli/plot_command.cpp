@@ -45,16 +45,8 @@ namespace fs = std::filesystem;
 void WriteGraphScript(gnuplot& plot, const TOutputTransaction& output) {
   const fs::path name = output.ScratchDirectory().filename() / ScriptFileName;
   try {
-    plot.WriteScript(output.OutputDirectory(), name.string());
-    return;
-  } catch (const EInOutError&) {
-    // WriteScript names no reason: written again to learn it.
-  }
-  try {
-    TFileWriter file(output.OutputDirectory() / name, TFileCreation::Truncate,
+    plot.WriteScript(output.OutputDirectory(), name.string(),
                      output.OutputDirectory() / ScriptFileName);
-    file.Write(plot.ScriptText());
-    file.Close();
   } catch (const EInOutError& error) {
     throw EOutputError(error.what());
   }
