@@ -137,13 +137,10 @@ TEST(GnuplotScript, ScriptInAMissingDirectoryIsAnError) {
   EXPECT_THROW(plot.WriteScript(dir / "output", "output.gnuplot"), EInOutError);
 }
 
-// Draws the outlet hydrograph of a small hydrograph file with the installed gnuplot, from
-// an installation folder whose name holds blanks, quotes and ";".
-TEST(CreateGraph, GnuplotDrawsAPng) {
-  const std::filesystem::path gnuplotProgram = "/usr/bin/gnuplot";
-  if (!std::filesystem::exists(gnuplotProgram)) GTEST_SKIP() << "gnuplot is not installed";
-  TempDir dir;
-  const std::filesystem::path startDir = dir / "Orvante 2010; \"test\"";
+// An installation folder at startDir whose plotter is the installed gnuplot, with a small
+// hydrograph file of element 1 in its output folder.
+void GnuplotInstallation(const std::filesystem::path& gnuplotProgram,
+                         const std::filesystem::path& startDir) {
   std::filesystem::create_directories(startDir / "output");
   std::filesystem::create_directories(startDir / "gnuplot" / "bin");
   std::filesystem::create_symlink(gnuplotProgram,
@@ -151,6 +148,16 @@ TEST(CreateGraph, GnuplotDrawsAPng) {
   std::filesystem::copy_file(
       std::filesystem::path(ORVANTE_FIXTURES) / "graphs" / "element-1-hydsed.xls",
       startDir / "output" / "element-1-hydsed.xls");
+}
+
+// Draws the outlet hydrograph of a small hydrograph file with the installed gnuplot, from
+// an installation folder whose name holds blanks, quotes and ";".
+TEST(CreateGraph, GnuplotDrawsAPng) {
+  const std::filesystem::path gnuplotProgram = "/usr/bin/gnuplot";
+  if (!std::filesystem::exists(gnuplotProgram)) GTEST_SKIP() << "gnuplot is not installed";
+  TempDir dir;
+  const std::filesystem::path startDir = dir / "Orvante 2010; \"test\"";
+  GnuplotInstallation(gnuplotProgram, startDir);
 
   const std::string message =
       CreateGraph(startDir, "/data/catchment.xls", "/data/rain.xls", 1, 3, 2, 5);
@@ -184,13 +191,7 @@ TEST(CreateGraph, HostileNamesAreDrawnAndRunNothing) {
   for (const std::string& name : testing::HostileNames()) {
     SCOPED_TRACE(VisibleText(name));
     const std::filesystem::path startDir = dir / name;
-    std::filesystem::create_directories(startDir / "output");
-    std::filesystem::create_directories(startDir / "gnuplot" / "bin");
-    std::filesystem::create_symlink(gnuplotProgram,
-                                    startDir / "gnuplot" / "bin" / PlotterProgramName);
-    std::filesystem::copy_file(
-        std::filesystem::path(ORVANTE_FIXTURES) / "graphs" / "element-1-hydsed.xls",
-        startDir / "output" / "element-1-hydsed.xls");
+    GnuplotInstallation(gnuplotProgram, startDir);
 
     EXPECT_NO_THROW(CreateGraph(startDir, dir / (name + ".xls"), dir / name, 1, 3, 2, 5));
 
