@@ -23,9 +23,9 @@ seeds() {  # the seed files of one target
   ls fuzz/regressions/"$1"/* 2>/dev/null || true
 }
 
-# The .xls target reads workbooks with FreeXL in its own process: it gets the memory bound of
-# the converter's child (no block beyond 192 MB: FreeXL then reports too little memory), and
-# the buffers FreeXL leaks after a failed open are not findings (fuzz/freexl-leaks.supp).
+# The .xls target reads workbooks with FreeXL in the converter's child process; its own
+# allocations keep the child's memory bound (no block beyond 192 MB), and the buffers FreeXL
+# leaks after a failed open are not findings (fuzz/freexl-leaks.supp).
 sanitizer_options() {
   case $1 in
     xls) echo "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=192" \
