@@ -35,7 +35,6 @@
 namespace orvante {
 
 namespace {
-constexpr double DryDepth = DryNodeDepth;  // [m] a depth at or below this is a dry node
 constexpr double NoRillBottom = 1e-8;      // [m] a rill bottom narrower than this is none
 constexpr double NoLateralVolume = 1e-8;   // [m^2 or m] a lateral volume at or below is none
 constexpr double SubStep = 5.0;            // [s] explicit sub-step of the rising front
@@ -100,7 +99,7 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
   const double dx = interrill ? InterrillSpacing : DX;      // [m] node spacing
   const double Fi = interrill ? InterrillAlphaRatio : 1.0;  // flux factor of the path
   double Xf = interrill ? FrontInterrill : FrontMain;
-  if (W1[N] <= DryDepth) Xf = 0.0;
+  if (W1[N] <= DryNodeDepth) Xf = 0.0;
 
   TSectionValues section;  // T, A, K, dK and the call's one K/A value, all from 0
   // Set when the interval above went through SetBoxInterval and node j's sections at both
@@ -113,7 +112,7 @@ void TSimulationOrvante2007::ImplicitPlane(int N) {
     bool boxSet = false;
     if (PlaneNodeStaysDry(j, N, interrill, X0)) {
       W2[k] = 0.0;
-    } else if (j == 1 && Xf < dx && W2[1] <= DryDepth) {
+    } else if (j == 1 && Xf < dx && W2[1] <= DryNodeDepth) {
       if (!RisingFront(interrill, Fi, dx, Xf, section)) return;
     } else {
       if (!SetBoxInterval(upperKnown)) return;
@@ -154,12 +153,12 @@ void TSimulationOrvante2007::LoadPlanePath(int N, bool interrill) {
 bool TSimulationOrvante2007::PlaneNodeStaysDry(int j, int N, bool interrill, double& X0) const {
   const int k = j + 1;
   X0 = W2[j];
-  if (X0 < DryDepth) X0 = W1[k];
+  if (X0 < DryNodeDepth) X0 = W1[k];
   // Lateral volume of the node over the step: the strip takes its outlet node's input.
   const double Vl = interrill ? DT * WQ[N] : (WQ[k] + WQ[j]) * 0.5 * DT;
   if (!(Vl <= NoLateralVolume)) return false;
   X0 = (W1[k] + W2[j]) / 2.0;
-  return W1[k] <= -Vl && W1[j] <= DryDepth && W2[j] <= DryDepth;
+  return W1[k] <= -Vl && W1[j] <= DryNodeDepth && W2[j] <= DryNodeDepth;
 }
 
 // New depth W2[k] [m] of node k as the root of ImplicitOverlandFlow from X0 (the box values
