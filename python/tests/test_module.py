@@ -112,6 +112,17 @@ def test_the_input_check_refuses_before_the_run_unless_turned_off(example):
     assert unchecked.summary["options"]["input_check"] is False
 
 
+def test_columns_swapped_with_their_titles_are_refused_as_the_command_line_refuses_them(example):
+    swapped = SOURCE_DIR / "tests" / "fixtures" / "swapped-titles" / "catchment.txt"
+    refusals = [f"{swapped}:3: column 6 is titled \"CapillaryDrive\" where SatConductivity (or ks) "
+                "is expected: a row's values are read by their position, not by the titles",
+                f"{swapped}:3: column 7 is titled \"SatConductivity\" where CapillaryDrive (or g) "
+                "is expected: a row's values are read by their position, not by the titles"]
+    with pytest.raises(ValueError) as refused:
+        orvante.run(orvante.read_catchment(str(swapped)), example[1])
+    assert str(refused.value) == "\n".join(refusals)
+
+
 def test_parameter_errors_name_the_problem(example):
     element = example[0].copy().elements[0]
     with pytest.raises(AttributeError, match="Unknown parameter \"SatConductivty\".*SatConductivity"):

@@ -6,7 +6,9 @@
 // outside the range (Positive below).
 #include "data/element_columns.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "base/number_format.h"
 
@@ -131,6 +133,24 @@ constexpr std::array<TElementColumn, ElementColumnCount> columns{{
          "amplitude a of the conductivity time factor; 0 constant conductivity", -1, 10),
 }};
 
+// The short titles of the catchment sheets, in column order.
+constexpr std::array<std::string_view, ElementColumnCount> shortTitles{
+    "kind",      "no",      "width",   "length",   "upper",     "ks",    "g",     "bw",
+    "por",       "thi",     "ths",     "d50",      "sg",        "erod",  "coh",   "zne",
+    "rockemb",   "unused",  "rockcov", "rockcont", "nrill",     "rillw", "rilld", "rillss",
+    "rillslope", "irslope", "nrill",   "nirr",     "rough",     "recs",  "shape", "veg",
+    "ph",        "basal",   "stem",    "leaf",     "intercept", "uc1",   "rp",    "uc2",
+    "lp",        "ss1",     "ss2",     "ip1",      "stp",       "ip2",   "ip3"};
+// The long titles of the unused column 18 (it has no field).
+constexpr std::array<std::string_view, 2> unusedTitles{"unused", "Unused18"};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 constexpr TElementExtraField Extra(const char* field, double TElement::*member,
                                    const char* meaning) {
   return {field, member, nullptr, meaning};
@@ -187,6 +207,24 @@ std::span<const TElementColumn> ElementColumns() {
 
 std::span<const TElementExtraField> ElementExtraFields() {
   return extraFields;
+}
+
+bool IsTitleOf(const TElementColumn& column, std::string_view title) {
+  if (SameLetters(title, shortTitles[static_cast<std::size_t>(column.Column - 1)])) return true;
+  if (column.Type != T::Unused) return SameLetters(title, column.Field);
+  return std::ranges::any_of(unusedTitles,
+                             [title](std::string_view name) { return SameLetters(title, name); });
+}
+
+bool IsColumnTitle(std::string_view title) {
+  return std::ranges::any_of(columns,
+                             [title](const TElementColumn& c) { return IsTitleOf(c, title); });
+}
+
+std::string ExpectedTitle(const TElementColumn& column) {
+  const std::string_view shortTitle = shortTitles[static_cast<std::size_t>(column.Column - 1)];
+  if (column.Type == T::Unused) return std::string(unusedTitles[0]);
+  return std::string(column.Field) + " (or " + std::string(shortTitle) + ")";
 }
 
 std::vector<std::string> SensibleRangeWarnings(const TCatchment& catchment) {

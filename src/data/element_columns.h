@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/catchment.h"
@@ -55,6 +56,18 @@ struct TElementExtraField {
   const char* Meaning;
 };
 std::span<const TElementExtraField> ElementExtraFields();
+
+// The column titles of the catchment file's column-title line (line 3). A column has two
+// spellings, compared without regard to letter case: its field name (for the unused column 18
+// "unused" or "Unused18") and the short title of the catchment sheets ("ks" for
+// SatConductivity, "g" for CapillaryDrive ...; "nrill" titles both RillCount and ManningRill).
+// True when title is a spelling of column's title.
+bool IsTitleOf(const TElementColumn& column, std::string_view title);
+// True when title is a spelling of any column's title.
+bool IsColumnTitle(std::string_view title);
+// The title a message expects at column's position: its field name, "unused" for column 18,
+// with the short spelling after it ("SatConductivity (or ks)").
+std::string ExpectedTitle(const TElementColumn& column);
 
 // Warnings for the values of a read catchment that lie outside their sensible range, one text
 // per value: element number, row, field, value, unit and range.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "base/checked_array.h"
@@ -16,6 +17,7 @@ namespace orvante {
 
 namespace {
 
+constexpr int TitleLine = 3;                // the column-title line
 constexpr int FirstElementLine = 4;         // title, header and column-title lines come first
 constexpr double EndMargin = 0.001;         // [time units] a run ends this much before the rain
 constexpr double DrainableMoisture = 0.03;  // [v/v] moisture the soil layer never gives up
@@ -44,6 +46,7 @@ class TChecker {
     CheckSimulatedWindow();
     for (int i = 0; i < catchment_.StoredElementCount; ++i) CheckElement(i);
     CheckCircles();
+    CheckColumnTitles();
     CheckCatchmentText();
     for (std::string& warning : SensibleRangeWarnings(catchment_)) {
       result_.Warnings.push_back(sources_.CatchmentName + ": " + std::move(warning));
@@ -286,14 +289,37 @@ class TChecker {
     }
   }
 
-  static int TokenCount(std::string_view line) {
-    int count = 0;
-    bool inToken = false;
-    for (const char c : line) {
-      if (!IsBlank(c) && !inToken) ++count;
-      inToken = !IsBlank(c);
+  // The blank-separated words of a line.
+  static std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && !IsBlank(line[i])) continue;
+      if (i > start) words.push_back(line.substr(start, i - start));
+      start = i + 1;
     }
-    return count;
+    return words;
+  }
+  static int TokenCount(std::string_view line) { return static_cast<int>(Words(line).size()); }
+
+  // The column-title line, when most of its words are column titles (a line such as "column
+  // titles" only marks the place): each title must be one of its position's, because the
+  // reader takes a row's values by their position and never reads the titles, so two columns
+  // swapped together with their titles would each feed the other's parameter.
+  void CheckColumnTitles() {
+    const std::vector<std::string>& lines = sources_.CatchmentLines;
+    if (CountLeadingLines(lines) < TitleLine) return;
+    const std::vector<std::string_view> titles = Words(lines[TitleLine - 1]);
+    const auto named = std::ranges::count_if(titles, IsColumnTitle);
+    if (2 * static_cast<std::size_t>(named) <= titles.size()) return;
+    const std::span<const TElementColumn> columns = ElementColumns();
+    for (std::size_t p = 0; p < std::min(titles.size(), columns.size()); ++p) {
+      if (IsTitleOf(columns[p], titles[p])) continue;
+      Refuse(sources_.CatchmentName + ":" + std::to_string(TitleLine) + ": column " +
+             std::to_string(p + 1) + " is titled " + Quoted(titles[p]) + " where " +
+             ExpectedTitle(columns[p]) +
+             " is expected: a row's values are read by their position, not by the titles");
+    }
   }
 
   // The element table in the text: rows against the column titles, and rows after an empty
@@ -302,7 +328,7 @@ class TChecker {
     const std::vector<std::string>& lines = sources_.CatchmentLines;
     const int leading = CountLeadingLines(lines);
     if (leading < FirstElementLine) return;
-    const int titles = TokenCount(lines[FirstElementLine - 2]);
+    const int titles = TokenCount(lines[TitleLine - 1]);
     for (int l = FirstElementLine; l <= leading; ++l) {
       const int values = TokenCount(lines[static_cast<std::size_t>(l - 1)]);
       const std::string at = sources_.CatchmentName + ":" + std::to_string(l) + ": element row " +

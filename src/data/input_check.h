@@ -1,7 +1,9 @@
-// The input check run before a simulation (`orvante run`, `orvante inspect`): what the read
-// catchment and rainfall hold that is certain to make the run fail or certain to give wrong
-// results is refused; what is only questionable is a warning. Every text names the file, and
-// the line or the element, the field and the reason.
+// The input check run before a simulation by every client that runs the model (`orvante run`,
+// `calibrate`, `ensemble`, the desktop program, the Python module) and shown by `orvante
+// inspect`: what the read catchment and rainfall hold that is certain to make the run fail or
+// certain to give wrong results is refused; what is only questionable is a warning. Every text
+// names the file, and the line or the element, the field and the reason; each client shows
+// the texts unchanged.
 //
 // Refused:
 //   - rainfall: times that do not increase (an interval of zero or negative length), a
@@ -20,7 +22,11 @@
 //     BottomWidth that is not positive (the model divides by them); a plane's MaxMoisture
 //     not above its InitialMoisture or not above 0.03;
 //   - the catchment text: an empty line inside the element table followed by more element
-//     rows (the reader stops at the first empty line and would drop them).
+//     rows (the reader stops at the first empty line and would drop them); a column title
+//     (line 3) that is not the title of its position, when most words of the line are column
+//     titles (data/element_columns.h gives both spellings of each): the reader takes a row's
+//     values by position, so columns swapped with their titles would feed each other's
+//     parameter.
 // Warnings: an element row with more values than the column-title line has titles (values
 // past the last title are ignored, a value too many in the middle shifts every later
 // column) or fewer values than a row needs (the reader takes the rest from the next line);

@@ -115,8 +115,9 @@ class WorkflowTest : public ::testing::Test {
   WorkflowTest() : StartDir(Dir / "Orvante 2010; \"install\"") { MakeInstallation(StartDir); }
 
   // Loads both example files and closes the loading window with OK.
-  void LoadExample(const std::filesystem::path& catchment = PlanesCatchment) {
-    View.DialogReplies = {catchment, Rainfall};
+  void LoadExample(const std::filesystem::path& catchment = PlanesCatchment,
+                   const std::filesystem::path& rainfall = Rainfall) {
+    View.DialogReplies = {catchment, rainfall};
     View.LoadingScript = LoadBoth(TModalResult::OK);
     Workflow.LoadDataFiles();
     View.Messages.clear();
@@ -359,6 +360,54 @@ TEST_F(WorkflowTest, TheInputCheckRefusesARunBeforeItStarts) {
   Workflow.StartRun();
   EXPECT_EQ(View.Messages, std::vector<std::string>{" ORVANTE 2010: simulation terminated with "
                                                     "ANOMALY -- see log file !"});
+}
+
+// The check refuses what the engine would run without a word: columns swapped together with
+// their titles (the same lines as the command line and the Python module give), a cumulative
+// rainfall that goes down, a rainfall that ends at time 0. Nothing runs and the earlier
+// outputs stay.
+TEST_F(WorkflowTest, TheInputCheckRefusesSwappedTitlesAndFaultyRainfalls) {
+  const std::filesystem::path swapped =
+      std::filesystem::path(ORVANTE_FIXTURES) / "swapped-titles" / "catchment.txt";
+  WriteFile(Dir / "down.txt", "0 0\n10 5\n20 3\n30 6\n");
+  WriteFile(Dir / "instant.txt", "0 0\n");
+  struct Case {
+    std::filesystem::path Catchment, Rainfall;
+    std::vector<std::string> Refusals;
+  };
+  const Case cases[] = {
+      {swapped,
+       Rainfall,
+       {swapped.string() + ":3: column 6 is titled \"CapillaryDrive\" where SatConductivity (or "
+                           "ks) is expected: a row's values are read by their position, not by "
+                           "the titles",
+        swapped.string() + ":3: column 7 is titled \"SatConductivity\" where CapillaryDrive (or "
+                           "g) is expected: a row's values are read by their position, not by "
+                           "the titles"}},
+      {PlanesCatchment,
+       Dir / "down.txt",
+       {(Dir / "down.txt").string() + ":3: cumulative rainfall 3 mm is less than the 5 mm of line "
+                                      "2: a cumulative depth never goes down"}},
+      {PlanesCatchment,
+       Dir / "instant.txt",
+       {(Dir / "instant.txt").string() + ":1: the rainfall ends at time 0: a run stops 0.001 "
+                                         "before the last rainfall time, so nothing would be "
+                                         "simulated"}},
+  };
+  LoadExample();
+  Workflow.StartRun();
+  const TFolderFiles earlier = FolderFiles(Output());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rainfall.string());
+    LoadExample(c.Catchment, c.Rainfall);
+    Workflow.StartRun();
+    std::string expected =
+        "ORVANTE 2010: the simulation could not run\r\nThe input check refuses the loaded files:";
+    for (const std::string& refusal : c.Refusals) expected += "\r\n" + refusal;
+    EXPECT_EQ(View.Messages, std::vector<std::string>{expected});
+    EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+    EXPECT_TRUE(FolderFiles(Output()) == earlier);
+  }
 }
 
 // A normal run after an anomaly: the archive is made (the failed run's log, kept apart, does

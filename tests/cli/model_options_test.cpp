@@ -1,7 +1,8 @@
 // The model options on every command that runs the model (run, calibrate, ensemble): the flags
 // parse and refuse an unknown exchange; they reach the runs and every record of them (the log's
 // header, summary.json, calibration.json, ensemble.json); the input check refuses a catchment
-// before the first run of each command with the same message and exit status 2.
+// before the first run of each command with the same message and exit status 2 (and inspect
+// lists the same message).
 #include "sim/model_options.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,36 @@ TEST(ModelOptionFlags, CalibrateAndEnsembleRefuseWhatRunRefuses) {
 
     const auto unchecked = RunCli(With(arguments, {"--no-check"}));
     EXPECT_EQ(unchecked.Status, 1) << command << "\n" << unchecked.Err;
+  }
+}
+
+// The catchment with columns 6 and 7 swapped together with their titles (every value inside
+// its sensible range) is refused by run, calibrate and ensemble before anything is written, with
+// exit status 2 and the same two lines, and inspect lists the same two lines with status 2.
+TEST(ModelOptionFlags, EveryCommandRefusesColumnsSwappedWithTheirTitles) {
+  TempDir dir;
+  const std::string catchment = testing::Fixture("swapped-titles/catchment.txt");
+  const std::string refusals[] = {
+      catchment +
+          ":3: column 6 is titled \"CapillaryDrive\" where SatConductivity (or ks) is "
+          "expected: a row's values are read by their position, not by the titles",
+      catchment +
+          ":3: column 7 is titled \"SatConductivity\" where CapillaryDrive (or g) is "
+          "expected: a row's values are read by their position, not by the titles"};
+  for (const std::string command : ModelCommands) {
+    const auto refused = RunCli(CommandArguments(command, dir, catchment, dir / command));
+    EXPECT_EQ(refused.Status, 2) << command;
+    for (const std::string& refusal : refusals) {
+      EXPECT_NE(refused.Err.find("orvante " + command + ": " + refusal + "\n"), std::string::npos)
+          << command << "\n"
+          << refused.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir / command)) << command;
+  }
+  const auto inspected = RunCli({"inspect", catchment, Example("rainfall.txt")});
+  EXPECT_EQ(inspected.Status, 2);
+  for (const std::string& refusal : refusals) {
+    EXPECT_NE(inspected.Out.find("  " + refusal + "\n"), std::string::npos) << inspected.Out;
   }
 }
 

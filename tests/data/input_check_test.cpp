@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,133 @@ TEST(InputCheck, WarnsAboutShiftedRowsAndSurprisingValues) {
   EXPECT_NE(warnings.find("ManningInterrill = 0 is outside the sensible range above 0 .. 0.5"),
             std::string::npos)
       << warnings;
+}
+
+// The column titles of line 3: a title that is not one of its position's is refused, naming the
+// column, the title found and the one expected; a line that does not use the titles (most of
+// its words are none) is not compared.
+TEST(InputCheck, RefusesColumnTitlesOutOfPlace) {
+  struct Case {
+    const char* name;
+    std::function<std::string(std::vector<std::string>)> titles;  // from the example's words
+    std::vector<std::string> refusals;
+  };
+  const auto swapped = [](std::size_t a, std::size_t b, std::vector<std::string> words) {
+    std::swap(words[a - 1], words[b - 1]);
+    return words;
+  };
+  const auto line = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+  };
+  const std::string expected6 =
+      "catchment.txt:3: column 6 is titled \"CapillaryDrive\" where "
+      "SatConductivity (or ks) is expected: a row's values are read "
+      "by their position, not by the titles";
+  const Case cases[] = {
+      {"field names swapped",
+       [&](auto w) { return line(swapped(6, 7, w)); },
+       {expected6,
+        "catchment.txt:3: column 7 is titled \"SatConductivity\" where CapillaryDrive "
+        "(or g) is expected: a row's values are read by their position, not by the "
+        "titles"}},
+      {"short titles swapped",
+       [&](auto w) {
+         w[5] = "g";
+         w[6] = "ks";
+         return line(w);
+       },
+       {"catchment.txt:3: column 6 is titled \"g\" where SatConductivity (or ks) is expected",
+        "catchment.txt:3: column 7 is titled \"ks\" where CapillaryDrive (or g) is expected"}},
+      {"a title dropped",
+       [&](auto w) {
+         w.erase(w.begin() + 45);  // InfiltrationParam2: the last title moves into its place
+         return line(w);
+       },
+       {"catchment.txt:3: column 46 is titled \"InfiltrationParam3\" where InfiltrationParam2 "
+        "(or ip2) is expected"}},
+      {"a misspelt title",
+       [&](auto w) {
+         w[11] = "D5O";
+         return line(w);
+       },
+       {"catchment.txt:3: column 12 is titled \"D5O\" where D50 (or d50) is expected"}},
+      {"another letter case",
+       [&](auto w) {
+         w[0] = "elementkind";
+         w[5] = "SATCONDUCTIVITY";
+         return line(w);
+       },
+       {}},
+      {"the short titles",
+       [](auto) {
+         return std::string(
+             "kind no width length upper ks g bw por thi ths d50 sg erod coh zne "
+             "rockemb unused rockcov rockcont nrill rillw rilld rillss rillslope "
+             "irslope nrill nirr rough recs shape veg ph basal stem leaf intercept "
+             "uc1 rp uc2 lp ss1 ss2 ip1 stp ip2 ip3");
+       },
+       {}},
+      {"column 18 as Unused18",
+       [&](auto w) {
+         w[17] = "Unused18";
+         return line(w);
+       },
+       {}},
+      {"a line that marks the place", [](auto) { return std::string("column titles"); }, {}},
+      {"words that are mostly no titles", [](auto) { return std::string("no data here"); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExample example;
+    std::vector<std::string> words;
+    std::istringstream titles(example.Sources.CatchmentLines[2]);
+    for (std::string word; titles >> word;) words.push_back(word);
+    ASSERT_EQ(words.size(), 47u);
+    example.Sources.CatchmentLines[2] = c.titles(words);
+    const TInputCheck check = example.Check();
+    ASSERT_EQ(check.Refusals.size(), c.refusals.size()) << Joined(check.Refusals);
+    for (std::size_t i = 0; i < c.refusals.size(); ++i) {
+      EXPECT_EQ(check.Refusals[i].rfind(c.refusals[i], 0), 0u) << check.Refusals[i];
+    }
+  }
+}
+
+// Every catchment the project ships (examples, fixtures, regression cases, benchmarks) passes
+// the title check: whatever else it shows (some are fixtures of reader errors), no refusal
+// names line 3.
+TEST(InputCheck, EveryBundledCatchmentHasItsTitlesInPlace) {
+  const std::filesystem::path source(ORVANTE_SOURCE_DIR);
+  std::set<std::string> checked;
+  for (const char* folder : {"examples", "tests/fixtures", "tests/cases", "bench"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source / folder)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || entry.path().extension() != ".txt" ||
+          name.find("catchment") == std::string::npos ||
+          entry.path().parent_path().filename() == "expected" ||
+          entry.path().parent_path().filename() == "swapped-titles") {
+        continue;
+      }
+      SCOPED_TRACE(entry.path().string());
+      auto catchment = std::make_unique<TCatchment>();
+      const TTextCursor text(entry.path().string());
+      try {
+        ReadCatchment(*catchment, text);
+      } catch (const EOrvanteError&) {  // a reader's fixture: its titles are checked all the same
+      }
+      const TInputCheck check = CheckInputs(*catchment, nullptr, {"file", text.Lines(), ""});
+      for (const std::string& refusal : check.Refusals) {
+        EXPECT_EQ(refusal.rfind("file:3:", 0), std::string::npos) << refusal;
+      }
+      checked.insert(entry.path().lexically_relative(source).string());
+    }
+  }
+  for (const char* file :
+       {"examples/catchment.txt", "tests/fixtures/catchment-small.txt",
+        "tests/cases/small-channel-morel/catchment.txt", "bench/heavy_catchment.txt"}) {
+    EXPECT_EQ(checked.count(file), 1u) << file;
+  }
 }
 
 // Every input kept from a fuzzing finding (fuzz/regressions/catchment/, .../rainfall/) is read
