@@ -5,16 +5,12 @@
 #include <string_view>
 
 #include "base/number_format.h"
+#include "base/units.h"
 #include "data/text_tokens.h"
 
 namespace orvante {
 
 namespace {
-
-constexpr double SquareMetresPerHectare = 10000.0;
-constexpr double KilogramsPerTonne = 1000.0;
-constexpr double MillimetresPerMetre = 1000.0;
-constexpr double SecondsPerMinute = 60.0;
 
 // The line that opens a plane's water balance block in the log, and the prefix of the block's
 // balance error line ("ERROR\t" and the error in per cent).
@@ -89,13 +85,13 @@ std::vector<TElementRow> ElementRows(const TRunResult& result) {
     row.Area = element.ContributingArea;
     const double area = element.ContributingArea;
     if (area > 0.0) {
-      row.RunoffDepth = element.Summary.TotalRunoffVolume / area * MillimetresPerMetre;
-      row.SedimentYield =
-          element.Summary.SedimentYield / KilogramsPerTonne / (area / SquareMetresPerHectare);
+      row.RunoffDepth = element.Summary.TotalRunoffVolume / area * units::MillimetresPerMetre;
+      row.SedimentYield = element.Summary.SedimentYield / units::KilogramsPerTonne /
+                          (area / units::SquareMetresPerHectare);
     }
     for (const TStepRow& step : element.Rows) {
-      if (step.Discharge * SecondsPerMinute > row.PeakDischarge) {
-        row.PeakDischarge = step.Discharge * SecondsPerMinute;
+      if (step.Discharge * units::SecondsPerMinute > row.PeakDischarge) {
+        row.PeakDischarge = step.Discharge * units::SecondsPerMinute;
         row.PeakTime = step.Time;
       }
     }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/numeric.h"
+#include "base/units.h"
 
 namespace orvante {
 
@@ -18,15 +19,15 @@ TSettlingVelocity::TSettlingVelocity(double conc, double rhos, double nu, double
   const double rhoW = WaterDensity(T);                    // [g/cm^3]
   const double rhoF = (1.0 - conc) * rhoW + rhos * conc;  // [g/cm^3] fluid with sediment
   const double delta = (rhos - rhoF) / rhoF;              // [-] relative submerged density
-  nuCgs_ = 10000.0 * nu;
-  dStarScale_ = Power(delta * 980.66 / (nuCgs_ * nuCgs_), 1.0 / 3.0);
+  nuCgs_ = units::SquareCentimetresPerSquareMetre * nu;
+  dStarScale_ = Power(delta * units::SettlingGravityCgs / (nuCgs_ * nuCgs_), 1.0 / 3.0);
 }
 
 double TSettlingVelocity::Velocity(double diameter) const {
-  const double d = diameter * 0.0001;  // [cm]
+  const double d = diameter * units::CentimetresPerMicrometre;  // [cm]
   const double dStar = d * dStarScale_;
   const double w = nuCgs_ * Power(std::sqrt(25.0 + 1.2 * dStar * dStar) - 5.0, 1.5) / d;  // [cm/s]
-  return w * cosAlpha_ / 100.0;
+  return w * cosAlpha_ / units::CentimetresPerMetre;
 }
 
 double SettlingVelocity(double conc, double rhos, double diameter, double nu, double slope,
@@ -48,16 +49,20 @@ double StreamPowerCapacity(double d50, double spow) {
 }
 
 double GrainReynoldsNumber(double d, double h, double s, double nu) {
-  const double uStar = std::sqrt(h * 981.0 * s);
-  return d * uStar / (10000.0 * nu);
+  const double uStar = std::sqrt(h * units::GravityCgs * s);
+  return d * uStar / (units::SquareCentimetresPerSquareMetre * nu);
+}
+
+double EffectiveStreamPower(double omega, double h) {
+  return Power(omega, 1.5) / Power(h, 0.667);
 }
 
 double CriticalEffectiveStreamPower(double thetaC, double conc, double rhos, double d, double v,
                                     double h) {
   const double rhoM = (1.0 - conc) * 1.0 + rhos * conc;
   const double delta = (rhos - rhoM) / rhoM;
-  const double tau = delta * thetaC * 981.0 * d * v;
-  return Power(0.5 * tau, 1.5) / Power(h, 0.667);
+  const double tau = delta * thetaC * units::GravityCgs * d * v;
+  return EffectiveStreamPower(0.5 * tau, h);
 }
 
 double EffectiveStreamPowerCapacity(double spow, double omegaC, double d50, double rhos, double q) {
@@ -70,7 +75,7 @@ double EffectiveStreamPowerCapacity(double spow, double omegaC, double d50, doub
 
 double NearBedFactor(double vs, double a2, double s, bool holdPeak) {
   constexpr double peakZ = 0.5320978145690279;  // [-] where d ln F / dZ = 0
-  const double ustar = std::sqrt(a2 * 9.81 * s);
+  const double ustar = std::sqrt(a2 * units::Gravity * s);
   double Z = vs / (0.41 * ustar * (1.0 + (vs / ustar) * (vs / ustar)));
   if (holdPeak) Z = std::min(Z, peakZ);
   return std::pow(9.0, Z) * std::sin(std::numbers::pi * Z) / (std::numbers::pi * Z);

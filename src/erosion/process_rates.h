@@ -68,6 +68,11 @@ double StreamPowerCapacity(double d50, double spow);
 // of diameter d [cm] in water of viscosity nu [m^2/s]: d sqrt(h 981 s) / (10,000 nu).
 double GrainReynoldsNumber(double d, double h, double s, double nu);
 
+// Effective stream power (Bagnold 1980) of flow of depth h [cm] whose stream power is omega
+// [g/s^3] (rho g q S in cgs units: water of 1 g/cm^3, unit discharge q [cm^2/s], gravity
+// 981 cm/s^2, slope S): omega^1.5 / h^0.667. The exponent is 0.667, not 2/3.
+double EffectiveStreamPower(double omega, double h);
+
 // Critical effective stream power of sheet flow of depth h and mean velocity v for grains of
 // diameter d [cm] and density rhos [g/cm^3] at concentration conc and critical Shields
 // parameter thetaC: (0.5 tau)^1.5 / h^0.667 with tau = Delta thetaC 981 d v. The exponent is

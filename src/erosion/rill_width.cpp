@@ -48,9 +48,7 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
     section = FilledRillSection(before, element.RillSideSlope);
     if (!Plane1.FilledRillReported) {
       Plane1.FilledRillReported = true;
-      Warning(FormatMessage(orvante2007messages::filledrillwarning, element.ElementNo, J,
-                            StepTime[StepIndex] / units::SecondsPerMinute),
-              ecFilledRillKept);
+      Report(ecFilledRillKept, element.ElementNo, J, StepTime[StepIndex] / units::SecondsPerMinute);
     }
   }
   profile.RillBottomWidth[J] = section.b;
@@ -58,9 +56,7 @@ void TSimulationOrvante2007::RillWidth(int J, const TNodeArray<double>& Smda) {
   if (section.d < 0.0) {
     // Excess fill: the negative depth stays stored and the run stops. The notification
     // carries the general message, the log the specific one.
-    DetectedError(orvante2007messages::excessrillfillerrormessage, ecExcessRillFill,
-                  orvante2007messages::applicationterminated,
-                  orvante2007messages::generalerrormessage);
+    Report(ecExcessRillFill);
     return;
   }
   profile.InterrillWidth[J] = element.Width / element.RillCount - section.b;

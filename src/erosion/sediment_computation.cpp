@@ -24,8 +24,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 // [m^2, or m for sheet flow] A flow area at or below this is a dry node.
@@ -102,7 +100,7 @@ bool TSimulationOrvante2007::PathTransportCapacity(const TSedimentSweep& s) {
                FormatInteger(CurrentElement.ElementNo) + "," + FormatInteger(1) + "," +
                FormatInteger(s.N) + "," + "Erosn.cmx[])";
       },
-      ecTransportCapacity, msg::applicationterminated,
+      ecTransportCapacity,
       [&] { TransportCapacity(s.Kind, Erosn.spow, s.Conc, 1, s.N, Erosn.cmx); });
   return !StopFlag;
 }
@@ -114,8 +112,7 @@ bool TSimulationOrvante2007::PathSplash(const TSedimentSweep& s) {
         return "SplashDetachment(" + FormatInteger(CurrentElement.ElementNo) + "," +
                FormatInteger(s.N) + "," + FormatInteger(s.Kind) + ")";
       },
-      ecSplashDetachment, msg::applicationterminated,
-      [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
+      ecSplashDetachment, [&] { SplashDetachment(s.N, s.Kind, s.Conc); });
   return !StopFlag;
 }
 
@@ -256,14 +253,12 @@ bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F)
     const double x = (Erosn.CMXOLD[j][k] - F * C1) / Erosn.cmx[j];
     Guarded(
         [&] { return "ErosionCoefficientBeta(" + TraceNumber(x) + "," + TraceNumber(el.Cohesion); },
-        ecErosionCoefficientBeta, msg::simulationterminatedmessage,
-        [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
+        ecErosionCoefficientBeta, [&] { beta = ErosionCoefficientBeta(x, COHEFF); });
     if (StopFlag) return false;
   }
   BetaLast = beta;
   if (!(A2 > 0.0)) {
-    DetectedError(msg::negativedeptherrormessage, ecNegativeDepth, msg::applicationterminated,
-                  msg::generalerrormessage);
+    Report(ecNegativeDepth);
     return false;
   }
   const double excess = std::max(Erosn.cmx[j] - F * C1, 0.0);  // capacity deficit

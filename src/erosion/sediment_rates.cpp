@@ -42,7 +42,7 @@ bool TSimulationOrvante2007::SetElementSettlingVelocity(double Conc, double Slop
         return "SettlingVelocity(" + FormatGeneral(e.SpecificGravity) + "," + FormatGeneral(e.D50) +
                "," + FormatGeneral(WaterViscosity);
       },
-      ecSettlingVelocity, orvante2007messages::simulationterminatedmessage,
+      ecSettlingVelocity,
       [&] { VSET = SettlingVelocity(Conc, e.SpecificGravity, e.D50, WaterViscosity, Slope); });
   return !StopFlag;
 }
@@ -59,15 +59,14 @@ double TSimulationOrvante2007::NodeTransportCapacity(int Kind, double Spow, doub
     const bool dry = NodeProfile.FlowDepthCm[j] <= units::CentimetresPerMetre * DryNodeDepth;
     if (q > 0.0 && !dry) {
       const double h = 100.0 * NodeProfile.FlowDepthCm[j];
-      const double d = element.D50 * 0.0001;  // [cm]
-      double omegaC = 0.0;                    // critical effective stream power
+      const double d = element.D50 * units::CentimetresPerMicrometre;  // [cm]
+      double omegaC = 0.0;  // critical effective stream power
       if (h > 0.0) {
         const double v = q / h;
         const double reStar = GrainReynoldsNumber(d, h, element.InterrillSlope, WaterViscosity);
         double thetaC = 0.0;
         if (!Guarded([&] { return "CriticalTractiveForce(" + FormatGeneral(reStar); },
-                     ecCriticalTractiveForce, orvante2007messages::simulationterminatedmessage,
-                     [&] { thetaC = CriticalTractiveForce(reStar); })) {
+                     ecCriticalTractiveForce, [&] { thetaC = CriticalTractiveForce(reStar); })) {
           return 0.0;
         }
         omegaC = CriticalEffectiveStreamPower(thetaC, Conc, element.SpecificGravity, d, v, h);
@@ -169,7 +168,7 @@ double TSimulationOrvante2007::InterrillStreamPower(int j) const {
   if (!(h > 0.0)) return 0.0;
   const double slope = CurrentElement.InterrillSlope;
   if (Catchment.TCatchmentRec.ErosionOption >= 1) {
-    return Power(q * units::GravityCgs * slope, 1.5) / Power(h, 0.667);
+    return EffectiveStreamPower(q * units::GravityCgs * slope, h);
   }
   return slope * (q / h) * 100.0;
 }
@@ -188,8 +187,7 @@ bool TSimulationOrvante2007::InterrillDelivery(int j, double S, double Conc) {
         return "TransportCapacity(0,spro[],rillh2[]," + FormatInteger(element.ElementNo) + "," +
                FormatInteger(j) + "," + FormatInteger(j) + ",cmu[])";
       },
-      ecTransportCapacity, orvante2007messages::applicationterminated,
-      [&] { Cm = NodeTransportCapacity(0, omega, Conc, j); });
+      ecTransportCapacity, [&] { Cm = NodeTransportCapacity(0, omega, Conc, j); });
   if (!capacityDone || StopFlag) return false;
 
   const double C0 = S / VSET;
@@ -204,8 +202,7 @@ bool TSimulationOrvante2007::InterrillDelivery(int j, double S, double Conc) {
             return "ErosionCoefficientBeta(" + FormatGeneral(X) + "," +
                    FormatGeneral(element.Cohesion);
           },
-          ecErosionCoefficientBeta, orvante2007messages::simulationterminatedmessage,
-          [&] { beta = ErosionCoefficientBeta(X, COHEFF); })) {
+          ecErosionCoefficientBeta, [&] { beta = ErosionCoefficientBeta(X, COHEFF); })) {
     return false;
   }
   const double a = beta * VSET;

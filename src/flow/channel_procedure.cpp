@@ -28,8 +28,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 std::string Scientific5(double x) {
@@ -49,7 +47,7 @@ void TSimulationOrvante2007::Channel() {
   if (sediment && !SetElementSettlingVelocity(0.0, e.InterrillSlope)) return;
   ChannelFlowLaw();
   Guarded([&] { return "Contribution(" + FormatInteger(CurrentIndex) + ")"; }, ecContribution,
-          msg::simulationterminatedmessage, [&] { Contribution(); });
+          [&] { Contribution(); });
   if (StopFlag) return;
   if (e.Length <= 0.0) {
     PassThroughChannel();
@@ -155,7 +153,7 @@ bool TSimulationOrvante2007::ChannelStep(int n, TChannelBalance& balance) {
   DT = header.TimeStep;
 
   Guarded([&] { return "Implicit(" + FormatInteger(N) + "," + FormatInteger(e.ElementNo) + ")"; },
-          ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(N); });
+          ecImplicit, [&] { Implicit(N); });
   if (StopFlag) return false;
   // The section as the routing step left it (it may have raised BottomRatio).
   const TChannelSection section = ChannelSection();
@@ -211,7 +209,7 @@ bool TSimulationOrvante2007::ChannelSediment(int n, const TChannelSection& secti
                "Chan.a1[]," + TraceNumber(LateralConcentration[n]) + "," + FormatInteger(N) + "," +
                FormatInteger(2);
       },
-      ecSedimentComputation, msg::applicationterminated,
+      ecSedimentComputation,
       [&] {
         SedimentComputation(Chan.a2, Chan.a1, StepTable[n - 1].Concentration, LateralInflow[n], DX,
                             LateralConcentration[n], N, 2);

@@ -14,8 +14,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 constexpr double AreaTolerance = 1e-8;  // residual tolerance of Iterate
@@ -63,8 +61,7 @@ void TSimulationOrvante2007::Contribution() {
 TElement* TSimulationOrvante2007::StoredContributor(int index) {
   TElement& contributor = Catchment.Arr_elements[index - 1];
   if (contributor.ElementCounter == 0) {
-    DetectedError(FormatMessage(msg::invalidelementsordermessage, index, CurrentElement.ElementNo),
-                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
+    Report(ecElementOrder, index, CurrentElement.ElementNo);
     return nullptr;
   }
   return &contributor;
@@ -83,8 +80,7 @@ bool TSimulationOrvante2007::UpperInflowSeries(int upperPlane, int upperChannel1
     int index = upperPlane;
     if (upperPlane > 0) {
       if (upperChannel1 > 0 || upperChannel2 > 0) {
-        Warning(FormatMessage(msg::contributingelementsmessage, e.ElementNo),
-                ecUpperPlaneAndChannels);
+        Report(ecUpperPlaneAndChannels, e.ElementNo);
       }
     } else {
       index = upperChannel1 > 0 ? upperChannel1 : upperChannel2;
@@ -141,11 +137,15 @@ bool TSimulationOrvante2007::HeadAreas() {
       if (X0 < RoundOffArea) X0 = FirstHeadArea;
       double F = 0.0;
       double Derf = 0.0;
-      int IER = 0;
-      Iterate(UpperArea[i], F, Derf, &TSimulationOrvante2007::ImplicitUpperBoundaryArea, X0,
-              AreaTolerance, IterationLimit, IER, MaxHeadArea);
+      const TRootStatus status =
+          Iterate(UpperArea[i], F, Derf, &TSimulationOrvante2007::ImplicitUpperBoundaryArea, X0,
+                  AreaTolerance, IterationLimit, MaxHeadArea);
       if (StopFlag) return false;
-      if (IER == 2 || IER == 3) UpperArea[i] = 0.0;
+      // No root at or above zero, or a flat objective: no head area.
+      if (status == TRootStatus::FlatDerivative || status == TRootStatus::NegativeTrials ||
+          status == TRootStatus::DerivativeSignChange) {
+        UpperArea[i] = 0.0;
+      }
       if (UpperArea[i] < SmallestHeadArea) UpperArea[i] = 0.0;
       X0 = UpperArea[i];
     }

@@ -79,14 +79,8 @@ bool TSimulationOrvante2007::GuardedPerimeter(int kind, int node, double h, TSec
                (nodeText.empty() ? FormatInteger(node) : std::string(nodeText)) + "," +
                TraceNumbers({MExp, h, v.T, v.A, v.K, v.dK, v.KA});
       },
-      1011, orvante2007messages::simulationterminatedmessage,
-      [&] { Perimeter(kind, node, MExp, h, v); });
+      ecPerimeter, [&] { Perimeter(kind, node, MExp, h, v); });
   return !StopFlag;
-}
-
-void TSimulationOrvante2007::RootFailure(const std::string& text, int code) {
-  LogLine(text);
-  ErrorHook(EOrvanteError(orvante2007messages::generalerrormessage), code);
 }
 
 // One step of the flow path selected by InterrillPass over nodes 1..N: the path's state is
@@ -162,50 +156,51 @@ bool TSimulationOrvante2007::PlaneNodeStaysDry(int j, int N, bool interrill, dou
 }
 
 // New depth W2[k] [m] of node k as the root of ImplicitOverlandFlow from X0 (the box values
-// of the interval set), never below zero, and the reaction to the root finder's code: 0 goes
-// on; 3 (no root at or above zero) leaves the node dry when the interval has no lateral input;
-// 1 and 4 end the step through RootFailure (4011, 4012), another code stops the run (4013).
+// of the interval set), never below zero, and the reaction to the root finder's status:
+// converged goes on; no root at or above zero (negative trials, a change of the derivative's
+// sign) leaves the node dry when the interval has no lateral input; the iterations used up and
+// trial values above the limit end the step through a root failure (4011, 4012); a flat
+// derivative stops the run (4013).
 // False when the step ends here.
 bool TSimulationOrvante2007::SolvePlaneNode(int k, double X0) {
   const int j = k - 1;
-  int IER = 0;
+  TRootStatus status = TRootStatus::Converged;
   double F = 0.0;
   double Derf = 0.0;
   Guarded(
       [&] {
         return "Iterate(" + TraceNumbers({W2[k], F, Derf}) + "," + "impocf:TFct," +
                TraceNumber(X0) + "," + "0.00001," + FormatInteger(IterationLimit) + "," +
-               FormatInteger(IER) + ",3)";
+               FormatInteger(IterationCode(status)) + ",3)";
       },
-      1016, orvante2007messages::simulationterminatedmessage,
+      ecIterate,
       [&] {
-        Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0, DepthTolerance,
-                IterationLimit, IER, MaxPlaneDepth);
+        status = Iterate(W2[k], F, Derf, &TSimulationOrvante2007::ImplicitOverlandFlow, X0,
+                         DepthTolerance, IterationLimit, MaxPlaneDepth);
       });
   if (StopFlag) return false;
   W2[k] = std::max(W2[k], 0.0);
 
-  switch (IER) {
-    case 0:
+  switch (status) {
+    case TRootStatus::Converged:
+    case TRootStatus::Abandoned:
       return true;
-    case 1:
-      RootFailure(
-          FormatMessage(orvante2007messages::invalidimplctiterationerrormessage, IterationLimit),
-          4011);
+    case TRootStatus::IterationLimit:
+      Report(ecNoConvergence, IterationLimit);
       return false;
-    case 3:
+    case TRootStatus::NegativeTrials:
+    case TRootStatus::DerivativeSignChange:
       if (WQ[k] + WQ[j] < NoLateralVolume) W2[k] = 0.0;
       return true;
-    case 4:
-      RootFailure(FormatMessage(orvante2007messages::invalidareaordeptherrormessage,
-                                CurrentElement.ElementNo, k),
-                  4012);
+    case TRootStatus::AboveUpperLimit:
+      Report(ecAreaOrDepthTooLarge, CurrentElement.ElementNo, k);
       return false;
-    default:
-      DetectedError(FormatMessage(orvante2007messages::invaliderrorcodeerrormessage, IER + 1),
-                    4013);
+    case TRootStatus::FlatDerivative:
+    case TRootStatus::Bracketed:
+      Report(ecInvalidIterationCode, IterationCode(status) + 1);
       return false;
   }
+  return false;
 }
 
 // Writes node k's new depth W2[k] [m] back to the path, its flow area [m^2 or m] to
@@ -257,8 +252,7 @@ bool TSimulationOrvante2007::RisingFront(bool interrill, double Fi, double dx, d
             [&] {
               return "TrapezoidDepth(" + TraceNumbers({b, z, area});
             },
-            1024, orvante2007messages::simulationterminatedmessage,
-            [&] { W2[2] = TrapezoidDepth(b, z, area); });
+            ecTrapezoidDepth, [&] { W2[2] = TrapezoidDepth(b, z, area); });
         if (StopFlag) return false;
       }
     }

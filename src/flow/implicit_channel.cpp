@@ -26,8 +26,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 constexpr double AreaTolerance = 1e-8;  // residual tolerance of Iterate
 constexpr int IterationLimit = 100;
@@ -59,7 +57,7 @@ bool TSimulationOrvante2007::ChannelInfiltrationStep(int node, double Kc, double
       [&] {
         return "ChannelInfiltration(" + TraceNumbers({FInf1[node], FInf2[node], DT, Kc, B});
       },
-      ecChannelInfiltration, msg::simulationterminatedmessage,
+      ecChannelInfiltration,
       [&] { converged = ChannelInfiltration(FInf1[node], FInf2[node], DT, Kc, B); });
   if (StopFlag) return false;
   if (!converged) {
@@ -133,10 +131,10 @@ void TSimulationOrvante2007::ImplicitChannel(int N) {
     if (j == 1 && in.infiltrating && !HeadLosses(in)) return;
     bool zoneADone = false;
     if (j == 1 && Chan.a2[1] + Chan.a1[1] <= 0.0 && !DryHeadZoneA(in, zoneADone)) return;
-    int IER = 0;
-    if (!zoneADone && !SolveChannelNode(j, X0, in, IER)) return;
+    TRootStatus status = TRootStatus::Converged;
+    if (!zoneADone && !SolveChannelNode(j, X0, in, status)) return;
     InfRate[k] = EndLossRate(k, in.c);
-    if (!ChannelRootOutcome(j, N, IER, in.ql)) return;
+    if (!ChannelRootOutcome(j, N, status, in.ql)) return;
   }
   for (int i = 1; i <= N; ++i) FInf1[i] = FInf2[i];
 }
@@ -217,10 +215,10 @@ bool TSimulationOrvante2007::DryHeadZoneA(const TChannelStepInputs& in, bool& zo
 
 // Normal solution of node k = j + 1: the losses of the upper node (UpperLoss [m^2/s]) and the
 // node's infiltration over the step, the interval's old-level values, then the root of
-// ImplicitChannelInfiltration from X0 into Chan.a2[k] [m^2] with the root finder's code IER.
+// ImplicitChannelInfiltration from X0 into Chan.a2[k] [m^2] with the root finder's status.
 // False when the run has stopped.
 bool TSimulationOrvante2007::SolveChannelNode(int j, double X0, const TChannelStepInputs& in,
-                                              int& IER) {
+                                              TRootStatus& status) {
   const int k = j + 1;
   const auto wetted = [&in](double A) { return InfiltratingPerimeter(in.c, A); };
   if (in.infiltrating) {
@@ -236,21 +234,24 @@ bool TSimulationOrvante2007::SolveChannelNode(int j, double X0, const TChannelSt
   if (FInf1[j] > 0.0) ChannelOldLowerWetted = wetted(Chan.a1[k]);
   double F = 0.0;
   double Derf = 0.0;
-  Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
-          AreaTolerance, IterationLimit, IER, MaxChannelArea);
+  status = Iterate(Chan.a2[k], F, Derf, &TSimulationOrvante2007::ImplicitChannelInfiltration, X0,
+                   AreaTolerance, IterationLimit, MaxChannelArea);
   return !StopFlag;
 }
 
-// The reaction to the root finder's code IER at node k = j + 1 of N; true: go on with the
-// next node, false: the step ends here. Without a root (3) on a wet node: the node is dry
-// while the channel below was wet; on a channel with side planes or a pervious bed it waits
-// for lateral inflow, or it dries from node k down and the step ends (FInf1 advanced). Areas
-// below 1e-8 m^2 are 0. Then: 0 go on; 3 the node takes the step's lateral inflow area; 1, 2
-// and 4 end the step through RootFailure (4011, 4014, 4012); another code stops the run
-// (4013).
-bool TSimulationOrvante2007::ChannelRootOutcome(int j, int N, int IER, double ql) {
+// The reaction to the root finder's status at node k = j + 1 of N; true: go on with the next
+// node, false: the step ends here. Without a root at or above zero (negative trials, a change
+// of the derivative's sign) on a wet node: the node is dry while the channel below was wet; on
+// a channel with side planes or a pervious bed it waits for lateral inflow, or it dries from
+// node k down and the step ends (FInf1 advanced). Areas below 1e-8 m^2 are 0. Then: converged
+// goes on; without a root the node takes the step's lateral inflow area; the iterations used
+// up, a flat derivative and trial values above the limit end the step through a root failure
+// (4011, 4014, 4012).
+bool TSimulationOrvante2007::ChannelRootOutcome(int j, int N, TRootStatus status, double ql) {
   const int k = j + 1;
-  if (IER == 3 && Chan.a2[k] >= RoundOffArea) {
+  const bool noRoot =
+      status == TRootStatus::NegativeTrials || status == TRootStatus::DerivativeSignChange;
+  if (noRoot && Chan.a2[k] >= RoundOffArea) {
     bool wetBelow = false;
     for (int i = k; i <= N; ++i) wetBelow = wetBelow || Chan.a1[i] > 0.0;
     if (wetBelow) {
@@ -271,26 +272,25 @@ bool TSimulationOrvante2007::ChannelRootOutcome(int j, int N, int IER, double ql
   } else if (Chan.a2[k] < RoundOffArea) {
     Chan.a2[k] = 0.0;
   }
-  switch (IER) {
-    case 0:
+  switch (status) {
+    case TRootStatus::Converged:
+    case TRootStatus::Abandoned:
       break;
-    case 1:
-      RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, IterationLimit),
-                  ecNoConvergence);
+    case TRootStatus::IterationLimit:
+      Report(ecNoConvergence, IterationLimit);
       return false;
-    case 2:
-      RootFailure(FormatMessage(msg::invalidimplctiterationerrormessage, k), ecNoPositiveRoot);
+    case TRootStatus::FlatDerivative:
+      Report(ecNoPositiveRoot, k);
       return false;
-    case 3:
+    case TRootStatus::NegativeTrials:
+    case TRootStatus::DerivativeSignChange:
       Chan.a2[j + 1] = ql * DT;
       break;
-    case 4:
-      RootFailure(FormatMessage(msg::invalidareaordeptherrormessage, CurrentElement.ElementNo, k),
-                  ecAreaOrDepthTooLarge);
+    case TRootStatus::AboveUpperLimit:
+      Report(ecAreaOrDepthTooLarge, CurrentElement.ElementNo, k);
       return false;
-    default:
-      DetectedError(FormatMessage(msg::invaliderrorcodeerrormessage, IER + 1),
-                    ecInvalidIterationCode);
+    case TRootStatus::Bracketed:  // Iterate bisects a bracket itself
+      Report(ecInvalidIterationCode, IterationCode(status) + 1);
       return false;
   }
   return true;

@@ -1,11 +1,10 @@
 // The simulation's use of the root finder (flow/root_finder.h): Iterate solves one scalar
 // equation F(X) = 0 of the flow solvers for a non-negative flow depth [m] or flow area [m^2]
 // with the safeguarded Newton search, every objective evaluation inside the handler
-// convention, and bisects in its own handler when the search ends with a bracket. It turns
-// the finder's status into the solvers' return code and writes the log lines that go with
-// it: the notice of a negative trial value further than 1e-5 below zero, the change of sign
-// of the derivative, and the stopping-criteria notice of iterations that keep the residual's
-// sign.
+// convention, and bisects in its own handler when the search ends with a bracket. It hands
+// the finder's status on to the solvers and writes the log lines that go with it: the notice
+// of a negative trial value further than 1e-5 below zero, the change of sign of the
+// derivative, and the stopping-criteria notice of iterations that keep the residual's sign.
 //
 // Surprising but deliberate: LastObjectiveName survives between calls, so an error in the
 // first evaluation of a bisection is traced with the objective evaluated last before it.
@@ -32,14 +31,12 @@ bool TSimulationOrvante2007::EvaluateObjective(TFct FCT, double X, double& F, do
       [&] {
         return std::string(traceName) + "(" + TraceNumbers({X, F, Derf});
       },
-      ecObjective, orvante2007messages::simulationterminatedmessage,
-      [&] { (this->*FCT)(X, F, Derf, Name); });
+      ecObjective, [&] { (this->*FCT)(X, F, Derf, Name); });
   return !StopFlag;
 }
 
-void TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FCT, double X0,
-                                     double Tol, int MaxIt, int& IER, double XMax) {
-  IER = 0;
+TRootStatus TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FCT, double X0,
+                                            double Tol, int MaxIt, double XMax) {
   const char* Name = "";
   const auto objective = [&](double x, double& f, double& derf) {
     return EvaluateObjective(FCT, x, f, derf, Name, Name);
@@ -60,30 +57,22 @@ void TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FC
   switch (r.Status) {
     case TRootStatus::Converged:
     case TRootStatus::Abandoned:  // the run has stopped; the caller tests StopFlag
-      return;
     case TRootStatus::IterationLimit:
-      IER = 1;
-      return;
     case TRootStatus::FlatDerivative:
-      IER = 2;
-      return;
+    case TRootStatus::AboveUpperLimit:
+      return r.Status;
     case TRootStatus::NegativeTrials:
       if (X < NegativeNoticeDepth) {
         LogLine("");
         LogLine(" Iter limit for negative X in subroutine ITER reached, call for assistance");
       }
-      IER = 3;
-      return;
+      return r.Status;
     case TRootStatus::DerivativeSignChange:
       LogLine("");
       LogLine(
           "ITER/ERROR: Change of sign in the objective function implies a multiple solution -  "
           "check geometry");
-      IER = 3;
-      return;
-    case TRootStatus::AboveUpperLimit:
-      IER = 4;
-      return;
+      return r.Status;
     case TRootStatus::Bracketed:
       break;
   }
@@ -98,11 +87,27 @@ void TSimulationOrvante2007::Iterate(double& X, double& F, double& Derf, TFct FC
         return "Bisection(" + TraceNumbers({XL, XR}) + "," + (r.NewIsLower ? "FCT," : "FCT:TFCT,") +
                TraceNumbers({BisectionTolerance, Root, FRoot}) + ")";
       },
-      ecIterate, orvante2007messages::simulationterminatedmessage,
-      [&] { Bisection(XL, XR, FCT, BisectionTolerance, Root, FRoot); });
-  if (StopFlag) return;
+      ecIterate, [&] { Bisection(XL, XR, FCT, BisectionTolerance, Root, FRoot); });
+  if (StopFlag) return TRootStatus::Abandoned;
   X = Root;
   F = FRoot;
+  return TRootStatus::Converged;
+}
+
+int TSimulationOrvante2007::IterationCode(TRootStatus status) {
+  switch (status) {
+    case TRootStatus::IterationLimit:
+      return 1;
+    case TRootStatus::FlatDerivative:
+      return 2;
+    case TRootStatus::NegativeTrials:
+    case TRootStatus::DerivativeSignChange:
+      return 3;
+    case TRootStatus::AboveUpperLimit:
+      return 4;
+    default:
+      return 0;
+  }
 }
 
 void TSimulationOrvante2007::Bisection(double XL, double XR, TFct FCT, double Tol, double& Root,
@@ -116,9 +121,7 @@ void TSimulationOrvante2007::Bisection(double XL, double XR, TFct FCT, double To
   };
   if (BisectRoot(objective, XL, XR, Tol, BisectionLimit, Root, FRoot) ==
       TRootStatus::IterationLimit) {
-    DetectedError(orvante2007messages::bisectionerrormessage, ecBisectionLimit,
-                  orvante2007messages::applicationterminated,
-                  orvante2007messages::generalerrormessage);
+    Report(ecBisectionLimit);
   }
 }
 

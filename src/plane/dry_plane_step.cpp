@@ -27,8 +27,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 // True when a and b hold the same bits (so 0 and -0 differ).
@@ -68,7 +66,7 @@ bool TSimulationOrvante2007::RepeatsDrySweep(bool dry, std::optional<TDrySweepIn
         return "SplashDetachment(" + FormatInteger(CurrentElement.ElementNo) + "," +
                FormatInteger(NodeProfile.NN) + "," + FormatInteger(kind) + ")";
       },
-      ecSplashDetachment, msg::applicationterminated, [&] { rain = StepSplashRain(); });
+      ecSplashDetachment, [&] { rain = StepSplashRain(); });
   if (StopFlag) return false;
   inputs = DrySweepInputs(rain);
   if (!p.DrySweepKept || !SameBits(*inputs, p.DrySweep)) {

@@ -38,7 +38,7 @@ void TSimulationOrvante2007::Interception() {
     element.TotalInterception = element.TotalInterception + interval.Intercepted;
     const double canopyDrainage = canopyRain - interval.Intercepted;
     if (element.LeafShape < 0 || element.LeafShape > 2) {
-      Warning(orvante2007messages::invalidshapewarning, ecPlantShape);
+      Report(ecPlantShape);
       element.LeafShape = 1;
     }
     interval.StemFlow = StemFlowDepth(canopyDrainage, element.LeafShape, a);
@@ -49,8 +49,7 @@ void TSimulationOrvante2007::Interception() {
 
   if ((element.OutputFlags & 2) != 0) {
     Guarded([&] { return "WriteVegetation(" + FormatInteger(CurrentIndex) + ")"; },
-            ecWriteVegetation, orvante2007messages::simulationterminatedmessage,
-            [&] { WriteVegetation(); });
+            ecWriteVegetation, [&] { WriteVegetation(); });
   }
 }
 

@@ -18,8 +18,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 // Depression storage capacity [mm] of a surface with random roughness Rr (RecessionFactor, m)
@@ -94,8 +92,7 @@ void TSimulationOrvante2007::PlaneHeaderAndStorage() {
 
   // The interrill areas must slope more steeply toward the rills than the rills fall.
   if (!(e.RillSlope < e.InterrillSlope) && e.InputRillWidth > 0.0) {
-    Warning(FormatMessage(msg::defaultslopewarning, e.InputElementNo, 1.4 * e.RillSlope),
-            ecDefaultInterrillSlope);
+    Report(ecDefaultInterrillSlope, e.InputElementNo, 1.4 * e.RillSlope);
     e.InterrillSlope = 1.4 * e.RillSlope;
   }
 
@@ -117,7 +114,7 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
 
   if (e.RainGauge == 0) {
     e.RainGauge = 1;
-    Warning(FormatMessage(msg::raingageassignmentwarning, e.ElementNo), ecRainGaugeAssigned);
+    Report(ecRainGaugeAssigned, e.ElementNo);
   }
   e.SatConductivityPerMinute = e.SatConductivity >= ImperviousConductivity
                                    ? e.SatConductivity / units::MinutesPerHour
@@ -128,11 +125,11 @@ void TSimulationOrvante2007::PlaneNodeGrid() {
 // (code 1010) and the net rain series RainRateSeries[0]. False when the run has stopped.
 bool TSimulationOrvante2007::PlaneRainfall() {
   Guarded([&] { return "Interception(" + FormatInteger(CurrentIndex) + ")"; }, ecInterception,
-          msg::simulationterminatedmessage, [&] { Interception(); });
+          [&] { Interception(); });
   if (StopFlag) return false;
   WindowRainfall();
   Guarded([&] { return "KineticEnergy(" + FormatInteger(CurrentIndex) + ")"; }, ecKineticEnergy,
-          msg::simulationterminatedmessage, [&] { KineticEnergy(); });
+          [&] { KineticEnergy(); });
   if (StopFlag) return false;
   NetRain();
   return !StopFlag;
@@ -172,8 +169,7 @@ bool TSimulationOrvante2007::PlaneFlowLaw() {
   MExp = 1.5;
   Alpha = std::sqrt(e.RillSlope) / e.ManningRill;
   if (Alpha <= 0.0) {
-    DetectedError(FormatMessage(msg::zeroalphapowermessage, "Plane"), ecZeroAlphaOrPower,
-                  msg::applicationterminated, msg::generalerrormessage);
+    Report(ecZeroAlphaOrPower, "Plane");
     return false;
   }
   return true;
@@ -322,8 +318,7 @@ bool TSimulationOrvante2007::UpperElementSeries() {
   e.ContributingArea = e.Length * e.Width + upper.ContributingArea;
   p.UpstreamOffset = upper.ElementCounter - 1;
   if (upper.ElementCounter == 0) {
-    DetectedError(FormatMessage(msg::invalidelementsordermessage, position, e.ElementNo),
-                  ecElementOrder, msg::applicationterminated, msg::generalerrormessage);
+    Report(ecElementOrder, position, e.ElementNo);
     return false;
   }
   for (int q = 1; q <= StepCount; ++q) {
@@ -354,8 +349,7 @@ void TSimulationOrvante2007::PlaneClose() {
         return "Unify(" + FormatInteger(e.ElementNo) + FormatInteger(start) + "," +
                FormatInteger(StepIndex) + "," + FormatInteger(StepCount);
       },
-      ecUnify, msg::simulationterminatedmessage,
-      [&] { Unify(e.ElementNo, start, StepIndex, StepCount); });
+      ecUnify, [&] { Unify(e.ElementNo, start, StepIndex, StepCount); });
   if (StopFlag) return;
   for (int n = 1; n <= StepCount + 1; ++n) {
     StepTable[n].Discharge = UnifiedDischarge[start + n - 1];

@@ -16,14 +16,14 @@
 #include <string>
 
 #include "base/numeric.h"
+#include "base/units.h"
+#include "erosion/process_rates.h"
 #include "flow/section_geometry.h"
 #include "flow/trace_text.h"
 #include "sim/simulation.h"
 #include "sim/unit_conversion.h"
 
 namespace orvante {
-
-namespace msg = orvante2007messages;
 
 namespace {
 
@@ -38,11 +38,11 @@ double WettedFraction(double h, double Rr) {
 }
 
 // Stream power of sheet flow of depth h [m], unit discharge qCgs [cm^2/s] and mean velocity v
-// [m/s] on slope s: s v 100 (ErosionOption < 1), else the effective stream power
-// (qCgs 981 s)^1.5 / (100 h)^0.667.
+// [m/s] on slope s: s v 100 (ErosionOption < 1), else the effective stream power of
+// qCgs 981 s at the depth in centimetres.
 double SheetStreamPower(int erosionOption, double s, double v, double qCgs, double h) {
   if (erosionOption < 1) return s * v * 100.0;
-  return Power(qCgs * 981.0 * s, 1.5) / Power(100.0 * h, 0.667);
+  return EffectiveStreamPower(qCgs * units::GravityCgs * s, units::CentimetresPerMetre * h);
 }
 
 }  // namespace
@@ -155,10 +155,9 @@ bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
       if (!converged && d <= 0.0) d = d + 0.5 * delta;
     }
     if (!converged) {
-      // The log shows the code, the termination lines and a rule.
-      LogLine("4005");
-      DetectedError(msg::applicationterminated, ecUpperBoundaryIterations,
-                    std::string(22, '-').c_str(), msg::invaliditerationsmessage);
+      // The log shows the code, then the entry's termination lines and rule.
+      LogLine(FormatInteger(ecUpperBoundaryIterations));
+      Report(ecUpperBoundaryIterations);
       return false;
     }
     H2[1] = d;
@@ -200,7 +199,6 @@ std::string TSimulationOrvante2007::PlaneInfiltrationTrace(int nodes, int kind) 
 bool TSimulationOrvante2007::MainPathInfiltration() {
   const int NN = NodeProfile.NN;
   Guarded([&] { return PlaneInfiltrationTrace(NN, 2); }, ecPlaneInfiltration,
-          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(Plane1.QL2, NN, 2, StepRain[StepIndex]); });
   return !StopFlag;
 }
@@ -237,7 +235,7 @@ bool TSimulationOrvante2007::InterrillStrip(TPlaneStepFlows& flows) {
           return "Implicit(" + FormatInteger(NI) + "," + FormatInteger(CurrentElement.ElementNo) +
                  ")";
         },
-        ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NI); });
+        ecImplicit, [&] { Implicit(NI); });
     if (StopFlag) return false;
   }
   const double qi = StripSheetFlow(flows);
@@ -255,7 +253,6 @@ bool TSimulationOrvante2007::StripInputs(double phi) {
   const TElement& e = CurrentElement;
   const int NI = Plane1.InterrillNodeCount;
   Guarded([&] { return PlaneInfiltrationTrace(NI + 1, 1); }, ecPlaneInfiltration,
-          msg::simulationterminatedmessage,
           [&] { PlaneInfiltration(InterrillNetInput, NI + 1, 1, StepRain[StepIndex]); });
   if (StopFlag) return false;
   for (int i = 1; i <= NI; ++i) {
@@ -299,8 +296,8 @@ double TSimulationOrvante2007::StripSheetFlow(TPlaneStepFlows& flows) {
     }
     qi = InterrillH2[i] * IVEL[i];
     if (sediment) {
-      NodeProfile.FlowDepthCm[i] = 100.0 * InterrillH2[i];
-      NodeProfile.UnitDischargeCgs[i] = 10000.0 * qi;
+      NodeProfile.FlowDepthCm[i] = units::CentimetresPerMetre * InterrillH2[i];
+      NodeProfile.UnitDischargeCgs[i] = units::SquareCentimetresPerSquareMetre * qi;
       Erosn.spow[i] = 0.0;
       if (InterrillH2[i] > DryStripDepth) {
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.InterrillSlope,
@@ -329,7 +326,7 @@ bool TSimulationOrvante2007::StripSediment() {
                TraceNumber(InterrillSpacing) + "," + "AR2[]," + "AR1[]," +
                TraceNumber(p.StripLateralConcentration) + "," + FormatInteger(NI) + "0,";
       },
-      ecSedimentComputation, msg::applicationterminated,
+      ecSedimentComputation,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, rain, InterrillSpacing,
                             p.StripLateralConcentration, NI, 0);
@@ -373,7 +370,7 @@ void TSimulationOrvante2007::MainPathInputs(const TPlaneStepFlows& flows) {
     if (NodeInfiltration[i] < 0.0 || StepRain[k] < phi + p.QL2[i]) {
       infiltrationSum += 9999.0;
     } else {
-      infiltrationSum += 3600000.0 * NodeInfiltration[i] / DT;
+      infiltrationSum += units::MillimetresPerHourPerMetrePerSecond * NodeInfiltration[i] / DT;
     }
   }
   StepInfiltration[k] = infiltrationSum / NN;
@@ -417,7 +414,7 @@ bool TSimulationOrvante2007::RouteMainPath() {
         return "Implicit(" + FormatInteger(NN) + "," + FormatInteger(CurrentElement.ElementNo) +
                ")";
       },
-      ecImplicit, msg::simulationterminatedmessage, [&] { Implicit(NN); });
+      ecImplicit, [&] { Implicit(NN); });
   return !StopFlag;
 }
 
@@ -447,12 +444,14 @@ double TSimulationOrvante2007::InterrillSheetDischarge(int i) {
   double& depthCm = NodeProfile.FlowDepthCm[i];
   if (q > 0.0) {
     const double x = Plane1.InterrillDistance * q * 10.0;
-    depthCm = Power(x / Alpha / InterrillAlphaRatio, 1.0 / m) * 100.0;
+    depthCm = Power(x / Alpha / InterrillAlphaRatio, 1.0 / m) * units::CentimetresPerMetre;
     return x;
   }
   if (AR2[i] > 0.0) {
     depthCm = depthCm + 0.5 * q * DT;
-    if (depthCm > 0.0) return Power(depthCm / 100.0, m) * InterrillAlphaRatio * Alpha;
+    if (depthCm > 0.0) {
+      return Power(depthCm / units::CentimetresPerMetre, m) * InterrillAlphaRatio * Alpha;
+    }
   }
   depthCm = 0.0;
   return 0.0;
@@ -475,9 +474,9 @@ void TSimulationOrvante2007::MainPathStreamPower() {
       v = (2.0 * VEL2[i] + VEL2[i - 1] + VEL2[i + 1]) / 4.0;
     }
     if (p.HasRills <= 0) {
-      NodeProfile.FlowDepthCm[i] = 100.0 * H2[i];
+      NodeProfile.FlowDepthCm[i] = units::CentimetresPerMetre * H2[i];
       if (NodeProfile.FlowDepthCm[i] > DrySheetDepthCm) {
-        NodeProfile.UnitDischargeCgs[i] = v * H2[i] * 10000.0;
+        NodeProfile.UnitDischargeCgs[i] = v * H2[i] * units::SquareCentimetresPerSquareMetre;
         Erosn.spow[i] = SheetStreamPower(Catchment.TCatchmentRec.ErosionOption, e.RillSlope, v,
                                          NodeProfile.UnitDischargeCgs[i], H2[i]);
       } else {
@@ -486,7 +485,8 @@ void TSimulationOrvante2007::MainPathStreamPower() {
     } else {
       FlowWidth[i] = NodeProfile.TopWidth2[i];
       if (sheetBeside) {
-        NodeProfile.UnitDischargeCgs[i] = 10000.0 * std::max(InterrillSheetDischarge(i), 0.0);
+        NodeProfile.UnitDischargeCgs[i] =
+            units::SquareCentimetresPerSquareMetre * std::max(InterrillSheetDischarge(i), 0.0);
       }
       Erosn.spow[i] = e.RillSlope * NodeProfile.NodeSpeed[i] * 100.0;
       NodeProfile.RillFlowDepth[i] = H2[i];
@@ -508,7 +508,8 @@ double TSimulationOrvante2007::RillLateralInput(TPlaneStepFlows& flows) const {
     } else if (AR2[NN] > 0.0) {
       qL = NodeProfile.FlowDepthCm[NN] > 0.0
                ? 2.0 *
-                     (Power(NodeProfile.FlowDepthCm[NN] / 100.0, m) * InterrillAlphaRatio * Alpha) /
+                     (Power(NodeProfile.FlowDepthCm[NN] / units::CentimetresPerMetre, m) *
+                      InterrillAlphaRatio * Alpha) /
                      p.SlopeRatio
                : 2.0 * p.QL2[NN];
     }
@@ -532,7 +533,7 @@ bool TSimulationOrvante2007::MainPathSweep(double qL) {
                TraceNumber(p.RillInflowConcentration) + "," + FormatInteger(NN) + "," +
                FormatInteger(p.HasRills);
       },
-      ecSedimentComputation, msg::applicationterminated,
+      ecSedimentComputation,
       [&] {
         SedimentComputation(AR2, AR1, p.PreviousConcentration, qL, DX, p.RillInflowConcentration,
                             NN, p.HasRills);
@@ -624,7 +625,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "RillWidth(" + FormatInteger(e.ElementNo) + "," + FormatInteger(i) + "," + "smda[]";
       },
-      ecRillWidth, msg::applicationterminated, [&] { RillWidth(i, smda); });
+      ecRillWidth, [&] { RillWidth(i, smda); });
   if (StopFlag) return false;
   const double b = NodeProfile.RillBottomWidth[i];
   const double d = NodeProfile.RillDepthNode[i];
@@ -638,7 +639,7 @@ bool TSimulationOrvante2007::AdjustRillNode(int i) {
       [&] {
         return "TrapezoidDepth(" + TraceNumbers({bottom, side, area});
       },
-      ecTrapezoidDepth, msg::simulationterminatedmessage,
+      ecTrapezoidDepth,
       [&] {
         // A rill filled up (kept filled) is a flat node: the routing sees the sheet on
         // the interrill width there, and the depth must hold the same area.
@@ -687,10 +688,10 @@ void TSimulationOrvante2007::StepBedVolumes() {
 // [m^2/s] of water carrying that concentration.
 void TSimulationOrvante2007::StepBalanceErrorAndViscosity() {
   TPlaneRecord& p = Plane1;
-  p.BalanceError =
-      std::abs(p.InflowVolume) > NoInflowVolume
-          ? 100.0 * (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
-          : 0.0;
+  p.BalanceError = std::abs(p.InflowVolume) > NoInflowVolume
+                       ? units::PercentPerFraction *
+                             (p.InflowVolume - p.OutflowVolume - p.StoredVolume) / p.InflowVolume
+                       : 0.0;
   p.PreviousConcentration = StepTable[StepIndex].Concentration;
   const double c = p.PreviousConcentration;
   const double nu0 = WaterViscosityAt(Catchment.TCatchmentRec.AirTemperature);

@@ -1,11 +1,14 @@
 // The codes with which a run reports its errors and warnings to ErrorHook, and the one table
-// that ties each code to the procedure that raises it and to what the log says.
+// that ties each code to the procedure that raises it and to what the log says. A call site
+// names only the code (and the values its pattern takes): Guarded(trace, code, body) and
+// Report(code, values...) take the texts from the table.
 //
 // Families: 1xxx an error caught inside a guarded procedure (an exception, or an arithmetic
 // error it left behind): the log names the procedure ("ERROR in "<procedure>" procedure")
 // and then gives the error's own text; 3001 the same for an error that escaped every guarded
 // procedure; 3003 and 4xxx an error the model detects itself, logged with its catalogue
-// text; 9xxx a warning, logged with its text, after which the run goes on. TErrorCode
+// text (4011, 4012 and 4014 root failures, which end the solver's step without stopping the
+// run); 9xxx a warning, logged with its text, after which the run goes on. TErrorCode
 // converts to the int that ErrorHook receives.
 #pragma once
 
@@ -68,62 +71,78 @@ struct TErrorCodeEntry {
   TErrorCode Code;
   const char* Procedure;  // the procedure that raises it
   const char* Message;    // the log's catalogue text (a pattern where it takes values)
+  // The log line that closes the report of an error that stops the run; null where the run goes
+  // on (a warning) or where only the solver's step ends (a root failure).
+  const char* Termination = nullptr;
+  // The text of the error object that ErrorHook receives; null: the logged text. An error caught
+  // in a guarded procedure hands over the caught error itself.
+  const char* Notification = nullptr;
+  // The text logged in place of Message; null: Message.
+  const char* Logged = nullptr;
 };
 
 namespace errorcodes_detail {
 namespace msg = orvante2007messages;
 inline constexpr const char* caught = msg::orvanteerrormessage;
+inline constexpr const char* stops = msg::simulationterminatedmessage;
+inline constexpr const char* ends = msg::applicationterminated;
+inline constexpr const char* general = msg::generalerrormessage;
+// The rule under the termination lines of the upper-boundary iterations.
+inline constexpr const char* rule = "----------------------";
+
+inline constexpr std::array<TErrorCodeEntry, 42> Table{{
+    {ecInitialiseData, "InitialiseData", caught, stops},
+    {ecConvertUnits, "ConvertUnits", caught, stops},
+    {ecWriteHydrograph, "WriteHydrograph", caught, stops},
+    {ecPlane, "Plane", caught, ends},
+    {ecChannel, "Channel", caught, ends},
+    {ecInterception, "Interception", caught, stops},
+    {ecContribution, "Contribution", caught, stops},
+    {ecWriteVegetation, "WriteVegetation", caught, stops},
+    {ecKineticEnergy, "KineticEnergy", caught, stops},
+    {ecPerimeter, "Perimeter", caught, stops},
+    {ecUnify, "Unify", caught, stops},
+    {ecPlaneInfiltration, "PlaneInfiltration", caught, stops},
+    {ecImplicit, "Implicit", caught, stops},
+    {ecIterate, "Iterate or Bisection", caught, stops},
+    {ecSedimentComputation, "SedimentComputation", caught, ends},
+    {ecSplashDetachment, "SplashDetachment", caught, ends},
+    {ecTransportCapacity, "TransportCapacity", caught, ends},
+    {ecRillWidth, "RillWidth", caught, ends},
+    {ecChannelInfiltration, "ChannelInfiltration", caught, stops},
+    {ecObjective, "the root finder's objective", caught, stops},
+    {ecTrapezoidDepth, "TrapezoidDepth", caught, stops},
+    {ecSettlingVelocity, "SettlingVelocity", caught, stops},
+    {ecErosionCoefficientBeta, "ErosionCoefficientBeta", caught, stops},
+    {ecCriticalTractiveForce, "CriticalTractiveForce", caught, stops},
+    {ecHydrographStore, "HydrographStore", caught, ends},
+    {ecRunSimulation, "RunSimulation", caught, stops},
+    {ecTimeUnits, "ConvertUnits", msg::invalidtimeunitsmessage, ends},
+    {ecZeroAlphaOrPower, "PlaneSetUp", msg::zeroalphapowermessage, ends, general},
+    {ecUpperBoundaryIterations, "PlaneTimeStep", msg::invaliditerationsmessage, rule,
+     msg::invaliditerationsmessage, ends},
+    {ecNoConvergence, "ImplicitPlane, ImplicitChannel", msg::invalidimplctiterationerrormessage,
+     nullptr, general},
+    {ecAreaOrDepthTooLarge, "ImplicitPlane, ImplicitChannel", msg::invalidareaordeptherrormessage,
+     nullptr, general},
+    {ecInvalidIterationCode, "ImplicitPlane, ImplicitChannel", msg::invaliderrorcodeerrormessage,
+     ends},
+    {ecNoPositiveRoot, "ImplicitChannel", msg::invalidimplctiterationerrormessage, nullptr,
+     general},
+    {ecNegativeDepth, "SedimentComputation", msg::negativedeptherrormessage, ends, general},
+    {ecExcessRillFill, "RillWidth", msg::excessrillfillerrormessage, ends, general},
+    {ecBisectionLimit, "Iterate", msg::bisectionerrormessage, ends, general},
+    {ecElementOrder, "PlaneSetUp, Contribution", msg::invalidelementsordermessage, ends, general},
+    {ecDefaultInterrillSlope, "PlaneSetUp", msg::defaultslopewarning},
+    {ecRainGaugeAssigned, "PlaneSetUp", msg::raingageassignmentwarning},
+    {ecPlantShape, "Interception", msg::invalidshapewarning},
+    {ecUpperPlaneAndChannels, "Contribution", msg::contributingelementsmessage},
+    {ecFilledRillKept, "RillWidth", msg::filledrillwarning},
+}};
 }  // namespace errorcodes_detail
 
-inline constexpr std::array<TErrorCodeEntry, 42> ErrorCodeTable{{
-    {ecInitialiseData, "InitialiseData", errorcodes_detail::caught},
-    {ecConvertUnits, "ConvertUnits", errorcodes_detail::caught},
-    {ecWriteHydrograph, "WriteHydrograph", errorcodes_detail::caught},
-    {ecPlane, "Plane", errorcodes_detail::caught},
-    {ecChannel, "Channel", errorcodes_detail::caught},
-    {ecInterception, "Interception", errorcodes_detail::caught},
-    {ecContribution, "Contribution", errorcodes_detail::caught},
-    {ecWriteVegetation, "WriteVegetation", errorcodes_detail::caught},
-    {ecKineticEnergy, "KineticEnergy", errorcodes_detail::caught},
-    {ecPerimeter, "Perimeter", errorcodes_detail::caught},
-    {ecUnify, "Unify", errorcodes_detail::caught},
-    {ecPlaneInfiltration, "PlaneInfiltration", errorcodes_detail::caught},
-    {ecImplicit, "Implicit", errorcodes_detail::caught},
-    {ecIterate, "Iterate or Bisection", errorcodes_detail::caught},
-    {ecSedimentComputation, "SedimentComputation", errorcodes_detail::caught},
-    {ecSplashDetachment, "SplashDetachment", errorcodes_detail::caught},
-    {ecTransportCapacity, "TransportCapacity", errorcodes_detail::caught},
-    {ecRillWidth, "RillWidth", errorcodes_detail::caught},
-    {ecChannelInfiltration, "ChannelInfiltration", errorcodes_detail::caught},
-    {ecObjective, "the root finder's objective", errorcodes_detail::caught},
-    {ecTrapezoidDepth, "TrapezoidDepth", errorcodes_detail::caught},
-    {ecSettlingVelocity, "SettlingVelocity", errorcodes_detail::caught},
-    {ecErosionCoefficientBeta, "ErosionCoefficientBeta", errorcodes_detail::caught},
-    {ecCriticalTractiveForce, "CriticalTractiveForce", errorcodes_detail::caught},
-    {ecHydrographStore, "HydrographStore", errorcodes_detail::caught},
-    {ecRunSimulation, "RunSimulation", errorcodes_detail::caught},
-    {ecTimeUnits, "ConvertUnits", errorcodes_detail::msg::invalidtimeunitsmessage},
-    {ecZeroAlphaOrPower, "PlaneSetUp", errorcodes_detail::msg::zeroalphapowermessage},
-    {ecUpperBoundaryIterations, "PlaneTimeStep", errorcodes_detail::msg::invaliditerationsmessage},
-    {ecNoConvergence, "ImplicitPlane, ImplicitChannel",
-     errorcodes_detail::msg::invalidimplctiterationerrormessage},
-    {ecAreaOrDepthTooLarge, "ImplicitPlane, ImplicitChannel",
-     errorcodes_detail::msg::invalidareaordeptherrormessage},
-    {ecInvalidIterationCode, "ImplicitPlane, ImplicitChannel",
-     errorcodes_detail::msg::invaliderrorcodeerrormessage},
-    {ecNoPositiveRoot, "ImplicitChannel",
-     errorcodes_detail::msg::invalidimplctiterationerrormessage},
-    {ecNegativeDepth, "SedimentComputation", errorcodes_detail::msg::negativedeptherrormessage},
-    {ecExcessRillFill, "RillWidth", errorcodes_detail::msg::excessrillfillerrormessage},
-    {ecBisectionLimit, "Iterate", errorcodes_detail::msg::bisectionerrormessage},
-    {ecElementOrder, "PlaneSetUp, Contribution",
-     errorcodes_detail::msg::invalidelementsordermessage},
-    {ecDefaultInterrillSlope, "PlaneSetUp", errorcodes_detail::msg::defaultslopewarning},
-    {ecRainGaugeAssigned, "PlaneSetUp", errorcodes_detail::msg::raingageassignmentwarning},
-    {ecPlantShape, "Interception", errorcodes_detail::msg::invalidshapewarning},
-    {ecUpperPlaneAndChannels, "Contribution", errorcodes_detail::msg::contributingelementsmessage},
-    {ecFilledRillKept, "RillWidth", errorcodes_detail::msg::filledrillwarning},
-}};
+// Every code with its procedure and its log texts.
+inline constexpr const auto& ErrorCodeTable = errorcodes_detail::Table;
 
 // The table's entry of code; null for a code the table does not hold.
 constexpr const TErrorCodeEntry* FindErrorCode(int code) {
@@ -131,6 +150,11 @@ constexpr const TErrorCodeEntry* FindErrorCode(int code) {
     if (entry.Code == code) return &entry;
   }
   return nullptr;
+}
+
+// The entry of a code of TErrorCode (the table holds every one).
+constexpr const TErrorCodeEntry& ErrorEntry(TErrorCode code) {
+  return *FindErrorCode(code);
 }
 
 }  // namespace orvante

@@ -1,5 +1,6 @@
 // The log and error convention of the simulation: every failure inside a run becomes log
-// lines, a call of ErrorHook with a numeric code, and the stop routine.
+// lines, a call of ErrorHook with a numeric code, and the stop routine; the texts come from the
+// code's entry of the error table (sim/error_codes.h).
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -16,12 +17,12 @@ void TSimulationOrvante2007::StopRun() {
 }
 
 void TSimulationOrvante2007::HandleCaught(const std::string& traceName, const std::exception& error,
-                                          int code, const char* termination) {
+                                          TErrorCode code) {
   // The log itself may be what failed; the stop must happen whatever the log does.
   try {
-    LogLine(FormatMessage(orvante2007messages::orvanteerrormessage, traceName.c_str()));
+    LogLine(FormatMessage(ErrorEntry(code).Message, traceName.c_str()));
     LogLine(error.what());
-    LogLine(termination);
+    LogLine(ErrorEntry(code).Termination);
   } catch (const std::exception&) {
   }
   ErrorHook(error, code);
@@ -32,17 +33,12 @@ void TSimulationOrvante2007::HandleCaught(const std::string& traceName, const st
   }
 }
 
-void TSimulationOrvante2007::DetectedError(const std::string& text, int code,
-                                           const char* termination, const char* notification) {
+void TSimulationOrvante2007::ReportText(const TErrorCodeEntry& entry, const std::string& text) {
   LogLine(text);
-  LogLine(termination);
-  ErrorHook(EOrvanteError(notification ? std::string(notification) : text), code);
-  StopRun();
-}
-
-void TSimulationOrvante2007::Warning(const std::string& text, int code) {
-  LogLine(text);
-  ErrorHook(EOrvanteError(text), code);
+  if (entry.Termination != nullptr) LogLine(entry.Termination);
+  ErrorHook(EOrvanteError(entry.Notification != nullptr ? std::string(entry.Notification) : text),
+            entry.Code);
+  if (entry.Termination != nullptr) StopRun();
 }
 
 }  // namespace orvante

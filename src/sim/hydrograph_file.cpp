@@ -9,8 +9,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 namespace {
 
 constexpr const char* HydrographHeader =

@@ -9,8 +9,6 @@
 
 namespace orvante {
 
-namespace msg = orvante2007messages;
-
 // Kinematic viscosity of water at the air temperature [deg C], m^2/s
 // (about 1.0016e-6 at 20 deg C).
 double WaterViscosityAt(double airTemperature) {
@@ -69,8 +67,7 @@ void TSimulationOrvante2007::InitialiseData() {
   Event.PairCount = Event.SeriesCount;
   WaterViscosity = WaterViscosityAt(header.AirTemperature);
 
-  Guarded("ConvertUnits(1)", ecConvertUnits, msg::simulationterminatedmessage,
-          [&] { ConvertUnits(1); });
+  Guarded("ConvertUnits(1)", ecConvertUnits, [&] { ConvertUnits(1); });
   if (StopFlag) return;
 
   for (int i = 0; i < Catchment.StoredElementCount; ++i) {
@@ -87,7 +84,7 @@ void TSimulationOrvante2007::ConvertUnits(int direction) {
   TCatchmentRec& header = Catchment.TCatchmentRec;
   const double F = TimeUnitFactor(header.TimeUnits);
   if (F == 0.0) {
-    DetectedError(msg::invalidtimeunitsmessage, ecTimeUnits);
+    Report(ecTimeUnits);
     return;
   }
   if (direction == 1) {

@@ -18,8 +18,6 @@ constexpr double PlaneWidthThreshold = 0.001;
 constexpr double DefaultChannelSlope = 0.01;
 }  // namespace
 
-namespace msg = orvante2007messages;
-
 void TSimulationOrvante2007::RunSimulation() {
   // The run's floating-point traps; the thread's floating-point state is restored on return.
   const TFloatTraps traps;
@@ -30,15 +28,14 @@ void TSimulationOrvante2007::RunSimulation() {
   } catch (const std::exception& error) {
     const TFloatTrapsPaused paused;
     ClearFloatErrors();
-    HandleCaught("RunSimulation", error, ecRunSimulation, msg::simulationterminatedmessage);
+    HandleCaught("RunSimulation", error, ecRunSimulation);
   }
   FloatTraps = nullptr;
 }
 
 void TSimulationOrvante2007::Run() {
   if (StopFlag) return;
-  Guarded("InitialiseData", ecInitialiseData, msg::simulationterminatedmessage,
-          [&] { InitialiseData(); });
+  Guarded("InitialiseData", ecInitialiseData, [&] { InitialiseData(); });
   if (StopFlag) return;
 
   TCatchmentRec& header = Catchment.TCatchmentRec;
@@ -61,8 +58,7 @@ void TSimulationOrvante2007::Run() {
   for (int j = 1; j <= StepCount; ++j) {
     WaterBalance.OutletVolume = WaterBalance.OutletVolume + timeStep * OutletDischarge[j];
   }
-  Guarded("ConvertUnits(2)", ecConvertUnits, msg::simulationterminatedmessage,
-          [&] { ConvertUnits(2); });
+  Guarded("ConvertUnits(2)", ecConvertUnits, [&] { ConvertUnits(2); });
   if (StopFlag) return;
 
   CloseWaterBalance();
@@ -93,7 +89,6 @@ bool TSimulationOrvante2007::StartElement(int i) {
   CurrentSummary = TElementSummary{};
   TotalArea = TotalArea + CurrentElement.Length * CurrentElement.Width;
   Guarded([&] { return "HydrographStore(" + FormatInteger(CurrentIndex) + ")"; }, ecHydrographStore,
-          msg::applicationterminated,
           [&] {
             try {
               GrowHydrographStore();
@@ -113,11 +108,11 @@ bool TSimulationOrvante2007::ComputeElement(int i) {
   switch (CurrentElement.ElementKind) {
     case TElementKind::Plane:
       Guarded([&] { return "Plane(" + FormatInteger(CurrentIndex) + ")"; }, ecPlane,
-              msg::applicationterminated, [&] { Plane(); });
+              [&] { Plane(); });
       break;
     case TElementKind::Channel:
       Guarded([&] { return "Channel(" + FormatInteger(CurrentIndex) + ")"; }, ecChannel,
-              msg::applicationterminated, [&] { Channel(); });
+              [&] { Channel(); });
       break;
     case TElementKind::Thalweg:
       break;
@@ -128,8 +123,7 @@ bool TSimulationOrvante2007::ComputeElement(int i) {
   TotalVolume =
       TotalVolume + CurrentElement.Width * CurrentElement.NetRainDepth * CurrentElement.Length;
   Guarded([&] { return "WriteHydrograph(" + FormatInteger(CurrentElement.ElementNo) + ")1)"; },
-          ecWriteHydrograph, msg::simulationterminatedmessage,
-          [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
+          ecWriteHydrograph, [&] { WriteHydrograph(CurrentElement.SpecificGravity); });
   if (StopFlag) return false;
   OnElementWritten();
   KeepElementResult();

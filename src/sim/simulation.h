@@ -26,6 +26,7 @@
 #include "flow/channel_geometry.h"
 #include "flow/channel_state.h"
 #include "flow/implicit_state.h"
+#include "flow/root_finder.h"
 #include "flow/section_geometry.h"
 #include "plane/plane_state.h"
 #include "sim/error_codes.h"
@@ -84,20 +85,20 @@ class TSimulationOrvante2007 : public TRunInput,
 
   // Runs body inside the handler convention. An error of the body (an exception, or a
   // floating-point division by zero, invalid operation or overflow it left behind) writes the
-  // trace line for traceName, the error's text and the termination line, calls ErrorHook with
-  // code, and stops the run. traceName is a string or a callable that returns one (built only
-  // on error). A floating-point error pending on entry belongs to the caller and is raised
-  // before the body runs. Returns true when the body completed without error.
+  // trace line for traceName, the error's text and code's termination line (sim/error_codes.h),
+  // calls ErrorHook with code, and stops the run. traceName is a string or a callable that
+  // returns one (built only on error). A floating-point error pending on entry belongs to the
+  // caller and is raised before the body runs. Returns true when the body completed without
+  // error.
   template <class TraceName, class Body>
-  bool Guarded(const TraceName& traceName, int code, const char* termination, Body&& body);
+  bool Guarded(const TraceName& traceName, TErrorCode code, Body&& body);
 
-  // An error the model detected itself: its text, the termination line, ErrorHook with an
-  // error object carrying notification (the text itself when null), stop.
-  void DetectedError(const std::string& text, int code,
-                     const char* termination = orvante2007messages::applicationterminated,
-                     const char* notification = nullptr);
-  // A warning: its text as a line and ErrorHook; the run goes on.
-  void Warning(const std::string& text, int code);
+  // An error the model detected itself, or a warning, as code's entry of the error table says:
+  // its text (the entry's pattern filled with values) as a log line; for an error that stops
+  // the run the termination line, ErrorHook and the stop; otherwise ErrorHook only (a warning,
+  // or a root failure that ends the solver's step only).
+  template <class... Values>
+  void Report(TErrorCode code, Values... values);
 
   // ---- Plane elements (plane/) -------------------------------------------------------------
   // Rainfall of the plane before its time loop (interception.cpp). Interception fills records
@@ -150,11 +151,18 @@ class TSimulationOrvante2007 : public TRunInput,
   using TFct = void (TSimulationOrvante2007::*)(double X, double& F, double& Derf,
                                                 const char*& Name);
   // Solves FCT(X) = 0 for X >= 0 from X0 by safeguarded Newton steps, bisecting when the
-  // iterates keep jumping across the root. IER: 0 converged, 1 MaxIt used up, 2 derivative
-  // below Tol, 3 six negative trial values in a row or a change of the derivative's sign,
-  // 4 six trial values above XMax in a row.
-  void Iterate(double& X, double& F, double& Derf, TFct FCT, double X0, double Tol, int MaxIt,
-               int& IER, double XMax);
+  // iterates keep jumping across the root, and tells how the search ended: Converged (also
+  // after the bisection of a bracket), IterationLimit (MaxIt used up), FlatDerivative
+  // (derivative below Tol), NegativeTrials (six negative trial values in a row),
+  // DerivativeSignChange, AboveUpperLimit (six trial values above XMax in a row), or Abandoned
+  // when the run has stopped. Never Bracketed.
+  TRootStatus Iterate(double& X, double& F, double& Derf, TFct FCT, double X0, double Tol,
+                      int MaxIt, double XMax);
+  // The solvers' integer code of an outcome of Iterate, as the error traces and message 4013
+  // show it: 0 converged (or abandoned), 1 iterations used up, 2 flat derivative, 3 no root at
+  // or above zero (negative trials, or a change of the derivative's sign), 4 trial values
+  // above the limit.
+  static int IterationCode(TRootStatus status);
   // Halves the bracket [XL, XR] until it is narrower than Tol; Root is its midpoint.
   void Bisection(double XL, double XR, TFct FCT, double Tol, double& Root, double& FRoot);
   // One guarded evaluation of FCT (code 1023); traceName names the objective in the trace.
@@ -183,9 +191,6 @@ class TSimulationOrvante2007 : public TRunInput,
   // Perimeter inside the handler convention (code 1011). The trace names the node by
   // nodeText, or by its number written straight after the element number when it is empty.
   bool GuardedPerimeter(int kind, int node, double h, TSectionValues& v, std::string_view nodeText);
-  // A root-finding failure that ends the step but not the run: the text as a log line and
-  // ErrorHook with the general error object.
-  void RootFailure(const std::string& text, int code);
 
   // Sets the box values of the interval CurNode (TImplicitSolverState). With upperKnown the
   // upper node's two sections are those the interval above left (its lower node's old level
@@ -326,8 +331,8 @@ class TSimulationOrvante2007 : public TRunInput,
   double ChannelStartValue(int j, const TChannelStepInputs& in) const;
   bool HeadLosses(const TChannelStepInputs& in);
   bool DryHeadZoneA(const TChannelStepInputs& in, bool& zoneADone);
-  bool SolveChannelNode(int j, double X0, const TChannelStepInputs& in, int& IER);
-  bool ChannelRootOutcome(int j, int N, int IER, double ql);
+  bool SolveChannelNode(int j, double X0, const TChannelStepInputs& in, TRootStatus& status);
+  bool ChannelRootOutcome(int j, int N, TRootStatus status, double ql);
 
   // Catchment water balance after the last element (depths in mm, error in per cent).
   void CloseWaterBalance();
@@ -337,13 +342,24 @@ class TSimulationOrvante2007 : public TRunInput,
   double PeakNetRainfallRate() const;
   // The hydrograph rows of the current element and its summary (hydrograph_file.cpp).
   void HydrographRowsAndSummary(double specificGravity);
-  void HandleCaught(const std::string& traceName, const std::exception& error, int code,
-                    const char* termination);
+  void HandleCaught(const std::string& traceName, const std::exception& error, TErrorCode code);
+  // Report's lines, hook call and stop for text, the filled pattern of entry.
+  void ReportText(const TErrorCodeEntry& entry, const std::string& text);
 };
 
+template <class... Values>
+void TSimulationOrvante2007::Report(TErrorCode code, Values... values) {
+  const TErrorCodeEntry& entry = ErrorEntry(code);
+  const char* pattern = entry.Logged != nullptr ? entry.Logged : entry.Message;
+  if constexpr (sizeof...(Values) == 0) {
+    ReportText(entry, pattern);
+  } else {
+    ReportText(entry, FormatMessage(pattern, values...));
+  }
+}
+
 template <class TraceName, class Body>
-bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const char* termination,
-                                     Body&& body) {
+bool TSimulationOrvante2007::Guarded(const TraceName& traceName, TErrorCode code, Body&& body) {
   // With the run's traps a fault has already thrown; only a fault deferred from a C library
   // routine is left to raise. Without them the status flags are tested.
   TFloatTraps* const traps = FloatTrapsBuilt ? FloatTraps : nullptr;
@@ -364,9 +380,9 @@ bool TSimulationOrvante2007::Guarded(const TraceName& traceName, int code, const
     const TFloatTrapsPaused paused;
     ClearFloatErrors();
     if constexpr (std::is_invocable_v<const TraceName&>) {
-      HandleCaught(traceName(), error, code, termination);
+      HandleCaught(traceName(), error, code);
     } else {
-      HandleCaught(std::string(traceName), error, code, termination);
+      HandleCaught(std::string(traceName), error, code);
     }
   }
   return false;

@@ -32,9 +32,8 @@ TEST_F(RootFinding, OneNewtonStepIsAlwaysTakenFromAConvergedStart) {
     Derf = 0.5;
   };
   double X = -1.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.25, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 0);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.25, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::Converged);
   EXPECT_DOUBLE_EQ(X, 0.25 - 1e-8);
   EXPECT_EQ(F, 5e-9);
   EXPECT_EQ(Derf, 0.5);
@@ -46,9 +45,9 @@ TEST_F(RootFinding, IterationLimitBelowOneTakesOnlyTheFirstStep) {
     Linear(*sim_, 1.0, 0.3, 2.0);  // one step from 1.0: 1.0 - 0.7 / 2 = 0.65
     sim_->Evaluated.clear();
     double X = 0.0, F = 0.0, Derf = 0.0;
-    int IER = -1;
-    sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, maxIt, IER, 3.0);
-    EXPECT_EQ(IER, 1) << maxIt;
+    const TRootStatus status =
+        sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, maxIt, 3.0);
+    EXPECT_EQ(status, TRootStatus::IterationLimit) << maxIt;
     EXPECT_DOUBLE_EQ(X, 0.65) << maxIt;
     EXPECT_EQ(sim_->Evaluated.size(), 1u) << maxIt;
   }
@@ -61,9 +60,8 @@ TEST_F(RootFinding, ConvergesOnASmoothRoot) {
     Derf = 2.0 * X;
   };
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 0);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::Converged);
   EXPECT_NEAR(X, 0.3, 1e-8);
   EXPECT_TRUE(NewLogLines().empty());
 }
@@ -83,9 +81,8 @@ TEST_P(NegativeTrialValues, ArePulledBackFiveTimesAndTheSixthEndsWithCode3) {
     Derf = 1.0;
   };
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 3);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 1.0, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::NegativeTrials);
   // Each pull-back divides the last abscissa by one more than the negative count:
   // 1, 1/2, 1/2/3, 1/6/4, 1/24/5, 1/120/6.
   const std::vector<double> expected{1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720};
@@ -111,9 +108,8 @@ TEST_F(RootFinding, LargeTrialValuesAreCappedAndTheSixthEndsWithCode4) {
   // Root at 10, above the limit 3: every Newton step lands on 10 and is capped to 2.7.
   Linear(*sim_, 1.0, 10.0, 1.0);
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.0, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 4);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.0, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::AboveUpperLimit);
   EXPECT_EQ(sim_->Evaluated, std::vector<double>({0.0, 2.7, 2.7, 2.7, 2.7, 2.7}));
   EXPECT_TRUE(NewLogLines().empty());
 }
@@ -126,9 +122,8 @@ TEST_F(RootFinding, ANegativeTrialValueDoesNotResetTheCountOfLargeOnes) {
     Derf = 1.0;
   };
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.0, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 4);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.0, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::AboveUpperLimit);
   EXPECT_EQ(sim_->Evaluated, std::vector<double>({0.0, 2.7, 2.7, 1.35, 2.7, 2.7, 2.7}));
 }
 
@@ -139,9 +134,8 @@ TEST_F(RootFinding, AZeroDerivativeCountsAsNonNegative) {
     Derf = call == 0 ? -1.0 : 0.0;
   };
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 3);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::DerivativeSignChange);
   EXPECT_EQ(sim_->Evaluated.size(), 2u);
   EXPECT_EQ(NewLogLines(), std::vector<std::string>({"", SignChangeLine}));
 }
@@ -156,9 +150,9 @@ TEST_F(RootFinding, AResidualThatKeepsItsSignWritesTheNoticeFromIteration15) {
     sim_->Evaluated.clear();
     firstLine_ = LogLines().size();
     double X = 0.0, F = 0.0, Derf = 0.0;
-    int IER = -1;
-    sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, maxIt, IER, 3.0);
-    EXPECT_EQ(IER, 1);
+    const TRootStatus status =
+        sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, maxIt, 3.0);
+    EXPECT_EQ(status, TRootStatus::IterationLimit);
     EXPECT_EQ(sim_->Evaluated.size(), static_cast<std::size_t>(maxIt + 1));
     if (maxIt == 14) {
       EXPECT_TRUE(NewLogLines().empty());
@@ -182,10 +176,9 @@ TEST_F(RootFinding, AResidualThatChangesSignEndsInBisectionWithALaggingBracket) 
   // that iteration (evaluation 15) to the new Newton value, and closes it on the root.
   Linear(*sim_, 1e-3, 0.3, 1e-3 / 1.9);
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
   sim_->LastObjectiveName = "";
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, 100, IER, 3.0);
-  EXPECT_EQ(IER, 0);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.1, 1e-8, 100, 3.0);
+  EXPECT_EQ(status, TRootStatus::Converged);
   EXPECT_NEAR(X, 0.3, 1e-8);  // the midpoint of a bracket narrower than 1e-8 around 0.3
   EXPECT_STREQ(sim_->LastObjectiveName, "Scripted");
   ASSERT_GT(sim_->Evaluated.size(), 18u);
@@ -233,11 +226,10 @@ TEST_F(RootFinding, AnErrorInTheObjectiveIsTracedWithItsNameAndStopsTheRun) {
     Derf = 1.0;
   };
   double X = 0.0, F = 0.0, Derf = 0.0;
-  int IER = -1;
-  sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.5, 1e-8, 100, IER, 3.0);
+  const TRootStatus status = sim_->Iterate(X, F, Derf, sim_->ScriptedFct(), 0.5, 1e-8, 100, 3.0);
   EXPECT_TRUE(sim_->StopFlag);
   EXPECT_EQ(sim_->Codes, std::vector<int>({1023}));
-  EXPECT_EQ(IER, 0);
+  EXPECT_EQ(status, TRootStatus::Abandoned);
   EXPECT_EQ(NewLogLines(),
             std::vector<std::string>({"ERROR in \"Scripted(0.3,overflow,1\" procedure",
                                       "Floating point division by zero",

@@ -27,6 +27,26 @@ TEST(ErrorCodes, EveryCodeStandsOnceWithItsProcedureAndMessage) {
   }
 }
 
+// What each family does after its text: a caught error and a detected one stop the run with a
+// termination line; a warning goes on and notifies its own text; a root failure ends the step
+// only and notifies the general message.
+TEST(ErrorCodes, EveryFamilySaysHowTheRunGoesOn) {
+  const std::set<int> rootFailures = {ecNoConvergence, ecAreaOrDepthTooLarge, ecNoPositiveRoot};
+  for (const TErrorCodeEntry& entry : ErrorCodeTable) {
+    SCOPED_TRACE(entry.Code);
+    if (entry.Code >= 9000) {
+      EXPECT_EQ(entry.Termination, nullptr);
+      EXPECT_EQ(entry.Notification, nullptr);
+    } else if (rootFailures.count(entry.Code) == 1) {
+      EXPECT_EQ(entry.Termination, nullptr);
+      EXPECT_STREQ(entry.Notification, orvante2007messages::generalerrormessage);
+    } else {
+      ASSERT_NE(entry.Termination, nullptr);
+      EXPECT_NE(std::string(entry.Termination), "");
+    }
+  }
+}
+
 TEST(ErrorCodes, ACodeFindsItsEntryAndAnUnknownCodeNone) {
   const TErrorCodeEntry* order = FindErrorCode(4020);
   ASSERT_NE(order, nullptr);

@@ -40,8 +40,7 @@ TEST_F(ErrorConvention, LogStartsWithHeaderAndStepCount) {
 TEST_F(ErrorConvention, DivisionByZeroInsideAGuardedProcedureStopsTheRun) {
   volatile double zero = 0.0;
   // The result goes into the model's state, as every result of a procedure does.
-  const bool completed = sim->Guarded("Plane(2)", 1004, orvante2007messages::applicationterminated,
-                                      [&] { sim->H2[1] = 1.0 / zero; });
+  const bool completed = sim->Guarded("Plane(2)", ecPlane, [&] { sim->H2[1] = 1.0 / zero; });
   EXPECT_FALSE(completed);
   EXPECT_TRUE(sim->StopFlag);
   EXPECT_EQ(sim->Codes, std::vector<int>{1004});
@@ -76,7 +75,7 @@ TEST_F(ErrorConvention, ErrorsOfEveryKindAreCaughtWithTheirText) {
   };
   for (const auto& c : cases) {
     sim->StopFlag = false;
-    EXPECT_FALSE(sim->Guarded("P", 1, orvante2007messages::simulationterminatedmessage, c.body));
+    EXPECT_FALSE(sim->Guarded("P", ecUnify, c.body));
     EXPECT_TRUE(sim->StopFlag);
     EXPECT_EQ(Lines().back(), "Simulation has been terminated.");
     EXPECT_EQ(Lines()[Lines().size() - 2], c.text);
@@ -89,10 +88,9 @@ TEST_F(ErrorConvention, TheTraceNameIsBuiltOnlyOnError) {
     ++built;
     return std::string("Perimeter(3)");
   };
-  EXPECT_TRUE(sim->Guarded(name, 1011, orvante2007messages::applicationterminated, [] {}));
+  EXPECT_TRUE(sim->Guarded(name, ecPerimeter, [] {}));
   EXPECT_EQ(built, 0);
-  EXPECT_FALSE(sim->Guarded(name, 1011, orvante2007messages::applicationterminated,
-                            [] { throw EOrvanteError("x"); }));
+  EXPECT_FALSE(sim->Guarded(name, ecPerimeter, [] { throw EOrvanteError("x"); }));
   EXPECT_EQ(built, 1);
   EXPECT_EQ(sim->Codes, std::vector<int>{1011});
 }
@@ -100,11 +98,10 @@ TEST_F(ErrorConvention, TheTraceNameIsBuiltOnlyOnError) {
 TEST_F(ErrorConvention, AnErrorOfTheCallerIsNotSwallowedByANestedHandler) {
   volatile double zero = 0.0;
   bool innerRan = false;
-  sim->Guarded("Outer", 1004, orvante2007messages::applicationterminated, [&] {
+  sim->Guarded("Outer", ecPlane, [&] {
     volatile double r = 1.0 / zero;  // the outer procedure's own error
     (void)r;
-    sim->Guarded("Inner", 1011, orvante2007messages::applicationterminated,
-                 [&] { innerRan = true; });
+    sim->Guarded("Inner", ecPerimeter, [&] { innerRan = true; });
   });
   EXPECT_FALSE(innerRan);
   EXPECT_EQ(sim->Codes, std::vector<int>{1004});
@@ -112,26 +109,60 @@ TEST_F(ErrorConvention, AnErrorOfTheCallerIsNotSwallowedByANestedHandler) {
 }
 
 TEST_F(ErrorConvention, ANestedErrorStopsAtTheInnerHandler) {
-  sim->Guarded("Outer", 1004, orvante2007messages::applicationterminated, [&] {
-    sim->Guarded("Inner", 1011, orvante2007messages::applicationterminated,
-                 [] { throw EOrvanteError("inner failure"); });
+  sim->Guarded("Outer", ecPlane, [&] {
+    sim->Guarded("Inner", ecPerimeter, [] { throw EOrvanteError("inner failure"); });
     if (sim->StopFlag) return;
     ADD_FAILURE() << "the outer procedure went on after the stop";
   });
   EXPECT_EQ(sim->Codes, std::vector<int>{1011});
 }
 
-TEST_F(ErrorConvention, DetectedErrorsAndWarnings) {
-  sim->Warning(FormatMessage(orvante2007messages::contributingelementsmessage, 7), 9004);
-  EXPECT_FALSE(sim->StopFlag);
-  sim->DetectedError(FormatMessage(orvante2007messages::nopositiverooterrormessage, 3), 4014);
-  EXPECT_TRUE(sim->StopFlag);
-  EXPECT_EQ(sim->Codes, (std::vector<int>{9004, 4014}));
-  const auto lines = Lines();
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
-            (std::vector<std::string>{"WARNING: Element 7 has a plane and channel(s) at upper end",
-                                      "ERROR: No positive root at element No=3",
-                                      "Application terminated\n----------------------"}));
+// Report writes what the code's table entry says: a warning its text and the run goes on; a
+// root failure its text, the general notification and no stop (the solver's step ends); a
+// detected error its text, the termination line, the notification and the stop; the
+// upper-boundary iterations the termination lines and the rule in place of the message.
+TEST_F(ErrorConvention, ReportWritesTheTableEntryOfItsCode) {
+  struct Case {
+    std::function<void(RecordingSimulation&)> report;
+    std::vector<std::string> lines;  // after the header
+    bool stops;
+    std::string notification;
+  };
+  const std::string ended = "Application terminated\n----------------------";
+  const Case cases[] = {
+      {[](auto& run) { run.Report(ecUpperPlaneAndChannels, 7); },
+       {"WARNING: Element 7 has a plane and channel(s) at upper end"},
+       false,
+       "WARNING: Element 7 has a plane and channel(s) at upper end"},
+      {[](auto& run) { run.Report(ecNoPositiveRoot, 3); },
+       {"ERROR: No convergence after 3 iteration steps"},
+       false,
+       orvante2007messages::generalerrormessage},
+      {[](auto& run) { run.Report(ecInvalidIterationCode, 6); },
+       {"ERROR: In 'Iteration' procedure, error code IER=6 is too large", ended},
+       true,
+       "ERROR: In 'Iteration' procedure, error code IER=6 is too large"},
+      {[](auto& run) { run.Report(ecExcessRillFill); },
+       {orvante2007messages::excessrillfillerrormessage, ended},
+       true,
+       orvante2007messages::generalerrormessage},
+      {[](auto& run) { run.Report(ecUpperBoundaryIterations); },
+       {ended, "----------------------"},
+       true,
+       orvante2007messages::invaliditerationsmessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    const TempDir here;
+    TLogFile caseLog{here / "logfile.txt"};
+    RecordingSimulation run(*catchment, *event, caseLog);
+    c.report(run);
+    caseLog.Flush();
+    const auto lines = ReadLines(here / "logfile.txt");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.lines);
+    EXPECT_EQ(run.StopFlag, c.stops);
+    EXPECT_EQ(run.Messages, std::vector<std::string>{c.notification});
+  }
 }
 
 TEST(Messages, PatternsAreFilledWithAPoint) {

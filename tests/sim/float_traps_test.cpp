@@ -100,7 +100,7 @@ class GuardedWithTraps : public FloatTraps {
     const TFloatTraps traps;
     sim.FloatTraps = TFloatTraps::Current();
     sim.StopFlag = false;
-    sim.Guarded("Step(1)", 1004, orvante2007messages::simulationterminatedmessage, body);
+    sim.Guarded("Step(1)", ecUnify, body);
     sim.FloatTraps = nullptr;
     log.Flush();
     const auto lines = ReadLines(dir / "logfile.txt");
@@ -120,7 +120,7 @@ TEST_F(GuardedWithTraps, AnOverflowStopsAtItsInstructionWithTheValuesBeforeIt) {
                                              "Floating point overflow",
                                              "Simulation has been terminated."}));
   EXPECT_EQ(sim.H2[1], 7.0);
-  EXPECT_EQ(sim.Codes, std::vector<int>{1004});
+  EXPECT_EQ(sim.Codes, std::vector<int>{ecUnify});
 }
 
 // exp, log and pow are declared not to throw: their faults cannot be unwound from, and are
