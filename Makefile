@@ -30,11 +30,13 @@ run: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The tests once more, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests once more, under AddressSanitizer and UndefinedBehaviorSanitizer, but those labelled
+# slow (the long benchmark cases, the packages, LibreOffice, the full validation), which
+# `make test` runs once.
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVANTE_SANITIZE=ON > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The ensemble's thread test under ThreadSanitizer: only the engine, the studies and that
 # test program are built with it.
