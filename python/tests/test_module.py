@@ -8,7 +8,6 @@ import math
 import os
 import sys
 import threading
-import time
 
 import pytest
 
@@ -207,31 +206,16 @@ def test_a_run_lets_other_python_threads_go_on(example):
     assert iterations > 1000  # the loop ran while the model did: the run released the GIL
 
 
-def test_four_runs_in_a_thread_pool_are_faster_than_one_after_another(example):
+def test_four_runs_in_a_thread_pool_give_the_result_of_one_run(example):
+    # Runs share nothing: four at once on four threads (the GIL released) each give exactly
+    # the result of a run alone. Their speed-up is measured by the benchmarks, not here.
     catchment, rainfall = example
-    orvante.run(catchment, rainfall)  # warm caches and page in the module
-
-    def timed(runs):
-        wall, cpu = time.perf_counter(), time.process_time()
-        results = runs()
-        return time.perf_counter() - wall, time.process_time() - cpu, results
-
-    def serial():
-        return [orvante.run(catchment, rainfall) for _ in range(4)]
-
-    def pooled():
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            return list(pool.map(lambda _: orvante.run(catchment, rainfall), range(4)))
-
-    # The best of two tries of each way, since the machine may be busy with other work.
-    serial_time = min(timed(serial)[0] for _ in range(2))
-    pool_time, pool_cpu, results = min((timed(pooled) for _ in range(2)), key=lambda t: t[0])
-    assert all(r.water_balance == results[0].water_balance for r in results)
-    if pool_cpu < 1.2 * pool_time:
-        # Less than 1.2 s of CPU per second of wall time: the system never gave this process a
-        # second core at the same time (a machine busy with other work, or a CPU quota).
-        pytest.skip(f"no second core free: {pool_cpu:.2f} s of CPU in {pool_time:.2f} s")
-    assert pool_time < 0.9 * serial_time, (pool_time, serial_time)
+    alone = orvante.run(catchment, rainfall)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda _: orvante.run(catchment, rainfall), range(4)))
+    for result in results:
+        assert result.water_balance == alone.water_balance
+        assert result.log_lines == alone.log_lines
 
 
 def test_an_arithmetic_fault_ends_the_run_and_python_keeps_its_own_arithmetic(example):
