@@ -4,9 +4,11 @@
 // with progress on standard error. Writes into DIR, each file whole:
 //   - the calibrated catchment file under the input's name: the input text with only the
 //     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
-//   - calibration.json: parameters, objective, every metric of the final fit, runs, the model
-//     options (as summary.json writes them), time;
-//   - calibration-runs.csv: every run's values and objective;
+//   - calibration.json: parameters, objective, every metric of the final fit, the runs by
+//     outcome with the first error lines of the anomalies, the model options (as summary.json
+//     writes them), time;
+//   - calibration-runs.csv: every run's values, outcome, objective, metrics and, for an
+//     anomaly, its first error line;
 //   - calibration.png: observed against the simulated hydrograph of the calibrated values.
 // The files go through an output transaction (sim/output_transaction.h): DIR is locked from
 // before the search until they are committed as one set, which replaces only an earlier
@@ -34,6 +36,7 @@
 #include "cli/stop_signals.h"
 #include "data/readers.h"
 #include "reports/scriptable_outputs.h"
+#include "reports/table_report.h"
 #include "sim/output_transaction.h"
 #include "spreadsheet.h"
 #include "studies/calibration.h"
@@ -46,6 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+static_assert(AnomalyWarningShare == 0.2, "the help below states the warning share: 20 %");
+
 // Above the program's exit statuses in `orvante calibrate --help`.
 constexpr const char* StoppedHelp =
     "The outputs replace an earlier calibration's files in DIR as one set, never mixed with "
@@ -55,11 +60,16 @@ constexpr const char* StoppedHelp =
     "Stopped by SIGINT (Ctrl-C) or SIGTERM, a calibration ends its runs at their next step and "
     "writes its outputs for the best of the runs that completed (calibration.json: \"stopped\": "
     "\"SIGINT\"), or nothing when none of them ended normally (the earlier outputs stay as they "
-    "were); the exit status is then 130 or 143.";
+    "were); the exit status is then 130 or 143.\n"
+    "Every run's outcome is recorded in calibration-runs.csv (with the first error line of an "
+    "ANOMALY) and counted in calibration.json (\"run_outcomes\"); when more than 20 % of the "
+    "runs end in an ANOMALY, a warning with their first error lines goes to standard error and "
+    "\"anomaly_warning\" is true.";
 
 struct TCalibrateOptions {
   std::string CatchmentPath, RainfallPath, ObservedPath;
   std::vector<std::string> Parameters;
+  std::vector<std::string> Start;
   std::string Objective = "kge";
   std::string Weights;
   int MaxRuns = 60;
@@ -118,6 +128,7 @@ TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedS
   settings.Threads = options.Threads > 0 ? options.Threads : DefaultThreadCount();
   settings.StopRequested = &StopRequested();
   settings.Model = options.Model;
+  for (const std::string& text : options.Start) ParseStartValue(text, settings);
   return settings;
 }
 
@@ -129,19 +140,61 @@ std::string ValuesText(const TCalibrationSettings& settings, const std::vector<d
   return text;
 }
 
+// One row per run: number, stage, parameter values, normal (1 or 0), outcome, objective, the
+// metrics (empty where undefined) and the first error line of an anomaly.
 std::string RunsCsv(const TCalibrationSettings& settings, const TCalibrationResult& result) {
   std::string csv = "run,stage";
   for (const TCalibrationParameter& parameter : settings.Parameters) {
     csv += "," + ParameterLabel(parameter);
   }
-  csv += ",normal,objective\n";
+  csv += ",normal,outcome,objective";
+  for (const std::string& name : result.MetricNames) csv += "," + name;
+  csv += ",first_error\n";
   for (std::size_t i = 0; i < result.Runs.size(); ++i) {
     const TCalibrationRun& run = result.Runs[i];
     csv += std::to_string(i + 1) + "," + run.Stage;
     for (const double value : run.Values) csv += "," + FormatRoundTrip(value);
-    csv += std::string(run.Normal ? ",1," : ",0,") + FormatRoundTrip(run.Loss) + "\n";
+    csv += std::string(run.Normal ? ",1," : ",0,") + OutcomeName(run.Outcome) + "," +
+           FormatRoundTrip(run.Loss);
+    for (const std::optional<double>& metric : run.Metrics) {
+      csv += "," + (metric ? FormatRoundTrip(*metric) : std::string());
+    }
+    csv += "," + CsvField(run.FirstError) + "\n";
   }
   return csv;
+}
+
+// The runs by outcome for calibration.json, with the warning share and whether it is passed.
+nlohmann::json RunCountsJson(const TRunCounts& counts) {
+  nlohmann::json errors = nlohmann::json::array();
+  for (const auto& [line, runs] : counts.FirstErrors) {
+    errors.push_back({{"first_error", line}, {"runs", runs}});
+  }
+  return {{"normal", counts.Normal},
+          {"anomalies", counts.Anomalies},
+          {"undefined_fit", counts.Undefined},
+          {"anomaly_warning_share", AnomalyWarningShare},
+          {"anomaly_warning", counts.AnomalyWarning()},
+          {"anomaly_errors", errors}};
+}
+
+// The warning on standard error when more than AnomalyWarningShare of the runs ended in an
+// ANOMALY, with their first error lines.
+void WarnOfAnomalies(const TRunCounts& counts) {
+  if (!counts.AnomalyWarning()) return;
+  std::cerr << "orvante calibrate: warning: " << counts.Anomalies << " of " << counts.Total()
+            << " runs ended in an ANOMALY (more than "
+            << FormatGeneral(100.0 * AnomalyWarningShare, 3)
+            << " %): the bounds hold values the model cannot run; first errors:\n";
+  constexpr std::size_t listed = 5;  // distinct first error lines printed; the CSV has all
+  for (std::size_t i = 0; i < counts.FirstErrors.size() && i < listed; ++i) {
+    std::cerr << "  " << counts.FirstErrors[i].second << " run(s): " << counts.FirstErrors[i].first
+              << "\n";
+  }
+  if (counts.FirstErrors.size() > listed) {
+    std::cerr << "  and " << counts.FirstErrors.size() - listed
+              << " more distinct first error lines (calibration-runs.csv)\n";
+  }
 }
 
 // The report; stopped names the signal that stopped the search (empty: it ran to its end).
@@ -170,6 +223,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
             {"value", result.Final.Loss}}},
           {"fit", ComparisonJson(result.Comparison)},
           {"runs", result.Runs.size()},
+          {"run_outcomes", RunCountsJson(CountRuns(result.Runs))},
           {"max_runs", settings.MaxRuns},
           {"options", ModelOptionsJson(settings.Model)},
           {"stopped", stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(stopped)},
@@ -265,12 +319,14 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
   }
   const TCalibrationResult result = orvante::Calibrate(
       *inputs.Catchment, *inputs.Event, observed, settings,
-      [&](const TCalibrationRun& run, int done, double best) {
+      [&](const TCalibrationRun& run, int done, std::optional<double> best) {
         if (quiet) return;
         std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
-                  << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
-                  << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
+                  << (run.Normal ? FormatGeneral(run.Loss, 5) : OutcomeName(run.Outcome))
+                  << (best ? "  best " + FormatGeneral(*best, 5) : "  no normal run yet")
+                  << ValuesText(settings, run.Values) << "\n";
       });
+  WarnOfAnomalies(CountRuns(result.Runs));
   const std::string stopped = result.Stopped ? StopSignalName(StopSignal()) : "";
   if (result.Stopped) {
     std::cerr << "orvante calibrate: stopped by " << stopped << " after " << result.Runs.size()
@@ -358,7 +414,13 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
       ->capture_default_str();
   command->add_option("--weights", options.Weights,
                       "water=W,sediment=S (default 1 for each measured kind)");
-  command->add_option("--max-runs", options.MaxRuns, "model runs of the search")
+  command->add_option("--start", options.Start,
+                      "NAME=VALUE, the first value of the local search for a calibrated parameter "
+                      "(repeat for several; default: the best design point)");
+  command
+      ->add_option("--max-runs", options.MaxRuns,
+                   "model runs of the search, exactly (the run of the calibrated values comes on "
+                   "top)")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   command

@@ -134,6 +134,54 @@ TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration.png"));
 }
 
+// Particle densities below 1 end a run in an ANOMALY: of the box 0.2..3 (searched on a log
+// scale) nearly half the design fails, the first design point among them. The command counts
+// the outcomes in the JSON, gives every run's outcome, metrics and first error line in the
+// CSV, warns on standard error, and says "no normal run yet" until a run ends normally.
+TEST(CalibrateCommand, RunsEndingInAnAnomalyAreCountedNamedAndWarnedOf) {
+  TempDir dir;
+  std::vector<std::string> arguments = CalibrateArguments(dir, dir / "out");
+  arguments[5] = "SpecificGravity:0.2:3";
+  arguments.insert(arguments.end() - 2, {"--start", "SpecificGravity=2.5"});
+  const auto result = RunCli(arguments);
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_NE(result.Err.find("[1/12] global  objective anomaly  no normal run yet"),
+            std::string::npos)
+      << result.Err;
+  EXPECT_NE(result.Err.find("warning: "), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("runs ended in an ANOMALY (more than 20 %)"), std::string::npos)
+      << result.Err;
+
+  const auto report = nlohmann::json::parse(ReadFile(dir / "out" / "calibration.json"));
+  const auto& outcomes = report["run_outcomes"];
+  const int anomalies = outcomes["anomalies"].get<int>();
+  EXPECT_GT(anomalies, 2);
+  EXPECT_EQ(outcomes["normal"].get<int>() + anomalies + outcomes["undefined_fit"].get<int>(), 13);
+  EXPECT_EQ(outcomes["anomaly_warning"], true);
+  EXPECT_EQ(outcomes["anomaly_warning_share"], 0.2);
+  ASSERT_FALSE(outcomes["anomaly_errors"].empty());
+  const std::string firstError = outcomes["anomaly_errors"][0]["first_error"].get<std::string>();
+  EXPECT_FALSE(firstError.empty());
+  EXPECT_NE(result.Err.find(firstError), std::string::npos) << result.Err;
+
+  // The CSV: a header naming the metrics, then one row per run with as many fields.
+  std::istringstream csv(ReadFile(dir / "out" / "calibration-runs.csv"));
+  std::string header, row;
+  std::getline(csv, header);
+  EXPECT_EQ(header.rfind("run,stage,SpecificGravity,normal,outcome,objective,", 0), 0u) << header;
+  EXPECT_NE(header.find(",runoff_volume_error_percent,"), std::string::npos) << header;
+  EXPECT_EQ(header.substr(header.size() - 12), ",first_error");
+  int anomalyRows = 0, rows = 0;
+  while (std::getline(csv, row)) {
+    ++rows;
+    if (row.find(",0,anomaly,") == std::string::npos) continue;
+    ++anomalyRows;
+    EXPECT_NE(row.back(), ',') << row;  // the first error line ends the row
+  }
+  EXPECT_EQ(rows, 13);
+  EXPECT_EQ(anomalyRows, anomalies);
+}
+
 // The program run with the arguments, its standard output into out: the signal is sent once its
 // standard error holds mark (the child's default action for it restored, in case this program
 // was started with it ignored). Returns the exit status (-1 when killed) and standard error.
@@ -225,12 +273,16 @@ TEST(CalibrateCommand, ASignalStopsTheCalibrationWithTheBestCompletedRun) {
     std::istringstream csv(ReadFile(out / "calibration-runs.csv"));
     std::string line;
     std::getline(csv, line);
+    EXPECT_EQ(line.rfind("run,stage,SatConductivity,normal,outcome,objective,", 0), 0u) << line;
     int listed = 0;
     double best = 1e300;
     while (std::getline(csv, line)) {
       ++listed;
       EXPECT_EQ(line.find(",final,"), std::string::npos) << line;
-      best = std::min(best, std::stod(line.substr(line.rfind(',') + 1)));
+      std::istringstream fields(line);
+      std::string field;
+      for (int column = 0; column < 6; ++column) std::getline(fields, field, ',');
+      best = std::min(best, std::stod(field));  // the sixth field: the objective
     }
     EXPECT_EQ(listed, runs);
     EXPECT_EQ(report["objective"]["value"].get<double>(), best);
