@@ -9,7 +9,10 @@
 //     writes them), time;
 //   - calibration-runs.csv: every run's values, outcome, objective, metrics and, for an
 //     anomaly, its first error line;
-//   - calibration.png: observed against the simulated hydrograph of the calibrated values.
+//   - calibration.png: observed against the simulated hydrograph of the calibrated values,
+//     titled with those values and the fit's main metrics;
+//   - calibration-dotty.png: the dotty plot, every normal run's objective against each
+//     parameter's value.
 // The files go through an output transaction (sim/output_transaction.h): DIR is locked from
 // before the search until they are committed as one set, which replaces only an earlier
 // calibration's files of these names (a run's outputs in DIR stay).
@@ -29,6 +32,7 @@
 #include "app/loading_window.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "cli/calibration_plots.h"
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
 #include "cli/input_loading.h"
@@ -257,6 +261,8 @@ constexpr const char* RunsFile = "calibration-runs.csv";
 constexpr const char* ReportFile = "calibration.json";
 constexpr const char* PlotFile = "calibration.png";
 constexpr const char* PlotScriptFile = "calibration.gnuplot";
+constexpr const char* DottyFile = "calibration-dotty.png";
+constexpr const char* DottyScriptFile = "calibration-dotty.gnuplot";
 
 // Writes the calibrated catchment (checked by reading it back), calibration-runs.csv,
 // calibration.json and the plot calibration.png into the output's scratch folder, with the
@@ -292,12 +298,19 @@ bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& 
               << "wrote " << (directory / RunsFile).string() << "\n";
   }
 
-  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-  const std::string failure =
-      PlotComparison(scratch / PlotFile, title, observed, result.Simulated, options.Gnuplot);
-  if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
-  if (failure.empty() && !quiet) std::cout << "wrote " << (directory / PlotFile).string() << "\n";
-  return failure.empty();
+  const std::string observedName = fs::path(options.ObservedPath).filename().string();
+  bool drawn = true;
+  for (const char* image : {PlotFile, DottyFile}) {
+    const std::string failure =
+        image == PlotFile
+            ? PlotComparison(scratch / image, CalibrationTitleLines(observedName, settings, result),
+                             observed, result.Simulated, options.Gnuplot)
+            : PlotDotty(scratch / image, observedName, settings, result, options.Gnuplot);
+    if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
+    if (failure.empty() && !quiet) std::cout << "wrote " << (directory / image).string() << "\n";
+    drawn = drawn && failure.empty();
+  }
+  return drawn;
 }
 
 // Searches, then writes the outputs into the output transaction's scratch folder and commits
@@ -383,8 +396,9 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   // The output folder is held from before the search until the outputs are committed:
   // another calibration, run or comparison into it is refused meanwhile (EOutputLocked).
   // The commit replaces only a calibration's own files.
-  const std::vector<std::string> ownFiles = {catchmentName.string(), RunsFile, ReportFile, PlotFile,
-                                             PlotScriptFile};
+  const std::vector<std::string> ownFiles = {
+      catchmentName.string(), RunsFile,  ReportFile,     PlotFile,
+      PlotScriptFile,         DottyFile, DottyScriptFile};
   TOutputTransaction output(directory, [ownFiles](const fs::path& folder) {
     return ExistingOutputsNamed(folder, ownFiles);
   });

@@ -75,14 +75,10 @@ std::vector<double> HaltonPoint(std::size_t index, std::size_t dimensions) {
   return point;
 }
 
-bool LogScaled(const TCalibrationParameter& parameter) {
-  return parameter.Low > 0.0 && parameter.High >= LogScaleRatio * parameter.Low;
-}
-
 // The parameter value of the scaled coordinate x in [0, 1], rounded as the file writes it.
 double ToValue(const TCalibrationParameter& parameter, double x) {
   x = std::clamp(x, 0.0, 1.0);
-  const double value = LogScaled(parameter)
+  const double value = SearchedOnLogScale(parameter)
                            ? parameter.Low * std::pow(parameter.High / parameter.Low, x)
                            : parameter.Low + x * (parameter.High - parameter.Low);
   return RoundForFile(value);
@@ -342,7 +338,7 @@ std::vector<double> ToScaled(const TCalibrationSettings& settings,
   for (std::size_t p = 0; p < values.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
     const double scaled =
-        LogScaled(parameter)
+        SearchedOnLogScale(parameter)
             ? std::log(values[p] / parameter.Low) / std::log(parameter.High / parameter.Low)
             : (values[p] - parameter.Low) / (parameter.High - parameter.Low);
     x.push_back(std::clamp(scaled, 0.0, 1.0));
@@ -500,6 +496,10 @@ TCalibrationParameter ParseCalibrationParameter(std::string_view text) {
     throw EOrvanteError("Parameter \"" + std::string(text) + "\": LOW must be below HIGH");
   }
   return parameter;
+}
+
+bool SearchedOnLogScale(const TCalibrationParameter& parameter) {
+  return parameter.Low > 0.0 && parameter.High >= LogScaleRatio * parameter.Low;
 }
 
 std::string ParameterLabel(const TCalibrationParameter& parameter) {

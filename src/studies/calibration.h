@@ -90,6 +90,10 @@ struct TCalibrationParameter {
 // "NAME:LOW:HIGH" or "NAME*:LOW:HIGH"; raises EOrvanteError naming the text for an unknown
 // name, a bound that is not a number, or LOW not below HIGH.
 TCalibrationParameter ParseCalibrationParameter(std::string_view text);
+// True when the search scales the parameter logarithmically: bounds above 0 that span a
+// factor of 10 or more.
+bool SearchedOnLogScale(const TCalibrationParameter& parameter);
+
 // "SatConductivity" or "SatConductivity*" for messages and reports.
 std::string ParameterLabel(const TCalibrationParameter& parameter);
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -131,7 +132,23 @@ TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   expected.replace(expected.find(" 30 100 "), 8, text.str());
   EXPECT_EQ(ReadFile(dir / "out" / "plane.txt"), expected);
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration-runs.csv"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration.png"));
+  // The images: the hydrograph titled with the calibrated value and the metrics, and the dotty
+  // plot of every normal run (13 here: the plane never fails) with the calibrated value ringed.
+  for (const char* image : {"calibration.png", "calibration-dotty.png"}) {
+    EXPECT_EQ(ReadFile(dir / "out" / image).substr(1, 3), "PNG") << image;
+  }
+  std::ostringstream shown;
+  shown << "SatConductivity = " << std::setprecision(4) << value;
+  const std::string plot = ReadFile(dir / "out" / "calibration.gnuplot");
+  EXPECT_NE(plot.find(shown.str()), std::string::npos) << plot;
+  EXPECT_NE(plot.find("objective volume "), std::string::npos) << plot;
+  EXPECT_NE(plot.find("runoff volume error "), std::string::npos) << plot;
+  const std::string dotty = ReadFile(dir / "out" / "calibration-dotty.gnuplot");
+  const std::size_t data = dotty.find("$runs << EOD\n");
+  ASSERT_NE(data, std::string::npos) << dotty;
+  const std::string block = dotty.substr(data, dotty.find("EOD\n", data + 12) - data);
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 1 + 13) << block;
+  EXPECT_NE(dotty.find("set logscale x"), std::string::npos) << dotty;  // 1..60: a log axis
 }
 
 // Particle densities below 1 end a run in an ANOMALY: of the box 0.2..3 (searched on a log
@@ -368,6 +385,8 @@ TEST(StudyOutputFolders, CalibrateAndCompareReplaceOnlyTheirOwnFilesBesideARun) 
       {"calibration-runs.csv", "earlier"},
       {"calibration.png", "an earlier image"},
       {"calibration.gnuplot", "earlier"},
+      {"calibration-dotty.png", "an earlier image"},
+      {"calibration-dotty.gnuplot", "earlier"},
       {"comparison-element-1.json", "{}"},
       {"comparison-element-1.png", "an earlier image"},
       {"comparison-element-1.gnuplot", "earlier"},
@@ -387,17 +406,18 @@ TEST(StudyOutputFolders, CalibrateAndCompareReplaceOnlyTheirOwnFilesBesideARun) 
   for (const char* name : {"logfile.txt", "element-1-hydsed.xls", "comparison-element-2.json"}) {
     EXPECT_EQ(after.at(name), run.at(name)) << name;
   }
-  for (const char* name : {"calibration.png", "comparison-element-1.png"}) {
+  for (const char* name :
+       {"calibration.png", "calibration-dotty.png", "comparison-element-1.png"}) {
     EXPECT_FALSE(after.count(name)) << name;
   }
   for (const char* name :
        {"plane.txt", "calibration.json", "calibration-runs.csv", "calibration.gnuplot",
-        "comparison-element-1.json", "comparison-element-1.gnuplot"}) {
+        "calibration-dotty.gnuplot", "comparison-element-1.json", "comparison-element-1.gnuplot"}) {
     EXPECT_NE(after.at(name), earlier.at(name)) << name;
   }
   EXPECT_EQ(nlohmann::json::parse(after.at("calibration.json"))["runs"], 13);
   EXPECT_EQ(nlohmann::json::parse(after.at("comparison-element-1.json"))["element"], 1);
-  EXPECT_EQ(after.size(), run.size() - 2);
+  EXPECT_EQ(after.size(), run.size() - 3);
   EXPECT_TRUE(NoScratchFolder(out));
 }
 
