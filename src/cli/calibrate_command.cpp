@@ -4,7 +4,8 @@
 // with progress on standard error. Writes into DIR, each file whole:
 //   - the calibrated catchment file under the input's name: the input text with only the
 //     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
-//   - calibration.json: parameters, objective, every metric of the final fit, the runs by
+//   - calibration.json: parameters, objective, every metric of the final fit and of each
+//     validation event's run of the calibrated values (--validate), the runs by
 //     outcome with the first error lines of the anomalies, the model options (as summary.json
 //     writes them), time;
 //   - calibration-runs.csv: every run's values, outcome, objective, metrics and, for an
@@ -23,15 +24,13 @@
 // written) or only the image could not be drawn, 2 for unusable arguments or input, 3 when DIR
 // is locked by another run, unusable or full (nothing written), 128 + the signal number when
 // stopped by a signal.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/loading_window.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "cli/calibrated_catchment.h"
 #include "cli/calibration_plots.h"
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
@@ -42,7 +41,6 @@
 #include "reports/scriptable_outputs.h"
 #include "reports/table_report.h"
 #include "sim/output_transaction.h"
-#include "spreadsheet.h"
 #include "studies/calibration.h"
 #include "studies/parallel.h"
 #include "studies/parameters.h"
@@ -74,6 +72,7 @@ struct TCalibrateOptions {
   std::string CatchmentPath, RainfallPath, ObservedPath;
   std::vector<std::string> Parameters;
   std::vector<std::string> Start;
+  std::vector<std::string> Validation;  // CATCHMENT RAINFALL OBSERVED, per validation event
   std::string Objective = "kge";
   std::string Weights;
   int MaxRuns = 60;
@@ -84,23 +83,6 @@ struct TCalibrateOptions {
   std::string Gnuplot = "gnuplot";
   TModelOptions Model;
 };
-
-// The catchment file's text as the reader reads it: the file itself, or the cleaned
-// converted text of a spreadsheet.
-std::string CatchmentText(const fs::path& path) {
-  std::string text;
-  if (IsSpreadsheet(path)) {
-    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(path))) {
-      text += line + "\r\n";
-    }
-    return text;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw EInOutError("cannot open " + path.string());
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // Settings from the options; raises EOrvanteError for an unusable one.
 TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedSeries& observed) {
@@ -201,10 +183,80 @@ void WarnOfAnomalies(const TRunCounts& counts) {
   }
 }
 
+// A validation event: its files, loaded before the search, and the run of the calibrated
+// values on it.
+struct TValidationEvent {
+  std::string CatchmentPath, RainfallPath, ObservedPath;
+  LoadedInputs Inputs;
+  TObservedSeries Observed;
+  TValidation Result;
+};
+
+// Loads the validation events of the options, each checked as the calibration's own inputs;
+// false (the reason on standard error) when one cannot be used. Raises EOrvanteError for an
+// observed file that cannot be read or does not serve the objective.
+bool LoadValidationEvents(const TCalibrateOptions& options, const TCalibrationSettings& settings,
+                          std::vector<TValidationEvent>& events) {
+  for (std::size_t i = 0; i + 2 < options.Validation.size(); i += 3) {
+    TValidationEvent& event = events.emplace_back();
+    event.CatchmentPath = options.Validation[i];
+    event.RainfallPath = options.Validation[i + 1];
+    event.ObservedPath = options.Validation[i + 2];
+    if (!LoadInputs("calibrate", event.CatchmentPath, event.RainfallPath, event.Inputs) ||
+        !InputsMayRun("calibrate", event.Inputs, options.Model)) {
+      return false;
+    }
+    event.Observed = ReadObservedCsv(event.ObservedPath);
+    CheckObjective(event.Observed, settings.Objective);
+  }
+  return true;
+}
+
+// Runs the calibrated values on every validation event and prints each fit beside the
+// calibration's on standard output.
+void RunValidation(const TCalibrationSettings& settings, const TCalibrationResult& result,
+                   std::vector<TValidationEvent>& events) {
+  for (TValidationEvent& event : events) {
+    event.Result = Validate(*event.Inputs.Catchment, *event.Inputs.Event, event.Observed, settings,
+                            result.Values);
+    const TCalibrationRun& run = event.Result.Run;
+    std::cout << "Validation on " << event.ObservedPath << ": ";
+    if (event.Result.Stopped) {
+      std::cout << "stopped\n";
+    } else if (!run.Normal) {
+      std::cout << OutcomeName(run.Outcome)
+                << (run.FirstError.empty() ? "" : " (" + run.FirstError + ")") << "\n";
+    } else {
+      std::cout << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+                << FormatGeneral(run.Loss, 5) << " (calibration "
+                << FormatGeneral(result.Final.Loss, 5) << ")\n";
+      PrintComparison(std::cout, event.Result.Comparison);
+    }
+  }
+}
+
+// The validation events for calibration.json: files, outcome, objective and every metric.
+nlohmann::json ValidationJson(const std::vector<TValidationEvent>& events) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const TValidationEvent& event : events) {
+    const TCalibrationRun& run = event.Result.Run;
+    list.push_back({{"catchment", event.CatchmentPath},
+                    {"rainfall", event.RainfallPath},
+                    {"observed", event.ObservedPath},
+                    {"outcome", event.Result.Stopped ? "stopped" : OutcomeName(run.Outcome)},
+                    {"objective", run.Normal ? nlohmann::json(run.Loss) : nlohmann::json(nullptr)},
+                    {"first_error", run.FirstError.empty() ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(run.FirstError)},
+                    {"fit", ComparisonJson(event.Result.Comparison)}});
+  }
+  return list;
+}
+
 // The report; stopped names the signal that stopped the search (empty: it ran to its end).
 nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSettings& settings,
                           const TCalibrationResult& result, const fs::path& catchmentOut,
-                          const std::string& stopped) {
+                          const std::string& stopped,
+                          const std::vector<TValidationEvent>& validation) {
   nlohmann::json parameters = nlohmann::json::array();
   for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
@@ -226,6 +278,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
             {"sediment_weight", settings.Objective.SedimentWeight},
             {"value", result.Final.Loss}}},
           {"fit", ComparisonJson(result.Comparison)},
+          {"validation", ValidationJson(validation)},
           {"runs", result.Runs.size()},
           {"run_outcomes", RunCountsJson(CountRuns(result.Runs))},
           {"max_runs", settings.MaxRuns},
@@ -234,25 +287,6 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
           {"threads", settings.Threads},
           {"seconds", result.Seconds},
           {"calibrated_catchment", catchmentOut.string()}};
-}
-
-// Reads the written catchment back and checks that it holds the calibrated values; raises
-// EOrvanteError when it does not.
-void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
-                           const TCalibrationSettings& settings) {
-  auto written = std::make_unique<TCatchment>();
-  ReadCatchment(*written, path.string());
-  bool same = written->TCatchmentRec.ElementCount == calibrated.TCatchmentRec.ElementCount;
-  for (int e = 0; same && e < calibrated.TCatchmentRec.ElementCount; ++e) {
-    for (const TCalibrationParameter& parameter : settings.Parameters) {
-      same = same && GetParameter(written->Arr_elements[e], *parameter.Column) ==
-                         GetParameter(calibrated.Arr_elements[e], *parameter.Column);
-    }
-  }
-  if (!same) {
-    throw EOrvanteError("the calibrated catchment " + path.filename().string() +
-                        " does not read back with the calibrated values; nothing written");
-  }
 }
 
 // The files a calibration writes besides the calibrated catchment: the only files of the
@@ -272,20 +306,17 @@ constexpr const char* DottyScriptFile = "calibration-dotty.gnuplot";
 bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& settings,
                   const TObservedSeries& observed, const TCalibrationResult& result,
                   const std::string& catchmentText, const TOutputTransaction& output,
-                  const fs::path& catchmentName, const std::string& stopped, bool quiet) {
+                  const fs::path& catchmentName, const std::string& stopped,
+                  const std::vector<TValidationEvent>& validation, bool quiet) {
   const fs::path scratch = output.ScratchDirectory();
   const fs::path directory = output.OutputDirectory();
-  std::vector<const TElementColumn*> columns;
-  for (const TCalibrationParameter& parameter : settings.Parameters) {
-    columns.push_back(parameter.Column);
-  }
-  WriteWholeFile(scratch / catchmentName,
-                 ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-  CheckWrittenCatchment(scratch / catchmentName, *result.Catchment, settings);
+  WriteCalibratedCatchment(scratch / catchmentName, catchmentText, *result.Catchment,
+                           settings.Parameters);
   WriteWholeFile(scratch / RunsFile, RunsCsv(settings, result));
-  WriteWholeFile(
-      scratch / ReportFile,
-      ReportJson(options, settings, result, directory / catchmentName, stopped).dump(2) + "\n");
+  WriteWholeFile(scratch / ReportFile, ReportJson(options, settings, result,
+                                                  directory / catchmentName, stopped, validation)
+                                               .dump(2) +
+                                           "\n");
 
   std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
             << "objective " << ObjectiveName(settings.Objective.Kind) << " "
@@ -319,7 +350,8 @@ bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& 
 int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
                    const TObservedSeries& observed, const TCalibrationSettings& settings,
                    const std::string& catchmentText, TOutputTransaction& output,
-                   const fs::path& catchmentName, bool quiet) {
+                   const fs::path& catchmentName, std::vector<TValidationEvent>& validation,
+                   bool quiet) {
   // From here until the outputs are committed, SIGINT and SIGTERM stop the search instead of
   // ending the program.
   const TStopSignals signals;
@@ -357,10 +389,11 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
     return exit_status::Anomaly;
   }
 
+  if (!result.Stopped) RunValidation(settings, result, validation);
   bool plotted = false;
   try {
     plotted = WriteOutputs(options, settings, observed, result, catchmentText, output,
-                           catchmentName, stopped, quiet);
+                           catchmentName, stopped, validation, quiet);
   } catch (const EOutputError& error) {
     std::cerr << "orvante calibrate: " << error.what() << "; nothing written, the earlier "
               << "outputs in " << options.Directory << " are as they were\n";
@@ -380,11 +413,12 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   }
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
   const TCalibrationSettings settings = Settings(options, observed);
+  std::vector<TValidationEvent> validation;
+  if (!LoadValidationEvents(options, settings, validation)) return exit_status::UnusableInput;
 
   const fs::path directory = options.Directory;
   const fs::path input = options.CatchmentPath;
-  const fs::path catchmentName =
-      IsSpreadsheet(input) ? input.stem().string() + ".txt" : input.filename().string();
+  const fs::path catchmentName = CalibratedCatchmentName(input);
   std::error_code ignored;
   if (fs::equivalent(directory / catchmentName, input, ignored)) {
     std::cerr << "orvante calibrate: the calibrated catchment would overwrite the input "
@@ -403,7 +437,7 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
     return ExistingOutputsNamed(folder, ownFiles);
   });
   return SearchAndWrite(options, inputs, observed, settings, catchmentText, output, catchmentName,
-                        quiet);
+                        validation, quiet);
 }
 
 }  // namespace
@@ -431,6 +465,12 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
   command->add_option("--start", options.Start,
                       "NAME=VALUE, the first value of the local search for a calibrated parameter "
                       "(repeat for several; default: the best design point)");
+  command
+      ->add_option("--validate", options.Validation,
+                   "CATCHMENT RAINFALL OBSERVED: an event the calibrated values are run on "
+                   "afterwards (split-sample validation), its fit reported beside the "
+                   "calibration's (repeat for several)")
+      ->expected(3);
   command
       ->add_option("--max-runs", options.MaxRuns,
                    "model runs of the search, exactly (the run of the calibrated values comes on "

@@ -105,25 +105,6 @@ std::vector<int> TargetElements(const TCatchment& catchment,
   return targets;
 }
 
-// The loaded catchment with the parameter values applied, every changed value rounded as the
-// calibrated file writes it.
-std::unique_ptr<TCatchment> WithValues(const TCatchment& catchment,
-                                       const TCalibrationSettings& settings,
-                                       const std::vector<int>& targets,
-                                       const std::vector<double>& values) {
-  auto copy = std::make_unique<TCatchment>(catchment);
-  for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
-    const TCalibrationParameter& parameter = settings.Parameters[p];
-    ApplyParameter(*copy, *parameter.Column, values[p], parameter.Multiplier, settings.Elements);
-    for (const int index : targets) {
-      TElement& element = copy->Arr_elements[index];
-      SetParameter(element, *parameter.Column,
-                   RoundForFile(GetParameter(element, *parameter.Column)));
-    }
-  }
-  return copy;
-}
-
 // What one model run gives the calibration.
 struct TEvaluation {
   TCalibrationRun Run;
@@ -172,7 +153,8 @@ class TSearch {
   // Runs the model with the values already in evaluation.Run; a run ended by a stop request
   // comes back Stopped, without a loss.
   TEvaluation RunValues(TEvaluation evaluation) const {
-    const auto copy = WithValues(catchment_, settings_, targets_, evaluation.Run.Values);
+    const auto copy = WithCalibratedValues(catchment_, settings_.Parameters, settings_.Elements,
+                                           evaluation.Run.Values);
     TRunOptions options;
     options.StopRequested = settings_.StopRequested;
     options.Model = settings_.Model;
@@ -740,6 +722,43 @@ std::optional<TEvaluation> FinalChoice(TSearch& search, std::vector<TCalibration
 
 }  // namespace
 
+std::unique_ptr<TCatchment> WithCalibratedValues(
+    const TCatchment& catchment, const std::vector<TCalibrationParameter>& parameters,
+    const std::vector<std::int32_t>& elements, const std::vector<double>& values) {
+  const std::vector<int> targets = TargetElements(catchment, elements);
+  auto copy = std::make_unique<TCatchment>(catchment);
+  for (std::size_t p = 0; p < parameters.size(); ++p) {
+    const TCalibrationParameter& parameter = parameters[p];
+    ApplyParameter(*copy, *parameter.Column, values[p], parameter.Multiplier, elements);
+    for (const int index : targets) {
+      TElement& element = copy->Arr_elements[index];
+      SetParameter(element, *parameter.Column,
+                   RoundForFile(GetParameter(element, *parameter.Column)));
+    }
+  }
+  return copy;
+}
+
+TValidation Validate(const TCatchment& catchment, const TEvent& event,
+                     const TObservedSeries& observed, const TCalibrationSettings& settings,
+                     const std::vector<double>& values) {
+  CheckObjective(observed, settings.Objective);
+  const TCalibrationProgress noProgress;
+  const TSearch search(catchment, event, observed, settings, noProgress);
+  TEvaluation evaluation;
+  evaluation.Run.Stage = "validation";
+  evaluation.Run.Values = values;
+  evaluation = search.RunValues(std::move(evaluation));
+  TValidation validation;
+  validation.Stopped = evaluation.Stopped;
+  validation.Run = std::move(evaluation.Run);
+  validation.Comparison = std::move(evaluation.Comparison);
+  validation.Simulated = std::move(evaluation.Simulated);
+  validation.ErrorLines = std::move(evaluation.ErrorLines);
+  validation.MetricNames = RunMetricNames(observed);
+  return validation;
+}
+
 TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
                              const TObservedSeries& observed, const TCalibrationSettings& settings,
                              const TCalibrationProgress& progress) {
@@ -768,8 +787,8 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
   result.Stopped = search.Stopped();
   if (chosen) {
     result.Values = chosen->Run.Values;
-    result.Catchment = WithValues(catchment, settings, TargetElements(catchment, settings.Elements),
-                                  result.Values);
+    result.Catchment =
+        WithCalibratedValues(catchment, settings.Parameters, settings.Elements, result.Values);
     result.Final = std::move(chosen->Run);
     result.Comparison = std::move(chosen->Comparison);
     result.Simulated = std::move(chosen->Simulated);

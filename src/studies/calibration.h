@@ -185,6 +185,31 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
                              const TObservedSeries& observed, const TCalibrationSettings& settings,
                              const TCalibrationProgress& progress = {});
 
+// The catchment with the values of the parameters applied to the elements (empty: every
+// plane), each changed value rounded as the calibrated file writes it; the catchment stays as
+// it was. Raises EOrvanteError for an element that is not in the catchment.
+std::unique_ptr<TCatchment> WithCalibratedValues(
+    const TCatchment& catchment, const std::vector<TCalibrationParameter>& parameters,
+    const std::vector<std::int32_t>& elements, const std::vector<double>& values);
+
+// One run of calibrated values on another event (split-sample validation).
+struct TValidation {
+  TCalibrationRun Run;                   // stage "validation": outcome, objective, metrics
+  std::vector<std::string> MetricNames;  // names of Run.Metrics
+  TComparison Comparison;                // its fit (empty after an anomaly)
+  TSimulatedSeries Simulated;            // its hydrograph at the observed element
+  std::vector<std::string> ErrorLines;   // its log from the last error on, after an anomaly
+  bool Stopped = false;                  // a stop request ended the run: no outcome
+};
+
+// Runs the catchment with values (as Calibrate found them for settings.Parameters, applied to
+// settings.Elements) on event and fits it to observed at settings.ObservedElement with the
+// calibration's objective and model options. Raises EOrvanteError as Calibrate does for
+// settings the catchment or the observed file cannot serve.
+TValidation Validate(const TCatchment& catchment, const TEvent& event,
+                     const TObservedSeries& observed, const TCalibrationSettings& settings,
+                     const std::vector<double>& values);
+
 // The catchment file text with the values of the given columns of every element replaced by
 // the catchment's values (6 significant digits; integers plain), found token by token as the
 // catchment reader reads them; every other byte stays as it was.
