@@ -1,8 +1,9 @@
 // orvante compare and orvante calibrate as a user runs them: the printed and written fit of
 // a hand-made hydrograph file, the message for a faulty observed file, a calibration whose
-// catchment file differs from the input only in the calibrated value, calibrations stopped by
-// a signal, and the output folders of these commands and of ensemble and plot: refused while a
-// run holds them, their files committed as one set beside a run's outputs.
+// catchment file differs from the input only in the calibrated value, its images, runs that
+// end in an ANOMALY, split-sample validation with calibrate --validate and orvante apply,
+// calibrations stopped by a signal, and the output folders of these commands and of ensemble and
+// plot: refused while a run holds them, their files committed as one set beside a run's outputs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -197,6 +198,82 @@ TEST(CalibrateCommand, RunsEndingInAnAnomalyAreCountedNamedAndWarnedOf) {
   }
   EXPECT_EQ(rows, 13);
   EXPECT_EQ(anomalyRows, anomalies);
+}
+
+// Split-sample validation: the calibrated conductivity is run on a second plane twice as long
+// (--validate), and apply writes that plane with the calibrated value; a run of the written
+// file compared with the validation's observation gives the fit the calibration reported.
+TEST(CalibrateCommand, ValidationAndApplyGiveTheSameFitOfAnotherEvent) {
+  TempDir dir;
+  std::vector<std::string> calibrate = CalibrateArguments(dir, dir / "out");
+  std::string longer = PlaneCatchment;
+  longer.replace(longer.find("1 1 2 5 0 30"), 12, "1 1 2 10 0 30");
+  std::ofstream(dir / "long.txt", std::ios::binary) << longer;
+  std::ofstream(dir / "long-obs.csv") << "total_runoff_m3\n0.3\n";
+  calibrate.insert(calibrate.end() - 2,
+                   {"--validate", (dir / "long.txt").string(), (dir / "rain.txt").string(),
+                    (dir / "long-obs.csv").string()});
+  const auto calibrated = RunCli(calibrate);
+  ASSERT_EQ(calibrated.Status, 0) << calibrated.Err;
+  EXPECT_NE(calibrated.Out.find("Validation on "), std::string::npos) << calibrated.Out;
+  const auto report = nlohmann::json::parse(ReadFile(dir / "out" / "calibration.json"));
+  ASSERT_EQ(report["validation"].size(), 1u);
+  const auto& validation = report["validation"][0];
+  EXPECT_EQ(validation["outcome"], "normal");
+  const double error = validation["fit"]["runoff_volume_m3"]["error_percent"].get<double>();
+  EXPECT_DOUBLE_EQ(validation["objective"].get<double>(), std::abs(error) / 100.0);
+
+  const auto applied = RunCli({"apply", (dir / "out" / "calibration.json").string(),
+                               (dir / "long.txt").string(), "-o", (dir / "applied.txt").string()});
+  ASSERT_EQ(applied.Status, 0) << applied.Err;
+  std::ostringstream value;
+  value << " " << std::setprecision(6) << report["parameters"][0]["value"].get<double>() << " 100 ";
+  std::string expected = longer;
+  expected.replace(expected.find(" 30 100 "), 8, value.str());
+  EXPECT_EQ(ReadFile(dir / "applied.txt"), expected);
+  ASSERT_EQ(RunCli({"run", (dir / "applied.txt").string(), (dir / "rain.txt").string(), "-o",
+                    (dir / "run").string()})
+                .Status,
+            0);
+  const auto compared = RunCli({"compare", (dir / "run").string(), (dir / "long-obs.csv").string(),
+                                "--gnuplot", "/bin/true"});
+  const auto fit = nlohmann::json::parse(ReadFile(dir / "run" / "comparison-element-1.json"));
+  // compare reads the hydrograph file the run wrote, at its printed precision.
+  EXPECT_NEAR(fit["runoff_volume_m3"]["error_percent"].get<double>(), error, 1e-4);
+  EXPECT_GT(std::abs(error), 1.0);  // the other event is no copy of the calibration's
+}
+
+// apply refuses what it cannot use with status 2, a message naming the file, and no output.
+TEST(ApplyCommand, UnusableCalibrationsAndTargetsAreRefused) {
+  TempDir dir;
+  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
+  struct TCase {
+    const char* Json;    // the calibration file's text; null: no file
+    const char* Output;  // under dir
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {nullptr, "a.txt", "cannot open"},
+      {"[1, 2]", "a.txt", "not a JSON object"},
+      {"{\"parameters\": []}", "a.txt", "no \"parameters\" list"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\"}]}", "a.txt", "\"value\" number"},
+      {"{\"parameters\": [{\"name\": \"Nonsense\", \"value\": 2}]}", "a.txt", "Nonsense"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\", \"value\": 2}], \"elements\": [7]}",
+       "a.txt", "Element 7"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\", \"value\": 2}]}", "plane.txt",
+       "is the input catchment"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    fs::remove(dir / "calibration.json");
+    if (c.Json) std::ofstream(dir / "calibration.json") << c.Json;
+    const auto result = RunCli({"apply", (dir / "calibration.json").string(),
+                                (dir / "plane.txt").string(), "-o", (dir / c.Output).string()});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(ReadFile(dir / "plane.txt"), PlaneCatchment);
+  }
 }
 
 // The program run with the arguments, its standard output into out: the signal is sent once its
