@@ -4,7 +4,8 @@
 // with progress on standard error. Writes into DIR, each file whole:
 //   - the calibrated catchment file under the input's name: the input text with only the
 //     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
-//   - calibration.json: parameters, objective, every metric of the final fit and of each
+//   - calibration.json: parameters with their behavioural ranges (runs within 0.05 of the
+//     best objective), objective, every metric of the final fit and of each
 //     validation event's run of the calibrated values (--validate), the runs by
 //     outcome with the first error lines of the anomalies, the model options (as summary.json
 //     writes them), time;
@@ -257,6 +258,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
                           const TCalibrationResult& result, const fs::path& catchmentOut,
                           const std::string& stopped,
                           const std::vector<TValidationEvent>& validation) {
+  const std::optional<TBehaviouralRanges> behavioural = BehaviouralRanges(result.Runs);
   nlohmann::json parameters = nlohmann::json::array();
   for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
@@ -265,6 +267,19 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
                           {"low", parameter.Low},
                           {"high", parameter.High},
                           {"value", result.Values[p]}});
+    if (behavioural) {
+      parameters.back()["behavioural_low"] = behavioural->Ranges[p].first;
+      parameters.back()["behavioural_high"] = behavioural->Ranges[p].second;
+    }
+  }
+  nlohmann::json behaviouralJson = nullptr;
+  if (behavioural) {
+    behaviouralJson = {{"method",
+                        "GLUE-style: normal runs of the search within the margin of the "
+                        "best objective"},
+                       {"margin", BehaviouralMargin},
+                       {"threshold", behavioural->Threshold},
+                       {"runs", behavioural->Runs}};
   }
   return {{"catchment", options.CatchmentPath},
           {"rainfall", options.RainfallPath},
@@ -278,6 +293,7 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
             {"sediment_weight", settings.Objective.SedimentWeight},
             {"value", result.Final.Loss}}},
           {"fit", ComparisonJson(result.Comparison)},
+          {"behavioural", behaviouralJson},
           {"validation", ValidationJson(validation)},
           {"runs", result.Runs.size()},
           {"run_outcomes", RunCountsJson(CountRuns(result.Runs))},

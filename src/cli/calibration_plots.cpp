@@ -84,6 +84,12 @@ std::string PlotDotty(const std::filesystem::path& png, const std::string& obser
                     "objective " + std::string(ObjectiveName(settings.Objective.Kind)) +
                         " of every normal run (lower is better)"}) +
       " noenhanced\nset grid\nset key top right\nset yrange [0:*]\n" + "set ylabel 'objective'\n";
+  // The behavioural threshold as a dashed line across every panel.
+  const std::optional<TBehaviouralRanges> behavioural = BehaviouralRanges(result.Runs);
+  const std::string threshold =
+      behavioural ? ", " + FormatRoundTrip(behavioural->Threshold) +
+                        " with lines dt 2 lc rgb '#2ca02c' title 'behavioural threshold'"
+                  : "";
   for (int p = 0; p < count; ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
     const std::string x = std::to_string(p + 1), y = std::to_string(count + 1);
@@ -92,7 +98,8 @@ std::string PlotDotty(const std::filesystem::path& png, const std::string& obser
             FormatRoundTrip(parameter.High) + "]\n" + "set xlabel " +
             GnuplotLabel(ParameterLabel(parameter)) + " noenhanced\n" + "plot $runs using " + x +
             ":" + y + " with points pt 7 ps 0.6 lc rgb '#1f77b4' title 'runs', $calibrated using " +
-            x + ":" + y + " with points pt 6 ps 2.5 lw 2 lc rgb '#d62728' title 'calibrated'\n";
+            x + ":" + y + " with points pt 6 ps 2.5 lw 2 lc rgb '#d62728' title 'calibrated'" +
+            threshold + "\n";
   }
   body += "unset multiplot\n";
   return DrawWithGnuplot(png, terminal, body, gnuplotProgram);

@@ -18,7 +18,8 @@ std::vector<std::string> CalibrationTitleLines(const std::string& observedName,
                                                const TCalibrationResult& result);
 
 // Draws the dotty plot into png with gnuplot (a log axis for a parameter searched on a log
-// scale; the calibrated values ringed). Returns an empty text, or why no image was drawn.
+// scale; the calibrated values ringed; the behavioural threshold dashed). Returns an empty text, or
+// why no image was drawn.
 std::string PlotDotty(const std::filesystem::path& png, const std::string& observedName,
                       const TCalibrationSettings& settings, const TCalibrationResult& result,
                       const std::string& gnuplotProgram);

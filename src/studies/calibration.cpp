@@ -613,6 +613,29 @@ TRunCounts CountRuns(const std::vector<TCalibrationRun>& runs) {
   return counts;
 }
 
+std::optional<TBehaviouralRanges> BehaviouralRanges(const std::vector<TCalibrationRun>& runs) {
+  auto searched = [](const TCalibrationRun& run) { return run.Normal && run.Stage != "final"; };
+  std::optional<double> best;
+  for (const TCalibrationRun& run : runs) {
+    if (searched(run)) best = std::min(best.value_or(run.Loss), run.Loss);
+  }
+  if (!best) return std::nullopt;
+  TBehaviouralRanges behavioural;
+  behavioural.Threshold = *best + BehaviouralMargin;
+  for (const TCalibrationRun& run : runs) {
+    if (!searched(run) || run.Loss > behavioural.Threshold) continue;
+    if (behavioural.Runs++ == 0) {
+      for (const double value : run.Values) behavioural.Ranges.emplace_back(value, value);
+    }
+    for (std::size_t p = 0; p < run.Values.size(); ++p) {
+      auto& [low, high] = behavioural.Ranges[p];
+      low = std::min(low, run.Values[p]);
+      high = std::max(high, run.Values[p]);
+    }
+  }
+  return behavioural;
+}
+
 double RoundForFile(double value) {
   return ParseRealToken(FormatGeneral(value, FileDigits)).Value;
 }

@@ -172,6 +172,20 @@ struct TCalibrationResult {
   double Seconds = 0.0;                   // wall-clock time of the calibration
 };
 
+// GLUE-style behavioural runs: the normal runs of the search (the final run, a repeat, left
+// out) whose objective lies within BehaviouralMargin of the best one. The spread of their
+// values is each parameter's behavioural range: the values that fit about as well as the
+// calibrated one, given the design and the search's runs (not a probability interval).
+inline constexpr double BehaviouralMargin = 0.05;
+
+struct TBehaviouralRanges {
+  double Threshold = 0.0;                         // best objective + BehaviouralMargin
+  int Runs = 0;                                   // behavioural runs
+  std::vector<std::pair<double, double>> Ranges;  // per parameter: lowest and highest value
+};
+// Empty when no run of the search ended normally.
+std::optional<TBehaviouralRanges> BehaviouralRanges(const std::vector<TCalibrationRun>& runs);
+
 // Called after every run of the search (from one thread at a time): the run, the number of
 // runs done and the best loss of a normal run so far (empty while no run ended normally).
 using TCalibrationProgress =

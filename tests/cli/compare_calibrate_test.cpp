@@ -127,6 +127,15 @@ TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   const double value = report["parameters"][0]["value"].get<double>();
   EXPECT_LT(std::abs(report["fit"]["runoff_volume_m3"]["error_percent"].get<double>()), 5.0);
   EXPECT_EQ(report["runs"], 13);
+  // The behavioural range holds the calibrated value and lies inside the bounds.
+  const auto& parameter = report["parameters"][0];
+  EXPECT_LE(parameter["low"].get<double>(), parameter["behavioural_low"].get<double>());
+  EXPECT_LE(parameter["behavioural_low"].get<double>(), value);
+  EXPECT_LE(value, parameter["behavioural_high"].get<double>());
+  EXPECT_LE(parameter["behavioural_high"].get<double>(), parameter["high"].get<double>());
+  EXPECT_DOUBLE_EQ(report["behavioural"]["threshold"].get<double>(),
+                   report["objective"]["value"].get<double>() + 0.05);
+  EXPECT_GE(report["behavioural"]["runs"].get<int>(), 1);
   std::ostringstream text;
   text << " " << std::setprecision(6) << value << " 100 ";
   std::string expected = catchment;

@@ -418,6 +418,37 @@ TEST(Calibration, AGivenStartBeginsTheLocalSearchAndTheOptimumIsFound) {
   EXPECT_NEAR(result.Values[0], 12.0, 0.05 * 12.0);
 }
 
+// Behavioural runs: the normal runs of the search within the margin of the best objective;
+// a failed run and the final repeat never count, whatever their loss.
+TEST(CalibrationBehaviour, RangesSpanTheRunsWithinTheMarginOfTheBest) {
+  auto run = [](const char* stage, double a, double b, bool normal, double loss) {
+    TCalibrationRun r;
+    r.Stage = stage;
+    r.Values = {a, b};
+    r.Normal = normal;
+    r.Outcome = normal ? TRunOutcome::Normal : TRunOutcome::Anomaly;
+    r.Loss = loss;
+    return r;
+  };
+  const double best = 0.2;
+  const std::vector<TCalibrationRun> runs = {
+      run("global", 10, 1.0, true, best + 0.5 * BehaviouralMargin),
+      run("global", 50, 9.0, true, best + 1.5 * BehaviouralMargin),  // outside the margin
+      run("global", 1, 0.1, false, 0.0),                             // failed: never counts
+      run("local 1", 20, 3.0, true, best),
+      run("local 2", 15, 5.0, true, best + BehaviouralMargin),  // on the threshold
+      run("final", 99, 99.0, true, best),                       // a repeat: never counts
+  };
+  const std::optional<TBehaviouralRanges> ranges = BehaviouralRanges(runs);
+  ASSERT_TRUE(ranges);
+  EXPECT_DOUBLE_EQ(ranges->Threshold, best + BehaviouralMargin);
+  EXPECT_EQ(ranges->Runs, 3);
+  ASSERT_EQ(ranges->Ranges.size(), 2u);
+  EXPECT_EQ(ranges->Ranges[0], std::make_pair(10.0, 20.0));
+  EXPECT_EQ(ranges->Ranges[1], std::make_pair(1.0, 5.0));
+  EXPECT_FALSE(BehaviouralRanges({runs[2]}));
+}
+
 TEST(Calibration, UnusableSettingsAreRefusedBeforeAnyRun) {
   SmallInputs inputs;
   const TObservedSeries observed =
