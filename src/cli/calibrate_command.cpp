@@ -405,7 +405,11 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
     return exit_status::Anomaly;
   }
 
-  if (!result.Stopped) RunValidation(settings, result, validation);
+  if (result.Stopped) {
+    for (TValidationEvent& event : validation) event.Result.Stopped = true;  // not run
+  } else {
+    RunValidation(settings, result, validation);
+  }
   bool plotted = false;
   try {
     plotted = WriteOutputs(options, settings, observed, result, catchmentText, output,
