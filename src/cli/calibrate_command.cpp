@@ -4,10 +4,17 @@
 // with progress on standard error. Writes into DIR, each file whole:
 //   - the calibrated catchment file under the input's name: the input text with only the
 //     calibrated values replaced (a spreadsheet input gives its converted text, NAME.txt);
-//   - calibration.json: parameters, objective, every metric of the final fit, runs, the model
-//     options (as summary.json writes them), time;
-//   - calibration-runs.csv: every run's values and objective;
-//   - calibration.png: observed against the simulated hydrograph of the calibrated values.
+//   - calibration.json: parameters with their behavioural ranges (runs within 0.05 of the
+//     best objective), objective, every metric of the final fit and of each
+//     validation event's run of the calibrated values (--validate), the runs by
+//     outcome with the first error lines of the anomalies, the model options (as summary.json
+//     writes them), time;
+//   - calibration-runs.csv: every run's values, outcome, objective, metrics and, for an
+//     anomaly, its first error line;
+//   - calibration.png: observed against the simulated hydrograph of the calibrated values,
+//     titled with those values and the fit's main metrics;
+//   - calibration-dotty.png: the dotty plot, every normal run's objective against each
+//     parameter's value.
 // The files go through an output transaction (sim/output_transaction.h): DIR is locked from
 // before the search until they are committed as one set, which replaces only an earlier
 // calibration's files of these names (a run's outputs in DIR stay).
@@ -18,15 +25,14 @@
 // written) or only the image could not be drawn, 2 for unusable arguments or input, 3 when DIR
 // is locked by another run, unusable or full (nothing written), 128 + the signal number when
 // stopped by a signal.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/loading_window.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "cli/calibrated_catchment.h"
+#include "cli/calibration_plots.h"
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
 #include "cli/input_loading.h"
@@ -34,8 +40,8 @@
 #include "cli/stop_signals.h"
 #include "data/readers.h"
 #include "reports/scriptable_outputs.h"
+#include "reports/table_report.h"
 #include "sim/output_transaction.h"
-#include "spreadsheet.h"
 #include "studies/calibration.h"
 #include "studies/parallel.h"
 #include "studies/parameters.h"
@@ -46,6 +52,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+static_assert(AnomalyWarningShare == 0.2, "the help below states the warning share: 20 %");
+
 // Above the program's exit statuses in `orvante calibrate --help`.
 constexpr const char* StoppedHelp =
     "The outputs replace an earlier calibration's files in DIR as one set, never mixed with "
@@ -55,11 +63,17 @@ constexpr const char* StoppedHelp =
     "Stopped by SIGINT (Ctrl-C) or SIGTERM, a calibration ends its runs at their next step and "
     "writes its outputs for the best of the runs that completed (calibration.json: \"stopped\": "
     "\"SIGINT\"), or nothing when none of them ended normally (the earlier outputs stay as they "
-    "were); the exit status is then 130 or 143.";
+    "were); the exit status is then 130 or 143.\n"
+    "Every run's outcome is recorded in calibration-runs.csv (with the first error line of an "
+    "ANOMALY) and counted in calibration.json (\"run_outcomes\"); when more than 20 % of the "
+    "runs end in an ANOMALY, a warning with their first error lines goes to standard error and "
+    "\"anomaly_warning\" is true.";
 
 struct TCalibrateOptions {
   std::string CatchmentPath, RainfallPath, ObservedPath;
   std::vector<std::string> Parameters;
+  std::vector<std::string> Start;
+  std::vector<std::string> Validation;  // CATCHMENT RAINFALL OBSERVED, per validation event
   std::string Objective = "kge";
   std::string Weights;
   int MaxRuns = 60;
@@ -70,23 +84,6 @@ struct TCalibrateOptions {
   std::string Gnuplot = "gnuplot";
   TModelOptions Model;
 };
-
-// The catchment file's text as the reader reads it: the file itself, or the cleaned
-// converted text of a spreadsheet.
-std::string CatchmentText(const fs::path& path) {
-  std::string text;
-  if (IsSpreadsheet(path)) {
-    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(path))) {
-      text += line + "\r\n";
-    }
-    return text;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw EInOutError("cannot open " + path.string());
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // Settings from the options; raises EOrvanteError for an unusable one.
 TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedSeries& observed) {
@@ -118,6 +115,7 @@ TCalibrationSettings Settings(const TCalibrateOptions& options, const TObservedS
   settings.Threads = options.Threads > 0 ? options.Threads : DefaultThreadCount();
   settings.StopRequested = &StopRequested();
   settings.Model = options.Model;
+  for (const std::string& text : options.Start) ParseStartValue(text, settings);
   return settings;
 }
 
@@ -129,25 +127,138 @@ std::string ValuesText(const TCalibrationSettings& settings, const std::vector<d
   return text;
 }
 
+// One row per run: number, stage, parameter values, normal (1 or 0), outcome, objective, the
+// metrics (empty where undefined) and the first error line of an anomaly.
 std::string RunsCsv(const TCalibrationSettings& settings, const TCalibrationResult& result) {
   std::string csv = "run,stage";
   for (const TCalibrationParameter& parameter : settings.Parameters) {
     csv += "," + ParameterLabel(parameter);
   }
-  csv += ",normal,objective\n";
+  csv += ",normal,outcome,objective";
+  for (const std::string& name : result.MetricNames) csv += "," + name;
+  csv += ",first_error\n";
   for (std::size_t i = 0; i < result.Runs.size(); ++i) {
     const TCalibrationRun& run = result.Runs[i];
     csv += std::to_string(i + 1) + "," + run.Stage;
     for (const double value : run.Values) csv += "," + FormatRoundTrip(value);
-    csv += std::string(run.Normal ? ",1," : ",0,") + FormatRoundTrip(run.Loss) + "\n";
+    csv += std::string(run.Normal ? ",1," : ",0,") + OutcomeName(run.Outcome) + "," +
+           FormatRoundTrip(run.Loss);
+    for (const std::optional<double>& metric : run.Metrics) {
+      csv += "," + (metric ? FormatRoundTrip(*metric) : std::string());
+    }
+    csv += "," + CsvField(run.FirstError) + "\n";
   }
   return csv;
+}
+
+// The runs by outcome for calibration.json, with the warning share and whether it is passed.
+nlohmann::json RunCountsJson(const TRunCounts& counts) {
+  nlohmann::json errors = nlohmann::json::array();
+  for (const auto& [line, runs] : counts.FirstErrors) {
+    errors.push_back({{"first_error", line}, {"runs", runs}});
+  }
+  return {{"normal", counts.Normal},
+          {"anomalies", counts.Anomalies},
+          {"undefined_fit", counts.Undefined},
+          {"anomaly_warning_share", AnomalyWarningShare},
+          {"anomaly_warning", counts.AnomalyWarning()},
+          {"anomaly_errors", errors}};
+}
+
+// The warning on standard error when more than AnomalyWarningShare of the runs ended in an
+// ANOMALY, with their first error lines.
+void WarnOfAnomalies(const TRunCounts& counts) {
+  if (!counts.AnomalyWarning()) return;
+  std::cerr << "orvante calibrate: warning: " << counts.Anomalies << " of " << counts.Total()
+            << " runs ended in an ANOMALY (more than "
+            << FormatGeneral(100.0 * AnomalyWarningShare, 3)
+            << " %): the bounds hold values the model cannot run; first errors:\n";
+  constexpr std::size_t listed = 5;  // distinct first error lines printed; the CSV has all
+  for (std::size_t i = 0; i < counts.FirstErrors.size() && i < listed; ++i) {
+    std::cerr << "  " << counts.FirstErrors[i].second << " run(s): " << counts.FirstErrors[i].first
+              << "\n";
+  }
+  if (counts.FirstErrors.size() > listed) {
+    std::cerr << "  and " << counts.FirstErrors.size() - listed
+              << " more distinct first error lines (calibration-runs.csv)\n";
+  }
+}
+
+// A validation event: its files, loaded before the search, and the run of the calibrated
+// values on it.
+struct TValidationEvent {
+  std::string CatchmentPath, RainfallPath, ObservedPath;
+  LoadedInputs Inputs;
+  TObservedSeries Observed;
+  TValidation Result;
+};
+
+// Loads the validation events of the options, each checked as the calibration's own inputs;
+// false (the reason on standard error) when one cannot be used. Raises EOrvanteError for an
+// observed file that cannot be read or does not serve the objective.
+bool LoadValidationEvents(const TCalibrateOptions& options, const TCalibrationSettings& settings,
+                          std::vector<TValidationEvent>& events) {
+  for (std::size_t i = 0; i + 2 < options.Validation.size(); i += 3) {
+    TValidationEvent& event = events.emplace_back();
+    event.CatchmentPath = options.Validation[i];
+    event.RainfallPath = options.Validation[i + 1];
+    event.ObservedPath = options.Validation[i + 2];
+    if (!LoadInputs("calibrate", event.CatchmentPath, event.RainfallPath, event.Inputs) ||
+        !InputsMayRun("calibrate", event.Inputs, options.Model)) {
+      return false;
+    }
+    event.Observed = ReadObservedCsv(event.ObservedPath);
+    CheckObjective(event.Observed, settings.Objective);
+  }
+  return true;
+}
+
+// Runs the calibrated values on every validation event and prints each fit beside the
+// calibration's on standard output.
+void RunValidation(const TCalibrationSettings& settings, const TCalibrationResult& result,
+                   std::vector<TValidationEvent>& events) {
+  for (TValidationEvent& event : events) {
+    event.Result = Validate(*event.Inputs.Catchment, *event.Inputs.Event, event.Observed, settings,
+                            result.Values);
+    const TCalibrationRun& run = event.Result.Run;
+    std::cout << "Validation on " << event.ObservedPath << ": ";
+    if (event.Result.Stopped) {
+      std::cout << "stopped\n";
+    } else if (!run.Normal) {
+      std::cout << OutcomeName(run.Outcome)
+                << (run.FirstError.empty() ? "" : " (" + run.FirstError + ")") << "\n";
+    } else {
+      std::cout << "objective " << ObjectiveName(settings.Objective.Kind) << " "
+                << FormatGeneral(run.Loss, 5) << " (calibration "
+                << FormatGeneral(result.Final.Loss, 5) << ")\n";
+      PrintComparison(std::cout, event.Result.Comparison);
+    }
+  }
+}
+
+// The validation events for calibration.json: files, outcome, objective and every metric.
+nlohmann::json ValidationJson(const std::vector<TValidationEvent>& events) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const TValidationEvent& event : events) {
+    const TCalibrationRun& run = event.Result.Run;
+    list.push_back({{"catchment", event.CatchmentPath},
+                    {"rainfall", event.RainfallPath},
+                    {"observed", event.ObservedPath},
+                    {"outcome", event.Result.Stopped ? "stopped" : OutcomeName(run.Outcome)},
+                    {"objective", run.Normal ? nlohmann::json(run.Loss) : nlohmann::json(nullptr)},
+                    {"first_error", run.FirstError.empty() ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(run.FirstError)},
+                    {"fit", ComparisonJson(event.Result.Comparison)}});
+  }
+  return list;
 }
 
 // The report; stopped names the signal that stopped the search (empty: it ran to its end).
 nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSettings& settings,
                           const TCalibrationResult& result, const fs::path& catchmentOut,
-                          const std::string& stopped) {
+                          const std::string& stopped,
+                          const std::vector<TValidationEvent>& validation) {
+  const std::optional<TBehaviouralRanges> behavioural = BehaviouralRanges(result.Runs);
   nlohmann::json parameters = nlohmann::json::array();
   for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
@@ -156,6 +267,19 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
                           {"low", parameter.Low},
                           {"high", parameter.High},
                           {"value", result.Values[p]}});
+    if (behavioural) {
+      parameters.back()["behavioural_low"] = behavioural->Ranges[p].first;
+      parameters.back()["behavioural_high"] = behavioural->Ranges[p].second;
+    }
+  }
+  nlohmann::json behaviouralJson = nullptr;
+  if (behavioural) {
+    behaviouralJson = {{"method",
+                        "GLUE-style: normal runs of the search within the margin of the "
+                        "best objective"},
+                       {"margin", BehaviouralMargin},
+                       {"threshold", behavioural->Threshold},
+                       {"runs", behavioural->Runs}};
   }
   return {{"catchment", options.CatchmentPath},
           {"rainfall", options.RainfallPath},
@@ -169,7 +293,10 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
             {"sediment_weight", settings.Objective.SedimentWeight},
             {"value", result.Final.Loss}}},
           {"fit", ComparisonJson(result.Comparison)},
+          {"behavioural", behaviouralJson},
+          {"validation", ValidationJson(validation)},
           {"runs", result.Runs.size()},
+          {"run_outcomes", RunCountsJson(CountRuns(result.Runs))},
           {"max_runs", settings.MaxRuns},
           {"options", ModelOptionsJson(settings.Model)},
           {"stopped", stopped.empty() ? nlohmann::json(nullptr) : nlohmann::json(stopped)},
@@ -178,31 +305,14 @@ nlohmann::json ReportJson(const TCalibrateOptions& options, const TCalibrationSe
           {"calibrated_catchment", catchmentOut.string()}};
 }
 
-// Reads the written catchment back and checks that it holds the calibrated values; raises
-// EOrvanteError when it does not.
-void CheckWrittenCatchment(const fs::path& path, const TCatchment& calibrated,
-                           const TCalibrationSettings& settings) {
-  auto written = std::make_unique<TCatchment>();
-  ReadCatchment(*written, path.string());
-  bool same = written->TCatchmentRec.ElementCount == calibrated.TCatchmentRec.ElementCount;
-  for (int e = 0; same && e < calibrated.TCatchmentRec.ElementCount; ++e) {
-    for (const TCalibrationParameter& parameter : settings.Parameters) {
-      same = same && GetParameter(written->Arr_elements[e], *parameter.Column) ==
-                         GetParameter(calibrated.Arr_elements[e], *parameter.Column);
-    }
-  }
-  if (!same) {
-    throw EOrvanteError("the calibrated catchment " + path.filename().string() +
-                        " does not read back with the calibrated values; nothing written");
-  }
-}
-
 // The files a calibration writes besides the calibrated catchment: the only files of the
 // output folder that a calibration's commit replaces, with the catchment's name.
 constexpr const char* RunsFile = "calibration-runs.csv";
 constexpr const char* ReportFile = "calibration.json";
 constexpr const char* PlotFile = "calibration.png";
 constexpr const char* PlotScriptFile = "calibration.gnuplot";
+constexpr const char* DottyFile = "calibration-dotty.png";
+constexpr const char* DottyScriptFile = "calibration-dotty.gnuplot";
 
 // Writes the calibrated catchment (checked by reading it back), calibration-runs.csv,
 // calibration.json and the plot calibration.png into the output's scratch folder, with the
@@ -212,20 +322,17 @@ constexpr const char* PlotScriptFile = "calibration.gnuplot";
 bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& settings,
                   const TObservedSeries& observed, const TCalibrationResult& result,
                   const std::string& catchmentText, const TOutputTransaction& output,
-                  const fs::path& catchmentName, const std::string& stopped, bool quiet) {
+                  const fs::path& catchmentName, const std::string& stopped,
+                  const std::vector<TValidationEvent>& validation, bool quiet) {
   const fs::path scratch = output.ScratchDirectory();
   const fs::path directory = output.OutputDirectory();
-  std::vector<const TElementColumn*> columns;
-  for (const TCalibrationParameter& parameter : settings.Parameters) {
-    columns.push_back(parameter.Column);
-  }
-  WriteWholeFile(scratch / catchmentName,
-                 ReplaceCatchmentValues(catchmentText, *result.Catchment, columns));
-  CheckWrittenCatchment(scratch / catchmentName, *result.Catchment, settings);
+  WriteCalibratedCatchment(scratch / catchmentName, catchmentText, *result.Catchment,
+                           settings.Parameters);
   WriteWholeFile(scratch / RunsFile, RunsCsv(settings, result));
-  WriteWholeFile(
-      scratch / ReportFile,
-      ReportJson(options, settings, result, directory / catchmentName, stopped).dump(2) + "\n");
+  WriteWholeFile(scratch / ReportFile, ReportJson(options, settings, result,
+                                                  directory / catchmentName, stopped, validation)
+                                               .dump(2) +
+                                           "\n");
 
   std::cout << "Calibrated" << ValuesText(settings, result.Values) << "\n"
             << "objective " << ObjectiveName(settings.Objective.Kind) << " "
@@ -238,12 +345,19 @@ bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& 
               << "wrote " << (directory / RunsFile).string() << "\n";
   }
 
-  const std::string title = "Calibrated: " + fs::path(options.ObservedPath).filename().string();
-  const std::string failure =
-      PlotComparison(scratch / PlotFile, title, observed, result.Simulated, options.Gnuplot);
-  if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
-  if (failure.empty() && !quiet) std::cout << "wrote " << (directory / PlotFile).string() << "\n";
-  return failure.empty();
+  const std::string observedName = fs::path(options.ObservedPath).filename().string();
+  bool drawn = true;
+  for (const char* image : {PlotFile, DottyFile}) {
+    const std::string failure =
+        image == PlotFile
+            ? PlotComparison(scratch / image, CalibrationTitleLines(observedName, settings, result),
+                             observed, result.Simulated, options.Gnuplot)
+            : PlotDotty(scratch / image, observedName, settings, result, options.Gnuplot);
+    if (!failure.empty()) std::cerr << "orvante calibrate: " << failure << "\n";
+    if (failure.empty() && !quiet) std::cout << "wrote " << (directory / image).string() << "\n";
+    drawn = drawn && failure.empty();
+  }
+  return drawn;
 }
 
 // Searches, then writes the outputs into the output transaction's scratch folder and commits
@@ -252,7 +366,8 @@ bool WriteOutputs(const TCalibrateOptions& options, const TCalibrationSettings& 
 int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
                    const TObservedSeries& observed, const TCalibrationSettings& settings,
                    const std::string& catchmentText, TOutputTransaction& output,
-                   const fs::path& catchmentName, bool quiet) {
+                   const fs::path& catchmentName, std::vector<TValidationEvent>& validation,
+                   bool quiet) {
   // From here until the outputs are committed, SIGINT and SIGTERM stop the search instead of
   // ending the program.
   const TStopSignals signals;
@@ -265,12 +380,14 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
   }
   const TCalibrationResult result = orvante::Calibrate(
       *inputs.Catchment, *inputs.Event, observed, settings,
-      [&](const TCalibrationRun& run, int done, double best) {
+      [&](const TCalibrationRun& run, int done, std::optional<double> best) {
         if (quiet) return;
         std::cerr << "[" << done << "/" << settings.MaxRuns << "] " << run.Stage << "  objective "
-                  << (run.Normal ? FormatGeneral(run.Loss, 5) : "ANOMALY") << "  best "
-                  << FormatGeneral(best, 5) << ValuesText(settings, run.Values) << "\n";
+                  << (run.Normal ? FormatGeneral(run.Loss, 5) : OutcomeName(run.Outcome))
+                  << (best ? "  best " + FormatGeneral(*best, 5) : "  no normal run yet")
+                  << ValuesText(settings, run.Values) << "\n";
       });
+  WarnOfAnomalies(CountRuns(result.Runs));
   const std::string stopped = result.Stopped ? StopSignalName(StopSignal()) : "";
   if (result.Stopped) {
     std::cerr << "orvante calibrate: stopped by " << stopped << " after " << result.Runs.size()
@@ -288,10 +405,15 @@ int SearchAndWrite(const TCalibrateOptions& options, const LoadedInputs& inputs,
     return exit_status::Anomaly;
   }
 
+  if (result.Stopped) {
+    for (TValidationEvent& event : validation) event.Result.Stopped = true;  // not run
+  } else {
+    RunValidation(settings, result, validation);
+  }
   bool plotted = false;
   try {
     plotted = WriteOutputs(options, settings, observed, result, catchmentText, output,
-                           catchmentName, stopped, quiet);
+                           catchmentName, stopped, validation, quiet);
   } catch (const EOutputError& error) {
     std::cerr << "orvante calibrate: " << error.what() << "; nothing written, the earlier "
               << "outputs in " << options.Directory << " are as they were\n";
@@ -311,11 +433,12 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   }
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
   const TCalibrationSettings settings = Settings(options, observed);
+  std::vector<TValidationEvent> validation;
+  if (!LoadValidationEvents(options, settings, validation)) return exit_status::UnusableInput;
 
   const fs::path directory = options.Directory;
   const fs::path input = options.CatchmentPath;
-  const fs::path catchmentName =
-      IsSpreadsheet(input) ? input.stem().string() + ".txt" : input.filename().string();
+  const fs::path catchmentName = CalibratedCatchmentName(input);
   std::error_code ignored;
   if (fs::equivalent(directory / catchmentName, input, ignored)) {
     std::cerr << "orvante calibrate: the calibrated catchment would overwrite the input "
@@ -327,13 +450,14 @@ int Calibrate(const TCalibrateOptions& options, bool quiet) {
   // The output folder is held from before the search until the outputs are committed:
   // another calibration, run or comparison into it is refused meanwhile (EOutputLocked).
   // The commit replaces only a calibration's own files.
-  const std::vector<std::string> ownFiles = {catchmentName.string(), RunsFile, ReportFile, PlotFile,
-                                             PlotScriptFile};
+  const std::vector<std::string> ownFiles = {
+      catchmentName.string(), RunsFile,  ReportFile,     PlotFile,
+      PlotScriptFile,         DottyFile, DottyScriptFile};
   TOutputTransaction output(directory, [ownFiles](const fs::path& folder) {
     return ExistingOutputsNamed(folder, ownFiles);
   });
   return SearchAndWrite(options, inputs, observed, settings, catchmentText, output, catchmentName,
-                        quiet);
+                        validation, quiet);
 }
 
 }  // namespace
@@ -358,7 +482,19 @@ void AddCalibrateCommand(CLI::App& app, int& status) {
       ->capture_default_str();
   command->add_option("--weights", options.Weights,
                       "water=W,sediment=S (default 1 for each measured kind)");
-  command->add_option("--max-runs", options.MaxRuns, "model runs of the search")
+  command->add_option("--start", options.Start,
+                      "NAME=VALUE, the first value of the local search for a calibrated parameter "
+                      "(repeat for several; default: the best design point)");
+  command
+      ->add_option("--validate", options.Validation,
+                   "CATCHMENT RAINFALL OBSERVED: an event the calibrated values are run on "
+                   "afterwards (split-sample validation), its fit reported beside the "
+                   "calibration's (repeat for several)")
+      ->expected(3);
+  command
+      ->add_option("--max-runs", options.MaxRuns,
+                   "model runs of the search, exactly (the run of the calibrated values comes on "
+                   "top)")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   command

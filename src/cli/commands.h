@@ -18,6 +18,7 @@ void AddRunCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
 void AddCompareCommand(CLI::App& app, int& status);
 void AddCalibrateCommand(CLI::App& app, int& status);
+void AddApplyCommand(CLI::App& app, int& status);
 void AddEnsembleCommand(CLI::App& app, int& status);
 
 // The exit statuses of every subcommand.

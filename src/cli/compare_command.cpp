@@ -120,8 +120,8 @@ int CompareInto(const TCompareOptions& options, const TOutputTransaction& output
 
   const std::string title = "Element " + std::to_string(element) + ": " +
                             fs::path(options.ObservedPath).filename().string();
-  const std::string failure = PlotComparison(output.ScratchDirectory() / names[1], title, observed,
-                                             simulated, options.Gnuplot);
+  const std::string failure = PlotComparison(output.ScratchDirectory() / names[1], {title},
+                                             observed, simulated, options.Gnuplot);
   if (!failure.empty()) {
     std::cerr << "orvante compare: " << failure << "\n";
     return exit_status::Anomaly;

@@ -14,10 +14,11 @@ namespace orvante::cli {
 
 namespace {
 
-constexpr int TableDigits = 4;    // significant digits of the table
-constexpr int PlotDigits = 8;     // significant digits of the plotted values
-constexpr int PanelHeight = 380;  // [pixels] height of one plot panel
-constexpr int PlotWidth = 1000;   // [pixels]
+constexpr int TableDigits = 4;       // significant digits of the table
+constexpr int PlotDigits = 8;        // significant digits of the plotted values
+constexpr int PanelHeight = 380;     // [pixels] height of one plot panel
+constexpr int PlotWidth = 1000;      // [pixels]
+constexpr int TitleLineHeight = 20;  // [pixels] of a line of the title
 
 std::string Text(const std::optional<double>& value, const std::string& unit = "") {
   if (!value) return "n/a";
@@ -164,30 +165,16 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& text) 
   }
 }
 
-std::string PlotComparison(const std::filesystem::path& target, const std::string& title,
-                           const TObservedSeries& observed, const TSimulatedSeries& simulated,
-                           const std::string& gnuplotProgram) {
+std::string DrawWithGnuplot(const std::filesystem::path& target, const std::string& terminal,
+                            const std::string& body, const std::string& gnuplotProgram) {
   // Absolute paths: a plotter named with a directory runs in that directory.
   const std::filesystem::path png = std::filesystem::absolute(target);
-  std::vector<TQuantity> panels = {observed.Water() ? observed.Water()->Quantity
-                                                    : TQuantity::Discharge};
-  if (const TObservedColumn* sediment = observed.Sediment()) panels.push_back(sediment->Quantity);
   std::filesystem::path script = png;
   script.replace_extension(".gnuplot");
   const std::filesystem::path image =
       png.parent_path() / ("." + png.filename().string() + "." + std::to_string(::getpid()));
-
-  std::string text = "set terminal pngcairo size " + std::to_string(PlotWidth) + "," +
-                     std::to_string(PanelHeight * static_cast<int>(panels.size()) + 40) +
-                     " font 'sans,10'\n" + "set output " + GnuplotFileName(image.string()) + "\n" +
-                     "set multiplot layout " + std::to_string(panels.size()) + ",1 title " +
-                     GnuplotLabel(title) + " noenhanced\n" +
-                     "set grid\nset key top left\nset xlabel 'Time (min)'\n";
-  for (std::size_t i = 0; i < panels.size(); ++i) {
-    text += Panel(static_cast<int>(i + 1), panels[i], observed, simulated);
-  }
-  text += "unset multiplot\nset output\n";
-  WriteWholeFile(script, text);
+  WriteWholeFile(script, "set terminal " + terminal + "\nset output " +
+                             GnuplotFileName(image.string()) + "\n" + body + "set output\n");
 
   int status = 0;
   try {
@@ -203,6 +190,35 @@ std::string PlotComparison(const std::filesystem::path& target, const std::strin
   std::filesystem::remove(image, failed);
   return gnuplotProgram + " did not draw " + png.string() + " (exit status " +
          std::to_string(status) + ")";
+}
+
+std::string GnuplotTitle(const std::vector<std::string>& lines) {
+  std::string title;
+  for (const std::string& line : lines) {
+    title += (title.empty() ? "" : ".\"\\n\".") + GnuplotLabel(line);
+  }
+  return title.empty() ? GnuplotLabel("") : title;
+}
+
+std::string PlotComparison(const std::filesystem::path& target,
+                           const std::vector<std::string>& titleLines,
+                           const TObservedSeries& observed, const TSimulatedSeries& simulated,
+                           const std::string& gnuplotProgram) {
+  std::vector<TQuantity> panels = {observed.Water() ? observed.Water()->Quantity
+                                                    : TQuantity::Discharge};
+  if (const TObservedColumn* sediment = observed.Sediment()) panels.push_back(sediment->Quantity);
+  const int height = PanelHeight * static_cast<int>(panels.size()) + TitleLineHeight +
+                     TitleLineHeight * static_cast<int>(titleLines.size());
+  const std::string terminal = "pngcairo size " + std::to_string(PlotWidth) + "," +
+                               std::to_string(height) + " font 'sans,10'";
+  std::string body = "set multiplot layout " + std::to_string(panels.size()) + ",1 title " +
+                     GnuplotTitle(titleLines) + " noenhanced\n" +
+                     "set grid\nset key top left\nset xlabel 'Time (min)'\n";
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    body += Panel(static_cast<int>(i + 1), panels[i], observed, simulated);
+  }
+  body += "unset multiplot\n";
+  return DrawWithGnuplot(target, terminal, body, gnuplotProgram);
 }
 
 }  // namespace orvante::cli

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "studies/metrics.h"
 #include "studies/observed.h"
@@ -25,10 +26,23 @@ nlohmann::json ComparisonJson(const TComparison& comparison);
 void WriteWholeFile(const std::filesystem::path& path, const std::string& text);
 
 // Draws the observed series (points) and the simulated ones (lines) into png with gnuplot:
-// the water series above and, when measured, the sediment series below. The script is kept
-// beside the image (same name, .gnuplot). Returns an empty text, or why no image was drawn.
-std::string PlotComparison(const std::filesystem::path& png, const std::string& title,
+// the water series above and, when measured, the sediment series below, under the title's
+// lines. The script is kept beside the image (same name, .gnuplot). Returns an empty text, or
+// why no image was drawn.
+std::string PlotComparison(const std::filesystem::path& png,
+                           const std::vector<std::string>& titleLines,
                            const TObservedSeries& observed, const TSimulatedSeries& simulated,
                            const std::string& gnuplotProgram);
+
+// Draws png with gnuplot from the script body after "set terminal TERMINAL" and the output
+// (a hidden scratch image renamed to png once drawn, so that png is never half-written). The
+// script is kept beside the image (same name, .gnuplot); raises EOutputError when it cannot be
+// written. Returns an empty text, or why no image was drawn.
+std::string DrawWithGnuplot(const std::filesystem::path& png, const std::string& terminal,
+                            const std::string& body, const std::string& gnuplotProgram);
+
+// The lines as one gnuplot string expression, joined by line feeds (each line as GnuplotLabel
+// writes it).
+std::string GnuplotTitle(const std::vector<std::string>& lines);
 
 }  // namespace orvante::cli

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   orvante::cli::AddPlotCommand(app, status);
   orvante::cli::AddCompareCommand(app, status);
   orvante::cli::AddCalibrateCommand(app, status);
+  orvante::cli::AddApplyCommand(app, status);
   orvante::cli::AddEnsembleCommand(app, status);
   if (const auto unknown = orvante::cli::UnknownSubcommand(app, argc, argv)) {
     std::cerr << *unknown << "\n";

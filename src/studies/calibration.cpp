@@ -47,6 +47,16 @@ double ParseBound(std::string_view token, std::string_view text) {
   return parsed.Value;
 }
 
+// The first error line of an anomaly's error lines (the log from its last error on), blanks
+// trimmed; "ANOMALY" when the log gave none.
+std::string FirstErrorLine(const std::vector<std::string>& errorLines) {
+  for (const std::string& line : errorLines) {
+    const std::string_view trimmed = Trimmed(line);
+    if (!trimmed.empty()) return std::string(trimmed);
+  }
+  return "ANOMALY";
+}
+
 // Halton point `index` (from 1) of the unit cube of `dimensions` dimensions: the radical
 // inverses of the index in the first primes.
 std::vector<double> HaltonPoint(std::size_t index, std::size_t dimensions) {
@@ -65,14 +75,10 @@ std::vector<double> HaltonPoint(std::size_t index, std::size_t dimensions) {
   return point;
 }
 
-bool LogScaled(const TCalibrationParameter& parameter) {
-  return parameter.Low > 0.0 && parameter.High >= LogScaleRatio * parameter.Low;
-}
-
 // The parameter value of the scaled coordinate x in [0, 1], rounded as the file writes it.
 double ToValue(const TCalibrationParameter& parameter, double x) {
   x = std::clamp(x, 0.0, 1.0);
-  const double value = LogScaled(parameter)
+  const double value = SearchedOnLogScale(parameter)
                            ? parameter.Low * std::pow(parameter.High / parameter.Low, x)
                            : parameter.Low + x * (parameter.High - parameter.Low);
   return RoundForFile(value);
@@ -97,25 +103,6 @@ std::vector<int> TargetElements(const TCatchment& catchment,
     targets.push_back(index);
   }
   return targets;
-}
-
-// The loaded catchment with the parameter values applied, every changed value rounded as the
-// calibrated file writes it.
-std::unique_ptr<TCatchment> WithValues(const TCatchment& catchment,
-                                       const TCalibrationSettings& settings,
-                                       const std::vector<int>& targets,
-                                       const std::vector<double>& values) {
-  auto copy = std::make_unique<TCatchment>(catchment);
-  for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
-    const TCalibrationParameter& parameter = settings.Parameters[p];
-    ApplyParameter(*copy, *parameter.Column, values[p], parameter.Multiplier, settings.Elements);
-    for (const int index : targets) {
-      TElement& element = copy->Arr_elements[index];
-      SetParameter(element, *parameter.Column,
-                   RoundForFile(GetParameter(element, *parameter.Column)));
-    }
-  }
-  return copy;
 }
 
 // What one model run gives the calibration.
@@ -143,6 +130,7 @@ class TSearch {
         settings_(settings),
         progress_(progress),
         targets_(TargetElements(catchment, settings.Elements)) {
+    metricCount_ = RunMetricNames(observed).size();
     observedIndex_ = settings.ObservedElement == 0
                          ? catchment.TCatchmentRec.ElementCount - 1
                          : FindElementIndex(catchment, settings.ObservedElement);
@@ -165,7 +153,8 @@ class TSearch {
   // Runs the model with the values already in evaluation.Run; a run ended by a stop request
   // comes back Stopped, without a loss.
   TEvaluation RunValues(TEvaluation evaluation) const {
-    const auto copy = WithValues(catchment_, settings_, targets_, evaluation.Run.Values);
+    const auto copy = WithCalibratedValues(catchment_, settings_.Parameters, settings_.Elements,
+                                           evaluation.Run.Values);
     TRunOptions options;
     options.StopRequested = settings_.StopRequested;
     options.Model = settings_.Model;
@@ -176,8 +165,11 @@ class TSearch {
       return evaluation;
     }
     evaluation.Run.Loss = FailedRunLoss(settings_.Objective);
+    evaluation.Run.Outcome = result.Normal ? TRunOutcome::Undefined : TRunOutcome::Anomaly;
+    evaluation.Run.Metrics.assign(metricCount_, std::nullopt);
     evaluation.ErrorLines = result.ErrorLines;
     if (!result.StartError.empty()) evaluation.ErrorLines.push_back(result.StartError);
+    if (!result.Normal) evaluation.Run.FirstError = FirstErrorLine(evaluation.ErrorLines);
     const TElement& element = copy->Arr_elements[observedIndex_];
     for (const TElementResult& computed : result.Elements) {
       if (!result.Normal || computed.ElementNo != element.ElementNo) continue;
@@ -185,10 +177,12 @@ class TSearch {
           copy->TCatchmentRec.TimeStep * TimeUnitFactor(copy->TCatchmentRec.TimeUnits);  // [s]
       evaluation.Simulated = SimulatedFromResult(computed, step, element.SpecificGravity);
       evaluation.Comparison = Compare(observed_, evaluation.Simulated);
+      evaluation.Run.Metrics = RunMetricValues(evaluation.Comparison, observed_);
       const std::optional<double> loss =
           ObjectiveLoss(evaluation.Comparison, observed_, settings_.Objective);
       if (loss) {
         evaluation.Run.Normal = true;
+        evaluation.Run.Outcome = TRunOutcome::Normal;
         evaluation.Run.Loss = *loss;
       }
     }
@@ -210,7 +204,9 @@ class TSearch {
   void Report(TEvaluation evaluation, TRecordPlace place) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
-    bestLoss_ = done_ == 1 ? evaluation.Run.Loss : std::min(bestLoss_, evaluation.Run.Loss);
+    if (evaluation.Run.Normal) {
+      bestLoss_ = std::min(bestLoss_.value_or(evaluation.Run.Loss), evaluation.Run.Loss);
+    }
     if (progress_) progress_(evaluation.Run, done_, bestLoss_);
     if (evaluation.Run.Normal &&
         (!bestPlace_ || std::make_pair(evaluation.Run.Loss, place) <
@@ -236,34 +232,39 @@ class TSearch {
   const TCalibrationSettings& settings_;
   const TCalibrationProgress& progress_;
   std::vector<int> targets_;
+  std::size_t metricCount_ = 0;
   int observedIndex_ = 0;
   mutable std::atomic<bool> stopped_{false};
   std::mutex mutex_;  // guards the members below
   int done_ = 0;
-  double bestLoss_ = 0.0;
+  std::optional<double> bestLoss_;  // of the normal runs
   TEvaluation bestNormal_;
   std::optional<TRecordPlace> bestPlace_;
 };
 
 // One local search: BOBYQA from start with at most budget runs, each recorded in runs. A stop
-// request ends it (nlopt::forced_stop) without recording the run it ended.
+// request ends it (nlopt::forced_stop) without recording the run it ended; so does the spent
+// budget, after its last run.
 class TLocalSearch {
  public:
   // number: 1 for the first local search; it names the stage and places its runs in the record.
   TLocalSearch(TSearch& search, int number)
       : search_(search), stage_("local " + FormatInteger(number)), number_(number) {}
 
-  // start is the scaled point of a design run whose loss the search knows already.
-  void Run(std::vector<double> start, double startLoss, int budget) {
+  // start is a scaled point; startLoss its loss when a design run knows it already (the point
+  // then costs no run), else empty.
+  void Run(std::vector<double> start, std::optional<double> startLoss, int budget) {
     start_ = start;
     startLoss_ = startLoss;
+    budget_ = budget;
     const unsigned dimensions = static_cast<unsigned>(start.size());
     nlopt::opt optimiser(nlopt::LN_BOBYQA, dimensions);
     optimiser.set_lower_bounds(std::vector<double>(dimensions, 0.0));
     optimiser.set_upper_bounds(std::vector<double>(dimensions, 1.0));
     optimiser.set_initial_step(InitialStep);
     optimiser.set_xtol_abs(ScaledTolerance);
-    optimiser.set_maxeval(budget + 1);  // the start itself costs no run
+    // The spent budget is enforced in Objective; this bound only keeps NLopt from asking more.
+    optimiser.set_maxeval(budget + (startLoss ? 1 : 0));
     optimiser.set_min_objective(&TLocalSearch::Objective, this);
     double loss = 0.0;
     try {
@@ -271,7 +272,7 @@ class TLocalSearch {
     } catch (const nlopt::roundoff_limited&) {
       // The search stopped where round-off limits it; its runs are recorded.
     } catch (const nlopt::forced_stop&) {
-      // A stop request (the runs are recorded) or a failure (raised below).
+      // A stop request or the spent budget (the runs are recorded) or a failure (raised below).
     }
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -281,9 +282,12 @@ class TLocalSearch {
  private:
   static double Objective(unsigned n, const double* x, double* /*gradient*/, void* data) {
     auto& self = *static_cast<TLocalSearch*>(data);
-    if (std::equal(x, x + n, self.start_.begin(), self.start_.end())) return self.startLoss_;
+    if (self.startLoss_ && std::equal(x, x + n, self.start_.begin(), self.start_.end())) {
+      return *self.startLoss_;
+    }
     // A stop is no loss: the search ends without a value for this point.
     if (self.search_.StopRequested()) throw nlopt::forced_stop();
+    if (static_cast<int>(self.Runs.size()) >= self.budget_) throw nlopt::forced_stop();
     try {
       TEvaluation evaluation = self.search_.Evaluate(std::vector<double>(x, x + n), self.stage_);
       if (evaluation.Stopped) throw nlopt::forced_stop();
@@ -303,8 +307,9 @@ class TLocalSearch {
   TSearch& search_;
   std::string stage_;
   int number_ = 0;
+  int budget_ = 0;
   std::vector<double> start_;
-  double startLoss_ = 0.0;
+  std::optional<double> startLoss_;
   std::exception_ptr failure_;
 };
 
@@ -315,7 +320,7 @@ std::vector<double> ToScaled(const TCalibrationSettings& settings,
   for (std::size_t p = 0; p < values.size(); ++p) {
     const TCalibrationParameter& parameter = settings.Parameters[p];
     const double scaled =
-        LogScaled(parameter)
+        SearchedOnLogScale(parameter)
             ? std::log(values[p] / parameter.Low) / std::log(parameter.High / parameter.Low)
             : (values[p] - parameter.Low) / (parameter.High - parameter.Low);
     x.push_back(std::clamp(scaled, 0.0, 1.0));
@@ -475,8 +480,160 @@ TCalibrationParameter ParseCalibrationParameter(std::string_view text) {
   return parameter;
 }
 
+bool SearchedOnLogScale(const TCalibrationParameter& parameter) {
+  return parameter.Low > 0.0 && parameter.High >= LogScaleRatio * parameter.Low;
+}
+
 std::string ParameterLabel(const TCalibrationParameter& parameter) {
   return std::string(parameter.Column->Field) + (parameter.Multiplier ? "*" : "");
+}
+
+void ParseStartValue(std::string_view text, TCalibrationSettings& settings) {
+  const std::size_t equals = text.find('=');
+  std::string_view name = Trimmed(text.substr(0, equals));
+  if (!name.empty() && name.back() == '*') name = Trimmed(name.substr(0, name.size() - 1));
+  const TParsedReal value = equals == std::string_view::npos
+                                ? TParsedReal{}
+                                : ParseRealToken(Trimmed(text.substr(equals + 1)));
+  if (value.Status != TNumberStatus::Ok) {
+    throw EOrvanteError("Start " + Quoted(text) + ": write NAME=VALUE with a number");
+  }
+  settings.Start.resize(settings.Parameters.size());
+  for (std::size_t p = 0; p < settings.Parameters.size(); ++p) {
+    const TCalibrationParameter& parameter = settings.Parameters[p];
+    if (name != parameter.Column->Field) continue;
+    if (value.Value < parameter.Low || value.Value > parameter.High) {
+      throw EOrvanteError("Start " + Quoted(text) + ": the value lies outside the bounds " +
+                          FormatGeneral(parameter.Low, FileDigits) + ".." +
+                          FormatGeneral(parameter.High, FileDigits) + " of " +
+                          ParameterLabel(parameter));
+    }
+    settings.Start[p] = value.Value;
+    return;
+  }
+  throw EOrvanteError("Start " + Quoted(text) + ": " + Quoted(name) +
+                      " is not a calibrated parameter (name it with --param)");
+}
+
+const char* OutcomeName(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Normal:
+      return "normal";
+    case TRunOutcome::Anomaly:
+      return "anomaly";
+    case TRunOutcome::Undefined:
+      return "undefined fit";
+  }
+  return "";
+}
+
+namespace {
+
+// The metrics recorded per observed series, by name suffix, and how each is read from a fit.
+struct TSeriesMetric {
+  const char* Suffix;
+  std::optional<double> (*Read)(const TSeriesFit& fit);
+};
+constexpr std::array<TSeriesMetric, 8> SeriesMetrics = {{
+    {"nse", [](const TSeriesFit& fit) { return fit.Statistics.NSE; }},
+    {"kge", [](const TSeriesFit& fit) { return fit.Statistics.KGE; }},
+    {"r", [](const TSeriesFit& fit) { return fit.Statistics.R; }},
+    {"alpha", [](const TSeriesFit& fit) { return fit.Statistics.Alpha; }},
+    {"beta", [](const TSeriesFit& fit) { return fit.Statistics.Beta; }},
+    {"pbias_percent", [](const TSeriesFit& fit) { return fit.Statistics.PBIAS; }},
+    {"peak_error_percent", [](const TSeriesFit& fit) { return fit.PeakErrorPercent; }},
+    {"peak_time_error_min", [](const TSeriesFit& fit) { return fit.PeakTimeError; }},
+}};
+
+// The quantity's name with blanks as underscores: "sediment_discharge".
+std::string MetricPrefix(TQuantity quantity) {
+  std::string prefix = QuantityName(quantity);
+  std::replace(prefix.begin(), prefix.end(), ' ', '_');
+  return prefix;
+}
+
+}  // namespace
+
+std::vector<std::string> RunMetricNames(const TObservedSeries& observed) {
+  std::vector<std::string> names;
+  for (const TObservedColumn& column : observed.Columns) {
+    for (const TSeriesMetric& metric : SeriesMetrics) {
+      names.push_back(MetricPrefix(column.Quantity) + "_" + metric.Suffix);
+    }
+  }
+  for (const char* total :
+       {"runoff_volume_error_percent", "soil_loss_error_percent", "time_to_runoff_error_min"}) {
+    names.emplace_back(total);
+  }
+  return names;
+}
+
+std::vector<std::optional<double>> RunMetricValues(const TComparison& comparison,
+                                                   const TObservedSeries& observed) {
+  std::vector<std::optional<double>> values;
+  for (const TObservedColumn& column : observed.Columns) {
+    const TSeriesFit* fit = comparison.Find(column.Quantity);
+    for (const TSeriesMetric& metric : SeriesMetrics) {
+      values.push_back(fit ? metric.Read(*fit) : std::nullopt);
+    }
+  }
+  values.push_back(comparison.RunoffVolume.ErrorPercent);
+  values.push_back(comparison.SoilLoss.ErrorPercent);
+  values.push_back(comparison.TimeToRunoffError);
+  return values;
+}
+
+bool TRunCounts::AnomalyWarning() const {
+  return Total() > 0 && Anomalies > AnomalyWarningShare * Total();
+}
+
+TRunCounts CountRuns(const std::vector<TCalibrationRun>& runs) {
+  TRunCounts counts;
+  for (const TCalibrationRun& run : runs) {
+    switch (run.Outcome) {
+      case TRunOutcome::Normal:
+        ++counts.Normal;
+        break;
+      case TRunOutcome::Undefined:
+        ++counts.Undefined;
+        break;
+      case TRunOutcome::Anomaly: {
+        ++counts.Anomalies;
+        auto known = std::find_if(counts.FirstErrors.begin(), counts.FirstErrors.end(),
+                                  [&](const auto& error) { return error.first == run.FirstError; });
+        if (known == counts.FirstErrors.end()) {
+          counts.FirstErrors.emplace_back(run.FirstError, 1);
+        } else {
+          ++known->second;
+        }
+        break;
+      }
+    }
+  }
+  return counts;
+}
+
+std::optional<TBehaviouralRanges> BehaviouralRanges(const std::vector<TCalibrationRun>& runs) {
+  auto searched = [](const TCalibrationRun& run) { return run.Normal && run.Stage != "final"; };
+  std::optional<double> best;
+  for (const TCalibrationRun& run : runs) {
+    if (searched(run)) best = std::min(best.value_or(run.Loss), run.Loss);
+  }
+  if (!best) return std::nullopt;
+  TBehaviouralRanges behavioural;
+  behavioural.Threshold = *best + BehaviouralMargin;
+  for (const TCalibrationRun& run : runs) {
+    if (!searched(run) || run.Loss > behavioural.Threshold) continue;
+    if (behavioural.Runs++ == 0) {
+      for (const double value : run.Values) behavioural.Ranges.emplace_back(value, value);
+    }
+    for (std::size_t p = 0; p < run.Values.size(); ++p) {
+      auto& [low, high] = behavioural.Ranges[p];
+      low = std::min(low, run.Values[p]);
+      high = std::max(high, run.Values[p]);
+    }
+  }
+  return behavioural;
 }
 
 double RoundForFile(double value) {
@@ -494,19 +651,20 @@ int DesignRunCount(const TCalibrationSettings& settings) {
                   std::max(dimensions + 1, static_cast<int>(DesignShare * settings.MaxRuns))));
 }
 
-// 1. Global stage: the Halton design of designRuns points, every run on its own, on every
-// thread. Returns the completed runs in design order; after a stop request no run starts and
-// the runs it ended are left out.
-std::vector<TCalibrationRun> DesignStage(TSearch& search, int designRuns) {
+// Global stage: the points first..first+count-1 (from 0) of the Halton design, every run on
+// its own, on every thread, recorded at stage `place`. Returns the completed runs in design
+// order; after a stop request no run starts and the runs it ended are left out.
+std::vector<TCalibrationRun> DesignStage(TSearch& search, int first, int count, int place) {
   const TCalibrationSettings& settings = search.Settings();
   const std::size_t dimensions = settings.Parameters.size();
-  std::vector<std::optional<TCalibrationRun>> designed(designRuns);
+  std::vector<std::optional<TCalibrationRun>> designed(std::max(count, 0));
   ParallelFor(designed.size(), settings.Threads, [&](std::size_t i) {
     if (search.StopRequested()) return;
-    TEvaluation evaluation = search.Evaluate(HaltonPoint(i + 1, dimensions), "global");
+    TEvaluation evaluation =
+        search.Evaluate(HaltonPoint(static_cast<std::size_t>(first) + i + 1, dimensions), "global");
     if (evaluation.Stopped) return;
     designed[i] = evaluation.Run;
-    search.Report(std::move(evaluation), {0, i});
+    search.Report(std::move(evaluation), {place, i});
   });
   std::vector<TCalibrationRun> design;
   for (std::optional<TCalibrationRun>& run : designed) {
@@ -515,22 +673,49 @@ std::vector<TCalibrationRun> DesignStage(TSearch& search, int designRuns) {
   return design;
 }
 
-// 2. Local stage: BOBYQA from the best design points with the runs left of the budget, the
-// searches side by side (none after a stop: the design is then incomplete). Returns the local
-// searches' runs, search by search.
+// The scaled start of the first local search when start values are given: the best design
+// point's coordinates (the box centre when no design run ended normally) with the given values
+// in place; empty when none is given.
+std::optional<std::vector<double>> GivenStart(const TCalibrationSettings& settings,
+                                              const std::vector<TCalibrationRun>& design,
+                                              const std::vector<std::size_t>& starts) {
+  if (std::none_of(settings.Start.begin(), settings.Start.end(),
+                   [](const std::optional<double>& value) { return value.has_value(); })) {
+    return std::nullopt;
+  }
+  std::vector<double> values(settings.Parameters.size());
+  for (std::size_t p = 0; p < values.size(); ++p) {
+    const TCalibrationParameter& parameter = settings.Parameters[p];
+    values[p] = p < settings.Start.size() && settings.Start[p] ? *settings.Start[p]
+                : !starts.empty()                              ? design[starts[0]].Values[p]
+                                                               : ToValue(parameter, 0.5);
+  }
+  return ToScaled(settings, values);
+}
+
+// Local stage: BOBYQA from the best design points (the first from the start values, when
+// given) with the runs left of the budget, the searches side by side (none after a stop: the
+// design is then incomplete). Returns the local searches' runs, search by search.
 std::vector<TCalibrationRun> LocalStage(TSearch& search, const std::vector<TCalibrationRun>& design,
                                         int localRuns) {
   const TCalibrationSettings& settings = search.Settings();
-  const std::vector<std::size_t> starts =
-      search.Stopped() ? std::vector<std::size_t>{} : LocalStarts(design, settings);
-  const int searchCount = std::min<int>(LocalSearches, static_cast<int>(starts.size()));
+  if (search.Stopped() || localRuns <= 0) return {};
+  const std::vector<std::size_t> starts = LocalStarts(design, settings);
+  const std::optional<std::vector<double>> given = GivenStart(settings, design, starts);
+  const int searchCount = std::min<int>(
+      LocalSearches, static_cast<int>(std::max<std::size_t>(starts.size(), given ? 1 : 0)));
   std::vector<TLocalSearch> locals;
   locals.reserve(LocalSearches);
   for (int k = 0; k < searchCount; ++k) locals.emplace_back(search, k + 1);
   ParallelFor(locals.size(), settings.Threads, [&](std::size_t k) {
     const int budget = localRuns / searchCount + (static_cast<int>(k) < localRuns % searchCount);
+    if (budget <= 0) return;
+    if (k == 0 && given) {
+      locals[k].Run(*given, std::nullopt, budget);
+      return;
+    }
     const TCalibrationRun& start = design[starts[k]];
-    if (budget > 0) locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
+    locals[k].Run(ToScaled(settings, start.Values), start.Loss, budget);
   });
   std::vector<TCalibrationRun> runs;
   for (const TLocalSearch& local : locals)
@@ -560,6 +745,43 @@ std::optional<TEvaluation> FinalChoice(TSearch& search, std::vector<TCalibration
 
 }  // namespace
 
+std::unique_ptr<TCatchment> WithCalibratedValues(
+    const TCatchment& catchment, const std::vector<TCalibrationParameter>& parameters,
+    const std::vector<std::int32_t>& elements, const std::vector<double>& values) {
+  const std::vector<int> targets = TargetElements(catchment, elements);
+  auto copy = std::make_unique<TCatchment>(catchment);
+  for (std::size_t p = 0; p < parameters.size(); ++p) {
+    const TCalibrationParameter& parameter = parameters[p];
+    ApplyParameter(*copy, *parameter.Column, values[p], parameter.Multiplier, elements);
+    for (const int index : targets) {
+      TElement& element = copy->Arr_elements[index];
+      SetParameter(element, *parameter.Column,
+                   RoundForFile(GetParameter(element, *parameter.Column)));
+    }
+  }
+  return copy;
+}
+
+TValidation Validate(const TCatchment& catchment, const TEvent& event,
+                     const TObservedSeries& observed, const TCalibrationSettings& settings,
+                     const std::vector<double>& values) {
+  CheckObjective(observed, settings.Objective);
+  const TCalibrationProgress noProgress;
+  const TSearch search(catchment, event, observed, settings, noProgress);
+  TEvaluation evaluation;
+  evaluation.Run.Stage = "validation";
+  evaluation.Run.Values = values;
+  evaluation = search.RunValues(std::move(evaluation));
+  TValidation validation;
+  validation.Stopped = evaluation.Stopped;
+  validation.Run = std::move(evaluation.Run);
+  validation.Comparison = std::move(evaluation.Comparison);
+  validation.Simulated = std::move(evaluation.Simulated);
+  validation.ErrorLines = std::move(evaluation.ErrorLines);
+  validation.MetricNames = RunMetricNames(observed);
+  return validation;
+}
+
 TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
                              const TObservedSeries& observed, const TCalibrationSettings& settings,
                              const TCalibrationProgress& progress) {
@@ -571,17 +793,25 @@ TCalibrationResult Calibrate(const TCatchment& catchment, const TEvent& event,
 
   const int designRuns = DesignRunCount(settings);
   TCalibrationResult result;
-  result.Runs = DesignStage(search, designRuns);
+  result.MetricNames = RunMetricNames(observed);
+  result.Runs = DesignStage(search, 0, designRuns, 0);
   const std::vector<TCalibrationRun> local =
       LocalStage(search, result.Runs, settings.MaxRuns - designRuns);
   result.Runs.insert(result.Runs.end(), local.begin(), local.end());
+  // The runs the local searches left of the budget go to further design points.
+  const int left = settings.MaxRuns - static_cast<int>(result.Runs.size());
+  if (!search.Stopped() && left > 0) {
+    const std::vector<TCalibrationRun> more =
+        DesignStage(search, designRuns, left, LocalSearches + 1);
+    result.Runs.insert(result.Runs.end(), more.begin(), more.end());
+  }
 
   std::optional<TEvaluation> chosen = FinalChoice(search, result.Runs);
   result.Stopped = search.Stopped();
   if (chosen) {
     result.Values = chosen->Run.Values;
-    result.Catchment = WithValues(catchment, settings, TargetElements(catchment, settings.Elements),
-                                  result.Values);
+    result.Catchment =
+        WithCalibratedValues(catchment, settings.Parameters, settings.Elements, result.Values);
     result.Final = std::move(chosen->Run);
     result.Comparison = std::move(chosen->Comparison);
     result.Simulated = std::move(chosen->Simulated);

@@ -1,8 +1,9 @@
 // orvante compare and orvante calibrate as a user runs them: the printed and written fit of
 // a hand-made hydrograph file, the message for a faulty observed file, a calibration whose
-// catchment file differs from the input only in the calibrated value, calibrations stopped by
-// a signal, and the output folders of these commands and of ensemble and plot: refused while a
-// run holds them, their files committed as one set beside a run's outputs.
+// catchment file differs from the input only in the calibrated value, its images, runs that
+// end in an ANOMALY, split-sample validation with calibrate --validate and orvante apply,
+// calibrations stopped by a signal, and the output folders of these commands and of ensemble and
+// plot: refused while a run holds them, their files committed as one set beside a run's outputs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -153,13 +155,162 @@ TEST(CalibrateCommand, WritesTheCatchmentWithOnlyTheCalibratedValueChanged) {
   const double value = report["parameters"][0]["value"].get<double>();
   EXPECT_LT(std::abs(report["fit"]["runoff_volume_m3"]["error_percent"].get<double>()), 5.0);
   EXPECT_EQ(report["runs"], 13);
+  // The behavioural range holds the calibrated value and lies inside the bounds.
+  const auto& parameter = report["parameters"][0];
+  EXPECT_LE(parameter["low"].get<double>(), parameter["behavioural_low"].get<double>());
+  EXPECT_LE(parameter["behavioural_low"].get<double>(), value);
+  EXPECT_LE(value, parameter["behavioural_high"].get<double>());
+  EXPECT_LE(parameter["behavioural_high"].get<double>(), parameter["high"].get<double>());
+  EXPECT_DOUBLE_EQ(report["behavioural"]["threshold"].get<double>(),
+                   report["objective"]["value"].get<double>() + 0.05);
+  EXPECT_GE(report["behavioural"]["runs"].get<int>(), 1);
   std::ostringstream text;
   text << " " << std::setprecision(6) << value << " 100 ";
   std::string expected = catchment;
   expected.replace(expected.find(" 30 100 "), 8, text.str());
   EXPECT_EQ(ReadFile(dir / "out" / "plane.txt"), expected);
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration-runs.csv"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "calibration.png"));
+  // The images: the hydrograph titled with the calibrated value and the metrics, and the dotty
+  // plot of every normal run (13 here: the plane never fails) with the calibrated value ringed.
+  for (const char* image : {"calibration.png", "calibration-dotty.png"}) {
+    EXPECT_EQ(ReadFile(dir / "out" / image).substr(1, 3), "PNG") << image;
+  }
+  std::ostringstream shown;
+  shown << "SatConductivity = " << std::setprecision(4) << value;
+  const std::string plot = ReadFile(dir / "out" / "calibration.gnuplot");
+  EXPECT_NE(plot.find(shown.str()), std::string::npos) << plot;
+  EXPECT_NE(plot.find("objective volume "), std::string::npos) << plot;
+  EXPECT_NE(plot.find("runoff volume error "), std::string::npos) << plot;
+  const std::string dotty = ReadFile(dir / "out" / "calibration-dotty.gnuplot");
+  const std::size_t data = dotty.find("$runs << EOD\n");
+  ASSERT_NE(data, std::string::npos) << dotty;
+  const std::string block = dotty.substr(data, dotty.find("EOD\n", data + 12) - data);
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 1 + 13) << block;
+  EXPECT_NE(dotty.find("set logscale x"), std::string::npos) << dotty;  // 1..60: a log axis
+}
+
+// Particle densities below 1 end a run in an ANOMALY: of the box 0.2..3 (searched on a log
+// scale) nearly half the design fails, the first design point among them. The command counts
+// the outcomes in the JSON, gives every run's outcome, metrics and first error line in the
+// CSV, warns on standard error, and says "no normal run yet" until a run ends normally.
+TEST(CalibrateCommand, RunsEndingInAnAnomalyAreCountedNamedAndWarnedOf) {
+  TempDir dir;
+  std::vector<std::string> arguments = CalibrateArguments(dir, dir / "out");
+  arguments[5] = "SpecificGravity:0.2:3";
+  arguments.insert(arguments.end() - 2, {"--start", "SpecificGravity=2.5"});
+  const auto result = RunCli(arguments);
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_NE(result.Err.find("[1/12] global  objective anomaly  no normal run yet"),
+            std::string::npos)
+      << result.Err;
+  EXPECT_NE(result.Err.find("warning: "), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("runs ended in an ANOMALY (more than 20 %)"), std::string::npos)
+      << result.Err;
+
+  const auto report = nlohmann::json::parse(ReadFile(dir / "out" / "calibration.json"));
+  const auto& outcomes = report["run_outcomes"];
+  const int anomalies = outcomes["anomalies"].get<int>();
+  EXPECT_GT(anomalies, 2);
+  EXPECT_EQ(outcomes["normal"].get<int>() + anomalies + outcomes["undefined_fit"].get<int>(), 13);
+  EXPECT_EQ(outcomes["anomaly_warning"], true);
+  EXPECT_EQ(outcomes["anomaly_warning_share"], 0.2);
+  ASSERT_FALSE(outcomes["anomaly_errors"].empty());
+  const std::string firstError = outcomes["anomaly_errors"][0]["first_error"].get<std::string>();
+  EXPECT_FALSE(firstError.empty());
+  EXPECT_NE(result.Err.find(firstError), std::string::npos) << result.Err;
+
+  // The CSV: a header naming the metrics, then one row per run with as many fields.
+  std::istringstream csv(ReadFile(dir / "out" / "calibration-runs.csv"));
+  std::string header, row;
+  std::getline(csv, header);
+  EXPECT_EQ(header.rfind("run,stage,SpecificGravity,normal,outcome,objective,", 0), 0u) << header;
+  EXPECT_NE(header.find(",runoff_volume_error_percent,"), std::string::npos) << header;
+  EXPECT_EQ(header.substr(header.size() - 12), ",first_error");
+  int anomalyRows = 0, rows = 0;
+  while (std::getline(csv, row)) {
+    ++rows;
+    if (row.find(",0,anomaly,") == std::string::npos) continue;
+    ++anomalyRows;
+    EXPECT_NE(row.back(), ',') << row;  // the first error line ends the row
+  }
+  EXPECT_EQ(rows, 13);
+  EXPECT_EQ(anomalyRows, anomalies);
+}
+
+// Split-sample validation: the calibrated conductivity is run on a second plane twice as long
+// (--validate), and apply writes that plane with the calibrated value; a run of the written
+// file compared with the validation's observation gives the fit the calibration reported.
+TEST(CalibrateCommand, ValidationAndApplyGiveTheSameFitOfAnotherEvent) {
+  TempDir dir;
+  std::vector<std::string> calibrate = CalibrateArguments(dir, dir / "out");
+  std::string longer = PlaneCatchment;
+  longer.replace(longer.find("1 1 2 5 0 30"), 12, "1 1 2 10 0 30");
+  std::ofstream(dir / "long.txt", std::ios::binary) << longer;
+  std::ofstream(dir / "long-obs.csv") << "total_runoff_m3\n0.3\n";
+  calibrate.insert(calibrate.end() - 2,
+                   {"--validate", (dir / "long.txt").string(), (dir / "rain.txt").string(),
+                    (dir / "long-obs.csv").string()});
+  const auto calibrated = RunCli(calibrate);
+  ASSERT_EQ(calibrated.Status, 0) << calibrated.Err;
+  EXPECT_NE(calibrated.Out.find("Validation on "), std::string::npos) << calibrated.Out;
+  const auto report = nlohmann::json::parse(ReadFile(dir / "out" / "calibration.json"));
+  ASSERT_EQ(report["validation"].size(), 1u);
+  const auto& validation = report["validation"][0];
+  EXPECT_EQ(validation["outcome"], "normal");
+  const double error = validation["fit"]["runoff_volume_m3"]["error_percent"].get<double>();
+  EXPECT_DOUBLE_EQ(validation["objective"].get<double>(), std::abs(error) / 100.0);
+
+  const auto applied = RunCli({"apply", (dir / "out" / "calibration.json").string(),
+                               (dir / "long.txt").string(), "-o", (dir / "applied.txt").string()});
+  ASSERT_EQ(applied.Status, 0) << applied.Err;
+  std::ostringstream value;
+  value << " " << std::setprecision(6) << report["parameters"][0]["value"].get<double>() << " 100 ";
+  std::string expected = longer;
+  expected.replace(expected.find(" 30 100 "), 8, value.str());
+  EXPECT_EQ(ReadFile(dir / "applied.txt"), expected);
+  ASSERT_EQ(RunCli({"run", (dir / "applied.txt").string(), (dir / "rain.txt").string(), "-o",
+                    (dir / "run").string()})
+                .Status,
+            0);
+  const auto compared = RunCli({"compare", (dir / "run").string(), (dir / "long-obs.csv").string(),
+                                "--gnuplot", "/bin/true"});
+  const auto fit = nlohmann::json::parse(ReadFile(dir / "run" / "comparison-element-1.json"));
+  // compare reads the hydrograph file the run wrote, at its printed precision.
+  EXPECT_NEAR(fit["runoff_volume_m3"]["error_percent"].get<double>(), error, 1e-4);
+  EXPECT_GT(std::abs(error), 1.0);  // the other event is no copy of the calibration's
+}
+
+// apply refuses what it cannot use with status 2, a message naming the file, and no output.
+TEST(ApplyCommand, UnusableCalibrationsAndTargetsAreRefused) {
+  TempDir dir;
+  std::ofstream(dir / "plane.txt", std::ios::binary) << PlaneCatchment;
+  struct TCase {
+    const char* Json;    // the calibration file's text; null: no file
+    const char* Output;  // under dir
+    const char* Message;
+  };
+  const std::vector<TCase> cases = {
+      {nullptr, "a.txt", "cannot open"},
+      {"[1, 2]", "a.txt", "not a JSON object"},
+      {"{\"parameters\": []}", "a.txt", "no \"parameters\" list"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\"}]}", "a.txt", "\"value\" number"},
+      {"{\"parameters\": [{\"name\": \"Nonsense\", \"value\": 2}]}", "a.txt", "Nonsense"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\", \"value\": 2}], \"elements\": [7]}",
+       "a.txt", "Element 7"},
+      {"{\"parameters\": [{\"name\": \"SatConductivity\", \"value\": 2}]}", "plane.txt",
+       "is the input catchment"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    fs::remove(dir / "calibration.json");
+    if (c.Json) std::ofstream(dir / "calibration.json") << c.Json;
+    const auto result = RunCli({"apply", (dir / "calibration.json").string(),
+                                (dir / "plane.txt").string(), "-o", (dir / c.Output).string()});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(ReadFile(dir / "plane.txt"), PlaneCatchment);
+  }
 }
 
 // The program run with the arguments, its standard output into out: the signal is sent once its
@@ -253,12 +404,16 @@ TEST(CalibrateCommand, ASignalStopsTheCalibrationWithTheBestCompletedRun) {
     std::istringstream csv(ReadFile(out / "calibration-runs.csv"));
     std::string line;
     std::getline(csv, line);
+    EXPECT_EQ(line.rfind("run,stage,SatConductivity,normal,outcome,objective,", 0), 0u) << line;
     int listed = 0;
     double best = 1e300;
     while (std::getline(csv, line)) {
       ++listed;
       EXPECT_EQ(line.find(",final,"), std::string::npos) << line;
-      best = std::min(best, std::stod(line.substr(line.rfind(',') + 1)));
+      std::istringstream fields(line);
+      std::string field;
+      for (int column = 0; column < 6; ++column) std::getline(fields, field, ',');
+      best = std::min(best, std::stod(field));  // the sixth field: the objective
     }
     EXPECT_EQ(listed, runs);
     EXPECT_EQ(report["objective"]["value"].get<double>(), best);
@@ -344,6 +499,8 @@ TEST(StudyOutputFolders, CalibrateAndCompareReplaceOnlyTheirOwnFilesBesideARun) 
       {"calibration-runs.csv", "earlier"},
       {"calibration.png", "an earlier image"},
       {"calibration.gnuplot", "earlier"},
+      {"calibration-dotty.png", "an earlier image"},
+      {"calibration-dotty.gnuplot", "earlier"},
       {"comparison-element-1.json", "{}"},
       {"comparison-element-1.png", "an earlier image"},
       {"comparison-element-1.gnuplot", "earlier"},
@@ -363,17 +520,18 @@ TEST(StudyOutputFolders, CalibrateAndCompareReplaceOnlyTheirOwnFilesBesideARun) 
   for (const char* name : {"logfile.txt", "element-1-hydsed.xls", "comparison-element-2.json"}) {
     EXPECT_EQ(after.at(name), run.at(name)) << name;
   }
-  for (const char* name : {"calibration.png", "comparison-element-1.png"}) {
+  for (const char* name :
+       {"calibration.png", "calibration-dotty.png", "comparison-element-1.png"}) {
     EXPECT_FALSE(after.count(name)) << name;
   }
   for (const char* name :
        {"plane.txt", "calibration.json", "calibration-runs.csv", "calibration.gnuplot",
-        "comparison-element-1.json", "comparison-element-1.gnuplot"}) {
+        "calibration-dotty.gnuplot", "comparison-element-1.json", "comparison-element-1.gnuplot"}) {
     EXPECT_NE(after.at(name), earlier.at(name)) << name;
   }
   EXPECT_EQ(nlohmann::json::parse(after.at("calibration.json"))["runs"], 13);
   EXPECT_EQ(nlohmann::json::parse(after.at("comparison-element-1.json"))["element"], 1);
-  EXPECT_EQ(after.size(), run.size() - 2);
+  EXPECT_EQ(after.size(), run.size() - 3);
   EXPECT_TRUE(NoScratchFolder(out));
 }
 

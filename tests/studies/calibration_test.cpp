@@ -38,6 +38,17 @@ TEST(CalibrationTexts, ParametersObjectivesAndWeights) {
     EXPECT_THROW(ParseCalibrationParameter(bad), EOrvanteError) << bad;
   }
 
+  TCalibrationSettings settings;
+  settings.Parameters = {absolute, factor};
+  ParseStartValue("Erodibility*=1.5", settings);
+  ASSERT_EQ(settings.Start.size(), 2u);
+  EXPECT_FALSE(settings.Start[0]);
+  EXPECT_EQ(settings.Start[1], 1.5);
+  for (const char* bad : {"SatConductivity=61", "SatConductivity=x", "ManningInterrill=0.1",
+                          "Erodibility", "SatConductivity=0.5"}) {
+    EXPECT_THROW(ParseStartValue(bad, settings), EOrvanteError) << bad;
+  }
+
   EXPECT_EQ(ParseObjectiveKind("nse"), TObjectiveKind::Nse);
   EXPECT_THROW(ParseObjectiveKind("KGE2"), EOrvanteError);
   TObjective objective;
@@ -146,7 +157,7 @@ TEST(Calibration, RecoversKnownParametersFromANoisySyntheticObservation) {
   int reports = 0;
   const TCalibrationResult result =
       Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
-                [&](const TCalibrationRun&, int done, double) { reports = done; });
+                [&](const TCalibrationRun&, int done, std::optional<double>) { reports = done; });
 
   EXPECT_NEAR(result.Values[0], 25.0, 0.05 * 25.0);
   EXPECT_NEAR(result.Values[1], 0.3, 0.1 * 0.3);
@@ -183,6 +194,34 @@ TEST(Calibration, RunsEndingInAnAnomalyAreBadValuesNotTheEnd) {
   }
   EXPECT_GT(failed, 0);
   EXPECT_TRUE(result.Final.Normal);
+  // Every run's outcome and metrics are recorded: an anomaly has its first error line and no
+  // metric, a normal run the KGE of its sediment discharge, whose 1 - KGE is its loss.
+  const auto kge =
+      std::find(result.MetricNames.begin(), result.MetricNames.end(), "sediment_discharge_kge");
+  ASSERT_NE(kge, result.MetricNames.end());
+  const auto column = kge - result.MetricNames.begin();
+  for (const TCalibrationRun& run : result.Runs) {
+    ASSERT_EQ(run.Metrics.size(), result.MetricNames.size());
+    if (run.Normal) {
+      EXPECT_EQ(run.Outcome, TRunOutcome::Normal);
+      EXPECT_TRUE(run.FirstError.empty());
+      ASSERT_TRUE(run.Metrics[column]);
+      EXPECT_DOUBLE_EQ(1.0 - *run.Metrics[column], run.Loss);
+    } else {
+      EXPECT_EQ(run.Outcome, TRunOutcome::Anomaly);
+      EXPECT_FALSE(run.FirstError.empty());
+      EXPECT_NE(run.FirstError, "ANOMALY");  // the log's own line
+      for (const std::optional<double>& metric : run.Metrics) EXPECT_FALSE(metric);
+    }
+  }
+  const TRunCounts counts = CountRuns(result.Runs);
+  EXPECT_EQ(counts.Anomalies, failed);
+  EXPECT_EQ(counts.Normal + counts.Undefined, static_cast<int>(result.Runs.size()) - failed);
+  ASSERT_FALSE(counts.FirstErrors.empty());
+  int listed = 0;
+  for (const auto& error : counts.FirstErrors) listed += error.second;
+  EXPECT_EQ(listed, failed);
+  EXPECT_EQ(counts.AnomalyWarning(), failed > AnomalyWarningShare * result.Runs.size());
   // The sediment load changes little with the density near its value: 5 % of it.
   EXPECT_NEAR(result.Values[0], 2.65, 0.05 * 2.65);
   EXPECT_LT(result.Final.Loss, 0.05);
@@ -222,7 +261,7 @@ TEST(Calibration, AStopEndsWithTheBestOfTheCompletedRuns) {
     int reported = 0;
     const TCalibrationResult result =
         Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
-                  [&](const TCalibrationRun& run, int done, double) {
+                  [&](const TCalibrationRun& run, int done, std::optional<double>) {
                     EXPECT_TRUE(run.Normal);  // a stopped run is never reported as a failed one
                     reported = done;
                     if (done == c.StopAfter) stop.store(true);
@@ -273,7 +312,7 @@ TEST(Calibration, AStopBeforeAnyNormalRunGivesNoValues) {
     settings.StopRequested = &stop;
     const TCalibrationResult result =
         Calibrate(*inputs.Catchment, *inputs.Event, observed, settings,
-                  [&](const TCalibrationRun& run, int done, double) {
+                  [&](const TCalibrationRun& run, int done, std::optional<double>) {
                     EXPECT_FALSE(run.Normal);
                     if (done == c.StopAfter) stop.store(true);
                   });
@@ -283,6 +322,131 @@ TEST(Calibration, AStopBeforeAnyNormalRunGivesNoValues) {
     EXPECT_TRUE(result.Values.empty());
     EXPECT_FALSE(result.Catchment);
   }
+}
+
+// The budget is exact: MaxRuns runs of the search and the final one, whether the local
+// searches spend their share (a small budget), converge early and leave runs to further design
+// points (a large budget), or start next to a bound where BOBYQA moves its first point off
+// the design point (an optimum at the box's lower corner). The record is the same on one
+// thread and on two, and the chosen run is never worse than the best design point.
+TEST(Calibration, TheBudgetIsExactAndTheResultNeverWorseThanTheDesign) {
+  SmallInputs inputs;
+  struct TCase {
+    const char* Label;
+    double Conductivity;  // [mm/h] of the observation
+    std::vector<const char*> Parameters;
+    int MaxRuns;
+  };
+  const std::vector<TCase> cases = {
+      {"one parameter, small budget", 25.0, {"SatConductivity:1:60"}, 7},
+      {"one parameter, large budget", 25.0, {"SatConductivity:1:60"}, 70},
+      // The best design point lies at 1/16 of the scaled range (1.29 mm/h), closer to the
+      // bound than BOBYQA's first step.
+      {"optimum next to the lower bound", 1.3, {"SatConductivity:1:60"}, 20},
+      {"two parameters", 1.0, {"SatConductivity:1:60", "ManningInterrill:0.01:0.2"}, 23},
+      {"three parameters",
+       25.0,
+       {"SatConductivity:1:60", "Erodibility:0.1:10", "ManningInterrill:0.01:0.2"},
+       40},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    auto truth = std::make_unique<TCatchment>(*inputs.Catchment);
+    ApplyParameter(*truth, FindParameterColumn("SatConductivity"), c.Conductivity, false, {});
+    const TObservedSeries observed = SyntheticObservation(*truth, *inputs.Event, 0.0);
+    std::vector<TCalibrationResult> results;
+    for (const int threads : {1, 2}) {
+      TCalibrationSettings settings;
+      for (const char* text : c.Parameters)
+        settings.Parameters.push_back(ParseCalibrationParameter(text));
+      settings.Objective = {TObjectiveKind::Kge, 1.0, 1.0};
+      settings.MaxRuns = c.MaxRuns;
+      settings.Threads = threads;
+      int reported = 0;
+      results.push_back(Calibrate(
+          *inputs.Catchment, *inputs.Event, observed, settings,
+          [&](const TCalibrationRun&, int done, std::optional<double>) { reported = done; }));
+      EXPECT_EQ(reported, c.MaxRuns);
+    }
+    const TCalibrationResult& result = results[0];
+    ASSERT_EQ(result.Runs.size(), static_cast<std::size_t>(c.MaxRuns + 1));
+    EXPECT_EQ(result.Runs.back().Stage, "final");
+    ASSERT_EQ(results[1].Runs.size(), result.Runs.size());
+    for (std::size_t i = 0; i < result.Runs.size(); ++i) {
+      EXPECT_EQ(results[1].Runs[i].Stage, result.Runs[i].Stage) << i;
+      EXPECT_EQ(results[1].Runs[i].Values, result.Runs[i].Values) << i;
+      EXPECT_EQ(results[1].Runs[i].Loss, result.Runs[i].Loss) << i;
+    }
+    double bestDesign = FailedRunLoss({TObjectiveKind::Kge, 1.0, 1.0});
+    for (const TCalibrationRun& run : result.Runs) {
+      if (run.Stage == "global") bestDesign = std::min(bestDesign, run.Loss);
+    }
+    ASSERT_TRUE(result.Final.Normal);
+    EXPECT_LE(result.Final.Loss, bestDesign);
+  }
+}
+
+// A three-parameter search reaches the optimum inside its box that the observation was made
+// with (no noise: the loss there is 0) from a start given for one parameter; the first local
+// search begins at the given value.
+TEST(Calibration, AGivenStartBeginsTheLocalSearchAndTheOptimumIsFound) {
+  SmallInputs inputs;
+  auto truth = std::make_unique<TCatchment>(*inputs.Catchment);
+  ApplyParameter(*truth, FindParameterColumn("SatConductivity"), 12.0, false, {});
+  ApplyParameter(*truth, FindParameterColumn("Erodibility"), 0.8, false, {});
+  ApplyParameter(*truth, FindParameterColumn("ManningInterrill"), 0.05, false, {});
+  const TObservedSeries observed = SyntheticObservation(*truth, *inputs.Event, 0.0);
+  TCalibrationSettings settings;
+  for (const char* text :
+       {"SatConductivity:1:60", "Erodibility:0.1:10", "ManningInterrill:0.01:0.2"}) {
+    settings.Parameters.push_back(ParseCalibrationParameter(text));
+  }
+  settings.Objective = {TObjectiveKind::Kge, 1.0, 1.0};
+  settings.MaxRuns = 90;
+  settings.Threads = 2;
+  ParseStartValue("SatConductivity=10", settings);
+  const TCalibrationResult result = Calibrate(*inputs.Catchment, *inputs.Event, observed, settings);
+  const auto local =
+      std::find_if(result.Runs.begin(), result.Runs.end(),
+                   [](const TCalibrationRun& run) { return run.Stage == "local 1"; });
+  ASSERT_NE(local, result.Runs.end());
+  EXPECT_EQ(local->Values[0], 10.0);
+  ASSERT_TRUE(result.Final.Normal);
+  EXPECT_LT(result.Final.Loss, 0.02);
+  // The runoff volume pins the conductivity; erodibility and roughness trade off along a
+  // valley of near-equal fits, so only the conductivity is checked.
+  EXPECT_NEAR(result.Values[0], 12.0, 0.05 * 12.0);
+}
+
+// Behavioural runs: the normal runs of the search within the margin of the best objective;
+// a failed run and the final repeat never count, whatever their loss.
+TEST(CalibrationBehaviour, RangesSpanTheRunsWithinTheMarginOfTheBest) {
+  auto run = [](const char* stage, double a, double b, bool normal, double loss) {
+    TCalibrationRun r;
+    r.Stage = stage;
+    r.Values = {a, b};
+    r.Normal = normal;
+    r.Outcome = normal ? TRunOutcome::Normal : TRunOutcome::Anomaly;
+    r.Loss = loss;
+    return r;
+  };
+  const double best = 0.2;
+  const std::vector<TCalibrationRun> runs = {
+      run("global", 10, 1.0, true, best + 0.5 * BehaviouralMargin),
+      run("global", 50, 9.0, true, best + 1.5 * BehaviouralMargin),  // outside the margin
+      run("global", 1, 0.1, false, 0.0),                             // failed: never counts
+      run("local 1", 20, 3.0, true, best),
+      run("local 2", 15, 5.0, true, best + BehaviouralMargin),  // on the threshold
+      run("final", 99, 99.0, true, best),                       // a repeat: never counts
+  };
+  const std::optional<TBehaviouralRanges> ranges = BehaviouralRanges(runs);
+  ASSERT_TRUE(ranges);
+  EXPECT_DOUBLE_EQ(ranges->Threshold, best + BehaviouralMargin);
+  EXPECT_EQ(ranges->Runs, 3);
+  ASSERT_EQ(ranges->Ranges.size(), 2u);
+  EXPECT_EQ(ranges->Ranges[0], std::make_pair(10.0, 20.0));
+  EXPECT_EQ(ranges->Ranges[1], std::make_pair(1.0, 5.0));
+  EXPECT_FALSE(BehaviouralRanges({runs[2]}));
 }
 
 TEST(Calibration, UnusableSettingsAreRefusedBeforeAnyRun) {
