@@ -8,7 +8,7 @@
 //     options (as summary.json writes them), time;
 //   - calibration-runs.csv: every run's values and objective;
 //   - calibration.png: observed against the simulated hydrograph of the calibrated values.
-// The files go through an output transaction (sim/output_transaction.h): DIR is locked from
+// The files go through an output transaction (services/output_transaction.h): DIR is locked from
 // before the search until they are committed as one set, which replaces only an earlier
 // calibration's files of these names (a run's outputs in DIR stay).
 // SIGINT or SIGTERM stops the search (the runs under way end at their next step) and the same
@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "app/loading_window.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "cli/commands.h"
@@ -34,8 +33,8 @@
 #include "cli/stop_signals.h"
 #include "data/readers.h"
 #include "reports/scriptable_outputs.h"
-#include "sim/output_transaction.h"
-#include "spreadsheet.h"
+#include "services/output_transaction.h"
+#include "services/spreadsheet_loading.h"
 #include "studies/calibration.h"
 #include "studies/parallel.h"
 #include "studies/parameters.h"
@@ -76,7 +75,7 @@ struct TCalibrateOptions {
 std::string CatchmentText(const fs::path& path) {
   std::string text;
   if (IsSpreadsheet(path)) {
-    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(path))) {
+    for (const std::string& line : ConvertedSpreadsheetLines(path)) {
       text += line + "\r\n";
     }
     return text;

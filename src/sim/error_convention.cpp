@@ -1,5 +1,6 @@
 // The log and error convention of the simulation: every failure inside a run becomes log
 // lines, a call of ErrorHook with a numeric code, and the stop routine.
+#include "base/errors.h"
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -17,6 +18,7 @@ void TSimulationOrvante2007::StopRun() {
 
 void TSimulationOrvante2007::HandleCaught(const std::string& traceName, const std::exception& error,
                                           int code, const char* termination) {
+  if (dynamic_cast<const EInOutError*>(&error) != nullptr) FileWriteFailed = true;
   // The log itself may be what failed; the stop must happen whatever the log does.
   try {
     LogLine(FormatMessage(orvante2007messages::orvanteerrormessage, traceName.c_str()));
