@@ -392,13 +392,14 @@ void TOrvanteWorkflow::ArchiveOutputs() {
   // as they are.
   const auto archive = [&](const std::filesystem::path& scratch) {
     const std::string name = (scratch / ("simulation" + ArchiveStamp(Clock()))).string();
-    // Besides the installation's exclusion list: the scratch folders and the failed run's
-    // folder, whose log would otherwise stand twice under one name in the flat archive.
+    // Besides the installation's exclusion list: the scratch folders, the folder's lock file
+    // (held while the archiver runs) and the failed run's folder, whose log would otherwise
+    // stand twice under one name in the flat archive.
     RunProgram(
         State.StartDir / ArchiverProgramName,
         {"-j", "-r", name, output.string(), "-x@" + (State.StartDir / "zipexclude.lst").string(),
          "-x", std::string("*") + FailedRunFolder + "*",
-         "*" + std::string(ScratchFolderPrefix) + "*"},
+         "*" + std::string(ScratchFolderPrefix) + "*", "*" + std::string(LockFileName)},
         TRedirection{"/dev/null", {}});
   };
   CommitToOutputFolder(View, output, NoEarlierOutputs, ArchiveFailureText, archive);

@@ -312,8 +312,9 @@ TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
 std::set<std::string> ArchivedNames(const std::filesystem::path& archive,
                                     const std::filesystem::path& listing) {
   EXPECT_EQ(RunProgram("unzip", {"-Z1", archive.string()}, {listing}), 0);
+  std::istringstream lines(ReadFile(listing));
   std::set<std::string> names;
-  for (const std::string& line : testing::ReadLines(listing)) {
+  for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) names.insert(line);
   }
   return names;

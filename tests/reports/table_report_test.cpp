@@ -253,8 +253,7 @@ TEST_F(ReportTest, TableValueThatIsNotANumberWritesNoFile) {
     EXPECT_TRUE(std::string(error.what())
                     .starts_with("Cannot write " + (dir / TableCsvFileName).string() + ": "));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
-      << "only the log";
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a file was left";
 }
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {
