@@ -656,6 +656,43 @@ TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
             " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
 }
 
+// A run whose files do not all fit on the disk (its log does, its hydrograph files do not)
+// commits nothing: the earlier outputs stay byte for byte, and the window says why and that
+// they were kept.
+TEST_F(WorkflowTest, ARunWhoseFilesDoNotFitKeepsTheEarlierOutputs) {
+  LoadExample();
+  const std::filesystem::path disk = Output();
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
+  WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
+  WriteFile(Output() / "logfile.txt", "the earlier log");
+  const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  off_t size = 0;
+  for (ssize_t written; (written = ::write(filler, block.data(), block.size())) > 0;) {
+    size += written;
+  }
+  // Room for the log's first lines, not for a hydrograph file of some 50 kB.
+  ASSERT_EQ(::ftruncate(filler, size - 4 * 4096), 0);
+  ::close(filler);
+  const TFolderTree before = FolderTree(Output());
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(FolderTree(Output()), before);
+  ASSERT_EQ(View.Messages.size(), 1u);
+  EXPECT_TRUE(View.Messages[0].starts_with("ORVANTE 2010: the simulation could not run\r\n"))
+      << View.Messages[0];
+  EXPECT_TRUE(View.Messages[0].ends_with("; the earlier outputs are as they were"))
+      << View.Messages[0];
+  EXPECT_NE(View.Messages[0].find(std::strerror(ENOSPC)), std::string::npos) << View.Messages[0];
+  EXPECT_FALSE(Workflow.State.SimulationDone);
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+}
+
 // The clean-up takes away what belongs to a run (IsRunOutputName: its own files and the graph
 // drawn from it) and nothing else: the user's files stay, whatever their extension.
 TEST_F(WorkflowTest, CleanOutputDeletesTheRunOutputsOnly) {
