@@ -373,7 +373,13 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
 // Runs the ensemble on this process's share and gathers the members on rank 0, which holds the
 // output folder from before the first member until its files are committed.
 int RunEnsemble(const TEnsembleOptions& options) {
-  std::unique_ptr<TProcessGroup> group = JoinProcessGroup();
+  std::unique_ptr<TProcessGroup> group;
+  try {
+    group = JoinProcessGroup();
+  } catch (const std::exception& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return exit_status::UnusableInput;
+  }
   const bool isRoot = group->Rank() == 0;
   TPreparedEnsemble prepared;
   const bool ready = Prepare(options, isRoot, prepared);

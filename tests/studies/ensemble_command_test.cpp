@@ -117,6 +117,29 @@ TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
 #endif
 }
 
+// Under an MPI launcher a program without its MPI plug-in refuses the ensemble (every process
+// would run all members into one folder) and names where it looked for the plug-in.
+TEST(EnsembleCommand, AnMpiJobWithoutThePluginIsRefused) {
+  testing::TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  fs::create_directories(dir / "bin");
+  const fs::path program = dir / "bin" / "orvante";
+  fs::copy_file(ORVANTE_CLI, program);
+  std::string command = "OMPI_COMM_WORLD_SIZE=1 '" + program.string() + "'";
+  for (const std::string& argument : EnsembleArguments(design, dir / "out", "2", "5")) {
+    command += " '" + argument + "'";
+  }
+  command += " > '" + (dir / "job.out").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string said = ReadFile(dir / "job.out");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+  EXPECT_NE(said.find("its MPI support is not installed (searched " +
+                      (dir / "bin" / "orvante-mpi.so").string()),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(dir / "out" / "ensemble.json"));
+}
+
 TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
   testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
