@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "services/file_operations.h"
 #include "base/errors.h"
 #include "base/file_writing.h"
 #include "base/gnuplot_text.h"
 #include "data/text_tokens.h"
+#include "services/file_operations.h"
 
 namespace orvante {
 

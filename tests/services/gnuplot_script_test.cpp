@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "services/file_operations.h"
 #include "base/errors.h"
 #include "base/gnuplot_text.h"
 #include "base/visible_text.h"
+#include "services/file_operations.h"
 #include "support/hostile_names.h"
 #include "support/sim_fixture.h"
 
