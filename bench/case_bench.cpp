@@ -44,7 +44,7 @@ double NodeSteps(const TBenchCase& c, const TRunResult& result) {
   for (int i = 0; i < c.Catchment->TCatchmentRec.ElementCount; ++i) {
     nodes += c.Catchment->Arr_elements[i].NodeCount;
   }
-  return nodes * result.Simulation->StepCount;
+  return nodes * result.Counts.LastElementStepCount;
 }
 
 // Peak resident memory [MB] of a child process that reads the case and runs it once.
@@ -79,8 +79,8 @@ void RunCase(benchmark::State& state, const std::string& name, bool twoSteps) {
       return;
     }
     nodeSteps += NodeSteps(c, result);
-    evaluations = static_cast<double>(result.Simulation->ObjectiveEvaluations);
-    planeEvaluations = static_cast<double>(result.Simulation->PlaneEvaluations);
+    evaluations = static_cast<double>(result.Counts.ObjectiveEvaluations);
+    planeEvaluations = static_cast<double>(result.Counts.PlaneEvaluations);
   }
   state.counters["node_steps"] = benchmark::Counter(nodeSteps, benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = peakMegabytes;

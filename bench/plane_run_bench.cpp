@@ -49,7 +49,7 @@ void RunRepeatedly(benchmark::State& state, const TCatchment& catchment, const T
     }
     for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
       nodeSteps += static_cast<long long>(catchment.Arr_elements[i].NodeCount) *
-                   outcome.Simulation->StepCount;
+                   outcome.Counts.LastElementStepCount;
     }
   }
   state.counters["node_steps"] =

@@ -19,10 +19,9 @@
 #include "data/input_check.h"
 #include "data/readers.h"
 #include "data/text_tokens.h"
-#include "reports/report_files.h"
 #include "reports/scriptable_outputs.h"
+#include "services/run_into_folder.h"
 #include "sim/model_run.h"
-#include "sim/output_transaction.h"
 #include "studies/parameters.h"
 
 namespace py = pybind11;
@@ -204,8 +203,7 @@ py::object HydrographTable(const TRunResult& result, std::int32_t timeUnits) {
   return Table(table);
 }
 
-// What a run gives back to Python: the engine's result (without its simulation object) and
-// its tables as Python objects.
+// What a run gives back to Python: the engine's result and its tables as Python objects.
 struct TPyResult {
   TRunResult Run;
   py::dict Summary;       // summary.json as Python objects
@@ -260,27 +258,22 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
   std::vector<std::string> outputErrors;
   {
     py::gil_scoped_release released;
-    // With an output folder the run goes through an output transaction, as `orvante run`
-    // does: its files replace the earlier outputs only when every one of them was written.
-    std::optional<TOutputTransaction> output;
-    if (outputDir) output.emplace(*outputDir);
     TRunOptions options;
-    if (output) options.OutputDirectory = output->ScratchDirectory();
     options.Model = model;
-    result = RunModel(*input, *rainfall->Event, options);
-    summaryText = SummaryJson(result, *input, description);
-    if (output) {
-      outputErrors =
-          WriteScriptableOutputs(output->ScratchDirectory(), result, *input, description);
-      if (result.Normal && result.Simulation) {
-        const auto reportErrors = WriteRunReports(*result.Simulation);
-        outputErrors.insert(outputErrors.end(), reportErrors.begin(), reportErrors.end());
-      }
-      if (RunFailedToWrite(result)) {
+    if (outputDir) {
+      // With an output folder the run goes through the one run-into-folder of every client:
+      // its files replace the earlier outputs only when every one of them was written.
+      TFolderRun run = RunIntoFolder(*input, *rainfall->Event, *outputDir,
+                                     {.Run = options, .Description = description});
+      result = std::move(run.Result);
+      outputErrors = std::move(run.OutputErrors);
+      if (result.FileWriteFailed) {
         outputErrors.push_back("the log or a hydrograph file could not be written (log_lines)");
       }
-      if (outputErrors.empty()) output->Commit();
+    } else {
+      result = RunModel(*input, *rainfall->Event, options);
     }
+    summaryText = SummaryJson(result, *input, description);
   }
   TPyResult py;
   py.OutputErrors = std::move(outputErrors);
@@ -310,9 +303,6 @@ TPyResult Run(const std::shared_ptr<TLoadedCatchment>& catchment,
   }
   py.Elements = Table(columns);
   py.Hydrographs = HydrographTable(result, input->TCatchmentRec.TimeUnits);
-  // The simulation's state (megabytes) is of no further use once the outputs are written.
-  result.Simulation.reset();
-  result.Log.reset();
   py.Run = std::move(result);
   return py;
 }

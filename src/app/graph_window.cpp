@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "app/gnuplot_script.h"
+#include "services/gnuplot_script.h"
 
 namespace orvante {
 
@@ -18,7 +18,7 @@ TGraphWindow::TGraphWindow(const TWorkflowState& state, TWorkflowView& view,
       ElementNumbers.push_back(element.ElementNo);
     }
     Results = ElementRows(*State.LastRun);
-    if (State.LastRun->Simulation) Diagram = LayOutCatchment(State.LastRun->Simulation->Catchment);
+    Diagram = LayOutCatchment(State.LastRun->Catchment);
   }
   Checked.assign(Items.size(), false);
   if (!Checked.empty()) Checked.back() = true;

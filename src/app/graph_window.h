@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/catchment_diagram.h"
-#include "app/gnuplot_script.h"
 #include "app/run_results.h"
 #include "app/workflow_state.h"
 #include "app/workflow_view.h"
+#include "services/gnuplot_script.h"
 
 namespace orvante {
 

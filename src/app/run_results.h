@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,16 +24,15 @@ std::vector<std::string> RunSummaryLines(const TRunResult& result,
 struct TElementRow {
   int ElementNo = 0;
   TElementKind Kind = TElementKind::Plane;
-  double Area = 0.0;                   // [m^2] contributing area
-  double RunoffDepth = 0.0;            // [mm] runoff volume over the contributing area
-  double PeakDischarge = 0.0;          // [m^3/min] largest outlet discharge of the hydrograph
-  double PeakTime = 0.0;               // [min] time of that discharge
-  double SedimentYield = 0.0;          // [t/ha] sediment leaving the element per contributing area
-  std::optional<double> BalanceError;  // [%] the element's water balance error, when known
+  double Area = 0.0;           // [m^2] contributing area
+  double RunoffDepth = 0.0;    // [mm] runoff volume over the contributing area
+  double PeakDischarge = 0.0;  // [m^3/min] largest outlet discharge of the hydrograph
+  double PeakTime = 0.0;       // [min] time of that discharge
+  double SedimentYield = 0.0;  // [t/ha] sediment leaving the element per contributing area
+  double BalanceError = 0.0;   // [%] the element's water balance error
 };
 
-// One row per computed element, in file order (the last one is the outlet). A plane's balance
-// error is the one its water balance block in the log closes with; a channel's is its summary's.
+// One row per computed element, in file order (the last one is the outlet).
 std::vector<TElementRow> ElementRows(const TRunResult& result);
 
 }  // namespace orvante

@@ -6,17 +6,17 @@
 #include <functional>
 #include <string_view>
 
-#include "app/file_operations.h"
-#include "app/gnuplot_script.h"
 #include "app/graph_window.h"
 #include "app/loading_window.h"
-#include "app/run_output.h"
 #include "app/run_results.h"
 #include "app/workflow_texts.h"
 #include "base/errors.h"
 #include "data/text_tokens.h"
+#include "services/file_operations.h"
+#include "services/gnuplot_script.h"
+#include "services/output_transaction.h"
+#include "services/run_into_folder.h"
 #include "sim/log_file.h"
-#include "sim/output_transaction.h"
 
 namespace orvante {
 
@@ -248,24 +248,51 @@ void TOrvanteWorkflow::LoadDataFiles() {
 }
 
 void TOrvanteWorkflow::CleanOutput() {
-  CommitToOutputFolder(View, OutputDir(), DesktopRunOutputs, CleanFailureText,
+  CommitToOutputFolder(View, OutputDir(), RunOutputsIn, CleanFailureText,
                        [](const std::filesystem::path&) {});
 }
 
 TRunTask::TRunTask(const TCatchment& catchment, const TEvent& event,
-                   std::filesystem::path outputDir, TRunSettings settings)
+                   std::filesystem::path outputDir, TRunSettings settings, TRunInputFiles files)
     : Catchment(std::make_unique<TCatchment>(catchment)),
       Event(std::make_unique<TEvent>(event)),
       OutputDir(std::move(outputDir)),
-      Settings(settings) {}
+      Settings(settings),
+      Files(std::move(files)) {}
+
+namespace {
+
+// Why a run's files could not all be written into outputDir (a full disk): the failed outputs
+// and the engine's error lines, then that the earlier outputs are kept.
+std::string UnwrittenRunText(const TFolderRun& run, const std::filesystem::path& outputDir) {
+  std::string text;
+  for (const std::string& failure : run.OutputErrors) text += failure + "\r\n";
+  if (run.Result.FileWriteFailed) {
+    for (const std::string& line : run.Result.ErrorLines) text += line + "\r\n";
+  }
+  return text + "The run's files could not all be written into " + outputDir.string() +
+         "; the earlier outputs are as they were";
+}
+
+}  // namespace
 
 void TRunTask::Compute(const std::function<void(int percent, int index)>& progress) {
-  TRunOptions options;
-  options.Progress = progress;
-  options.StopRequested = &Stop;
-  options.Model = Settings.Model;
+  TFolderRunOptions options;
+  options.Run.Progress = progress;
+  options.Run.StopRequested = &Stop;
+  options.Run.Model = Settings.Model;
+  options.Description = {.Inputs = {{.Role = "catchment", .Path = Files.Catchment},
+                                    {.Role = "rainfall", .Path = Files.Rainfall}},
+                         .Model = Settings.Model,
+                         .OutputDirectory = OutputDir.string()};
+  // An anomaly's files go apart: the window goes on showing where the earlier outputs are.
+  options.Anomaly = TAnomalyOutputs::KeptApart;
   try {
-    Result = RunIntoOutputFolder(*Catchment, *Event, OutputDir, std::move(options));
+    TFolderRun run = RunIntoFolder(*Catchment, *Event, OutputDir, options);
+    Result = std::move(run.Result);
+    // A Cancel that came after the last element still cancels: nothing was committed.
+    Result.Stopped = Result.Stopped || run.Stopped;
+    if (!run.Committed && !run.Stopped) Failure = UnwrittenRunText(run, OutputDir);
   } catch (const std::exception& error) {
     Failure = error.what();
   }
@@ -282,7 +309,7 @@ std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
     // The earlier run's outputs go, and the log holds its header line only: both in one
     // transaction on the locked folder, so a full disk or another run leaves the folder as it
     // was (and says so).
-    CommitToOutputFolder(View, OutputDir(), DesktopRunOutputs, RunFailureText, OpenLog);
+    CommitToOutputFolder(View, OutputDir(), RunOutputsIn, RunFailureText, OpenLog);
     State.SimulationDone = false;
     UpdateStatus();
     View.ShowMessage(
@@ -294,8 +321,9 @@ std::shared_ptr<TRunTask> TOrvanteWorkflow::BeginRun() {
     View.ShowMessage(refusal);
     return nullptr;
   }
-  ActiveRun =
-      std::make_shared<TRunTask>(*State.Catchment, *State.Event, OutputDir(), State.Settings);
+  ActiveRun = std::make_shared<TRunTask>(
+      *State.Catchment, *State.Event, OutputDir(), State.Settings,
+      TRunInputFiles{.Catchment = State.CatchmentFileName, .Rainfall = State.RainfallFileName});
   Phase = TRunPhase::Running;
   View.SetLabel("Memo1", "");
   View.SetProgress(0);
@@ -364,13 +392,14 @@ void TOrvanteWorkflow::ArchiveOutputs() {
   // as they are.
   const auto archive = [&](const std::filesystem::path& scratch) {
     const std::string name = (scratch / ("simulation" + ArchiveStamp(Clock()))).string();
-    // Besides the installation's exclusion list: the scratch folders and the failed run's
-    // folder, whose log would otherwise stand twice under one name in the flat archive.
+    // Besides the installation's exclusion list: the scratch folders, the folder's lock file
+    // (held while the archiver runs) and the failed run's folder, whose log would otherwise
+    // stand twice under one name in the flat archive.
     RunProgram(
         State.StartDir / ArchiverProgramName,
         {"-j", "-r", name, output.string(), "-x@" + (State.StartDir / "zipexclude.lst").string(),
          "-x", std::string("*") + FailedRunFolder + "*",
-         "*" + std::string(ScratchFolderPrefix) + "*"},
+         "*" + std::string(ScratchFolderPrefix) + "*", "*" + std::string(LockFileName)},
         TRedirection{"/dev/null", {}});
   };
   CommitToOutputFolder(View, output, NoEarlierOutputs, ArchiveFailureText, archive);
@@ -395,16 +424,15 @@ void TOrvanteWorkflow::ShowResults() {
 
 void TOrvanteWorkflow::GenerateReport(const TReportWriter& writeReports) {
   if (Running()) return;
-  if (!State.LastRun || !State.LastRun->Simulation) {
+  if (!State.LastRun || !State.LastRun->Normal) {
     View.ShowMessage("Report can't be generated... run simulation before");
     return;
   }
   // The writers replace each report when it is complete; the folder's lock keeps other runs out
   // while they write.
   const bool written = CommitToOutputFolder(
-      View, OutputDir(), NoEarlierOutputs, ReportFailureText, [&](const std::filesystem::path&) {
-        writeReports(*State.LastRun->Simulation, OutputDir(), Clock());
-      });
+      View, OutputDir(), NoEarlierOutputs, ReportFailureText,
+      [&](const std::filesystem::path&) { writeReports(*State.LastRun, OutputDir(), Clock()); });
   if (!written) return;
   View.ShowMessage(
       "Report of the simulation generated... \r\nTEXT REPORT  file: "

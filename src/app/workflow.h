@@ -51,16 +51,24 @@ struct TButtonStates {
 // The buttons of a run state. HELP and Credits are always enabled.
 TButtonStates ButtonsFor(TRunState state);
 
+// The files a run's inputs were loaded from, as summary.json names them.
+struct TRunInputFiles {
+  std::filesystem::path Catchment;
+  std::filesystem::path Rainfall;
+};
+
 // One run handed from the window's thread to a worker thread: its own copies of the loaded
 // catchment and event, the output folder and the stop request.
 class TRunTask {
  public:
   TRunTask(const TCatchment& catchment, const TEvent& event, std::filesystem::path outputDir,
-           TRunSettings settings = {});
+           TRunSettings settings = {}, TRunInputFiles files = {});
 
-  // Computes the run into the output folder (RunIntoOutputFolder, run_output.h); called once,
-  // on any thread. progress receives the percent of elements done and the element's index on
-  // that thread. Never raises: a run that cannot be done leaves its reason in Failure.
+  // Computes the run into the output folder (RunIntoFolder, services/run_into_folder.h, with
+  // an anomaly's files kept apart in its failed-run folder); called once, on any thread.
+  // progress receives the percent of elements done and the element's index on that thread.
+  // Never raises: a run that cannot be done, or whose files could not all be written, leaves
+  // its reason in Failure (and the earlier outputs as they were).
   void Compute(const std::function<void(int percent, int index)>& progress);
   // Asks the run to stop at its next element or step; from any thread.
   void RequestStop() { Stop.store(true); }
@@ -75,6 +83,7 @@ class TRunTask {
   std::unique_ptr<TEvent> Event;
   std::filesystem::path OutputDir;
   TRunSettings Settings;
+  TRunInputFiles Files;
   std::atomic<bool> Stop{false};
 };
 
@@ -111,7 +120,7 @@ class TOrvanteWorkflow {
   // FinishRun.
   void StartRun();
   // RUN SIMULATION, first half, on the window's thread: without data files, the earlier run's
-  // outputs removed (DesktopRunOutputs) and a log of its header line only, both in one output
+  // outputs removed (RunOutputsIn) and a log of its header line only, both in one output
   // transaction (when another run holds the folder or the log cannot be written, the folder
   // stays as it was and the reason is shown), then the message of a run that cannot proceed;
   // otherwise the run state becomes Running and the run to compute is returned. Null when no
@@ -125,7 +134,7 @@ class TOrvanteWorkflow {
   // The CANCEL RUN button: asks the run under way to stop.
   void CancelRun();
   TRunState RunState() const;
-  // Removes the earlier run's outputs from the output folder (DesktopRunOutputs) under the
+  // Removes the earlier run's outputs from the output folder (RunOutputsIn) under the
   // folder's lock; when another run holds it, nothing is removed and the lock message is shown.
   void CleanOutput();
   // After a normal run: an archive of the output folder's files, made under the folder's lock
@@ -133,10 +142,11 @@ class TOrvanteWorkflow {
   // it is.
   void ArchiveOutputs();
   void ShowResults();
-  // The static summary and the table report of the last run (WriteReports of reports/).
+  // The static summary and the table report of the last normal run (WriteRunReports of
+  // reports/), written again from its result.
   void GenerateReport();
   using TReportWriter =
-      std::function<void(const TSimulationOrvante2007&, const std::filesystem::path& outputDir,
+      std::function<void(const TRunResult&, const std::filesystem::path& outputDir,
                          std::chrono::system_clock::time_point now)>;
   // The same with another writer of the two reports, called while this program holds the
   // output folder's lock; when another run holds it, nothing is written and the lock message

@@ -1,7 +1,7 @@
 // The state the desktop workflow keeps for the lifetime of the program: the start-up
 // directory under which the installation and the output directory lie, the loaded input
-// files and records, and the result of the last run with its simulation object (kept for the
-// reports, the graphs and the results table).
+// files and records, and the result of the last run (a value that the reports, the graphs and
+// the results table read).
 #pragma once
 
 #include <filesystem>

@@ -15,7 +15,7 @@
 //     titled with those values and the fit's main metrics;
 //   - calibration-dotty.png: the dotty plot, every normal run's objective against each
 //     parameter's value.
-// The files go through an output transaction (sim/output_transaction.h): DIR is locked from
+// The files go through an output transaction (services/output_transaction.h): DIR is locked from
 // before the search until they are committed as one set, which replaces only an earlier
 // calibration's files of these names (a run's outputs in DIR stay).
 // SIGINT or SIGTERM stops the search (the runs under way end at their next step) and the same
@@ -41,7 +41,7 @@
 #include "data/readers.h"
 #include "reports/scriptable_outputs.h"
 #include "reports/table_report.h"
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "studies/calibration.h"
 #include "studies/parallel.h"
 #include "studies/parameters.h"

@@ -5,12 +5,11 @@
 #include <memory>
 #include <sstream>
 
-#include "app/loading_window.h"
 #include "base/errors.h"
 #include "cli/comparison_output.h"
 #include "cli/input_loading.h"
 #include "data/readers.h"
-#include "spreadsheet.h"
+#include "services/spreadsheet_loading.h"
 #include "studies/parameters.h"
 
 namespace orvante::cli {
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 std::string CatchmentText(const fs::path& path) {
   std::string text;
   if (IsSpreadsheet(path)) {
-    for (const std::string& line : CleanConvertedLines(SpreadsheetToLines(path))) {
+    for (const std::string& line : ConvertedSpreadsheetLines(path)) {
       text += line + "\r\n";
     }
     return text;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 
 namespace orvante::cli {
 

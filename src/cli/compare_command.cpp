@@ -5,7 +5,7 @@
 // values to the observed times. Prints the goodness of fit, writes it as comparison-element-N.json
 // and draws comparison-element-N.png (observed points against simulated lines, with gnuplot) into
 // OUTPUT_DIR or the -o directory. The run's folder is locked while it is read and the comparison's
-// files are committed as one set through an output transaction (sim/output_transaction.h),
+// files are committed as one set through an output transaction (services/output_transaction.h),
 // replacing only the earlier comparison of the same element. Exit status 0 when everything was
 // written, 1 when only the image could not be drawn, 2 for unusable arguments or input, 3
 // when a folder is locked by a run, unusable or full (nothing written).
@@ -21,7 +21,7 @@
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
 #include "reports/scriptable_outputs.h"
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "studies/hydrograph_text.h"
 #include "studies/metrics.h"
 #include "studies/observed.h"

@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include "app/file_operations.h"
 #include "base/errors.h"
 #include "base/gnuplot_text.h"
 #include "base/number_format.h"
 #include "reports/report_files.h"
-#include "sim/output_transaction.h"
+#include "services/file_operations.h"
+#include "services/output_transaction.h"
 
 namespace orvante::cli {
 

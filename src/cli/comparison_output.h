@@ -1,6 +1,6 @@
 // Outputs of `orvante compare` and `orvante calibrate`: the fit as a table on a stream and
 // as JSON, the PNG of observed against simulated drawn by gnuplot. Both commands write their
-// files into an output transaction's scratch folder (sim/output_transaction.h) and commit
+// files into an output transaction's scratch folder (services/output_transaction.h) and commit
 // them as one set.
 #pragma once
 

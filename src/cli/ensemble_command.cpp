@@ -5,7 +5,7 @@
 // outputs depend only on the inputs, the design, N, S and the model options, never on P or the
 // threads. The input check runs before the first member, as in orvante run (--no-check).
 //
-// Rank 0 holds DIR's lock (sim/output_transaction.h) for the ensemble's whole life, so no run,
+// Rank 0 holds DIR's lock (services/output_transaction.h) for the ensemble's whole life, so no run,
 // calibration, comparison or other ensemble writes into it meanwhile. Every completed member
 // goes to DIR/ensemble.journal at once; SIGINT or SIGTERM stops the members at their next step,
 // runs.csv and ensemble.json then report the completed ones, and --resume continues the
@@ -29,7 +29,6 @@
 #include <set>
 #include <sstream>
 
-#include "app/file_operations.h"
 #include "base/errors.h"
 #include "base/gnuplot_text.h"
 #include "cli/commands.h"
@@ -39,7 +38,8 @@
 #include "cli/stop_signals.h"
 #include "mpi/process_group.h"
 #include "reports/report_files.h"
-#include "sim/output_transaction.h"
+#include "services/file_operations.h"
+#include "services/output_transaction.h"
 #include "studies/ensemble.h"
 #include "studies/ensemble_journal.h"
 #include "studies/ensemble_outputs.h"

@@ -5,25 +5,15 @@
 // of the sheet).
 #include "cli/input_loading.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 
-#include "app/loading_window.h"
 #include "base/errors.h"
 #include "data/readers.h"
 #include "data/text_tokens.h"
-#include "spreadsheet.h"
+#include "services/spreadsheet_loading.h"
 
 namespace orvante::cli {
-
-bool IsSpreadsheet(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".xls" || extension == ".xlsx" || extension == ".ods" || extension == ".csv";
-}
 
 namespace {
 
@@ -40,10 +30,9 @@ template <class Record>
 std::pair<std::string, std::vector<std::string>> ReadInput(Record& record,
                                                            const std::string& given) {
   const std::string path = InputFilePath(given);
-  TTextCursor text =
-      IsSpreadsheet(path)
-          ? TTextCursor(path + " (converted)", CleanConvertedLines(SpreadsheetToLines(path)))
-          : TTextCursor(path);
+  TTextCursor text = IsSpreadsheet(path)
+                         ? TTextCursor(path + " (converted)", ConvertedSpreadsheetLines(path))
+                         : TTextCursor(path);
   std::pair<std::string, std::vector<std::string>> source{text.FileName(), text.Lines()};
   Read(record, std::move(text));
   return source;

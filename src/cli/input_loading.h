@@ -9,6 +9,7 @@
 #include "data/catchment.h"
 #include "data/event.h"
 #include "data/input_check.h"
+#include "services/spreadsheet_loading.h"
 #include "sim/model_options.h"
 
 namespace orvante::cli {
@@ -20,9 +21,6 @@ struct LoadedInputs {
   // The files read (InputFilePath of the names given): the summary's fingerprints read them.
   std::string CatchmentFile, RainfallFile;
 };
-
-// True for the files read through the spreadsheet converter (.xls, .xlsx, .ods, .csv).
-bool IsSpreadsheet(const std::filesystem::path& path);
 
 // Reads the catchment, and the rainfall when rainfallPath is not empty. False, after the
 // message on standard error, when a file cannot be read.

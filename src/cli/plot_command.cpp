@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "app/gnuplot_script.h"
 #include "base/file_writing.h"
 #include "cli/commands.h"
 #include "reports/report_files.h"
-#include "sim/output_transaction.h"
+#include "services/gnuplot_script.h"
+#include "services/output_transaction.h"
 
 namespace orvante::cli {
 
@@ -35,7 +35,7 @@ struct TPlotOptions {
 };
 
 constexpr int PngOutput = 2;
-constexpr const char* ScriptFileName = "output.gnuplot";
+constexpr const char* ScriptFileName = GraphScriptFileName;
 
 namespace fs = std::filesystem;
 
@@ -83,7 +83,7 @@ bool Plot(const TPlotOptions& options) {
                                    options.FirstSeries, PngOutput, options.SecondSeries));
   WriteGraphScript(plot, *held);
   // gnuplot writes the image into the folder: an earlier one, or a link of its name, goes first.
-  const fs::path image = outputDir / "orvante2008image.png";
+  const fs::path image = outputDir / GraphImageFileNames[PngOutput];
   std::error_code ignored;
   fs::remove(image, ignored);
   const int status = plot.Run();

@@ -1,15 +1,13 @@
 // orvante run: loads the catchment and rainfall files (text, or spreadsheets converted on the
 // way in), runs the simulation with the log and the hydrograph files in the output directory,
 // writes the reports of a normal run there, and prints the outcome and the catchment water
-// balance. The run goes through an output transaction (sim/output_transaction.h): its files
+// balance. The run goes through the one run-into-folder (services/run_into_folder.h): its files
 // replace the earlier outputs only when all of them were written. Exit statuses: see
 // exit_status in commands.h.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +16,8 @@
 #include "cli/input_loading.h"
 #include "cli/model_option_flags.h"
 #include "cli/stop_signals.h"
-#include "reports/report_files.h"
-#include "reports/scriptable_outputs.h"
-#include "sim/model_run.h"
-#include "sim/output_transaction.h"
+#include "reports/run_summary.h"
+#include "services/run_into_folder.h"
 
 namespace orvante::cli {
 
@@ -37,46 +33,9 @@ void ShowProgressBar(int percent, int index, int elementCount) {
   std::fflush(stderr);
 }
 
-void PrintWaterBalance(const TWaterBalance& wb) {
-  std::cout << "Catchment water balance (mm over the element area):\n"
-            << "  rainfall      " << FormatFixed(wb.TotalRainfallDepth, 15, 3) << "\n"
-            << "  runoff        " << FormatFixed(wb.BasinRunoff, 15, 3) << "\n"
-            << "  infiltration  "
-            << FormatFixed(wb.PlaneInfiltrationTotal + wb.ChannelInfiltrationTotal, 15, 3) << "\n"
-            << "  storage       "
-            << FormatFixed(wb.PlaneStorage + wb.ChannelStorage + wb.PondStorage, 15, 3) << "\n"
-            << "  balance error " << FormatFixed(wb.BalanceError, 15, 3) << " %\n";
-}
-
-// The sediment the 0.3 m^3/m^3 concentration cap removed, per element that lost any, with a
-// warning where it exceeds 1 % of the element's sediment yield.
-void PrintCapRemovedSediment(const TSimulationOrvante2007& simulation) {
-  if (simulation.Catchment.TCatchmentRec.SedimentLevel < 1) return;
-  constexpr double warningShare = 0.01;
-  double total = 0.0;
-  std::string lines;
-  std::ostringstream warnings;
-  for (int i = 0; i < simulation.Catchment.TCatchmentRec.ElementCount; ++i) {
-    const TElementSummary& s = simulation.ElementSummaries[i];
-    const double removed = s.CapRemovedSediment;
-    if (!(removed > 0.0)) continue;
-    const int number = simulation.Catchment.Arr_elements[i].ElementNo;
-    total += removed;
-    std::string label = "  element " + FormatInteger(number);
-    label.resize(std::max<std::size_t>(label.size() + 1, 16), ' ');
-    lines += label + FormatFixed(removed, 15, 3) + "\n";
-    if (removed > warningShare * s.SedimentYield) {
-      warnings << "warning: the concentration cap removed " << FormatFixed(removed, 15, 3)
-               << " kg of sediment in element " << number << ", "
-               << (s.SedimentYield > 0.0
-                       ? FormatFixed(100.0 * removed / s.SedimentYield, 15, 1) + " %"
-                       : std::string("more than all"))
-               << " of its sediment yield of " << FormatFixed(s.SedimentYield, 15, 3) << " kg\n";
-    }
-  }
-  std::cout << "Sediment removed by the concentration cap (kg):\n"
-            << lines << "  total         " << FormatFixed(total, 15, 3) << "\n"
-            << warnings.str();
+// Each line on standard output.
+void PrintLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::cout << line << "\n";
 }
 
 // The elements whose water balance misses by more than 1 % of their inflow: in the printed
@@ -97,59 +56,49 @@ void WarnOfBalanceErrors(const std::vector<TBalanceAlarm>& alarms, bool quiet) {
 std::string catchmentPath, rainfallPath, outputDir = "output";
 TModelOptions model;
 
-// Runs the loaded inputs into the output folder through an output transaction: the run's files
+// Runs the loaded inputs into the output folder (services/run_into_folder.h): the run's files
 // replace the earlier outputs only when every one of them was written. Returns the exit status.
-int RunIntoFolder(const LoadedInputs& inputs, const std::function<void(int, int)>& progress,
-                  bool quiet) {
+int RunInto(const LoadedInputs& inputs, const std::function<void(int, int)>& progress, bool quiet) {
   const std::filesystem::path folder = outputDir;
   // SIGINT and SIGTERM stop the run at its next element or step instead of ending the program,
   // until the transaction has committed or removed its scratch folder.
   const TStopSignals signals;
-  TOutputTransaction output(folder);  // EOutputError: exit status 3 (main)
-  TRunOptions options;
-  options.OutputDirectory = output.ScratchDirectory();
-  options.Progress = progress;
-  options.StopRequested = &StopRequested();
-  options.Model = model;
-  const TRunResult outcome = RunModel(*inputs.Catchment, *inputs.Event, options);
-  // summary.json and hydrographs.csv after every run, normal or not.
-  const TRunDescription description{.Inputs = {{.Role = "catchment", .Path = inputs.CatchmentFile},
-                                               {.Role = "rainfall", .Path = inputs.RainfallFile}},
-                                    .Model = model,
-                                    .OutputDirectory = outputDir};
-  auto failures =
-      WriteScriptableOutputs(output.ScratchDirectory(), outcome, *inputs.Catchment, description);
-  if (outcome.Normal) {
-    const auto reportFailures = WriteRunReports(*outcome.Simulation);
-    failures.insert(failures.end(), reportFailures.begin(), reportFailures.end());
-  }
-  if (StopRequested()) {
+  TFolderRunOptions options;
+  options.Run.Progress = progress;
+  options.Run.StopRequested = &StopRequested();
+  options.Run.Model = model;
+  options.Description = {.Inputs = {{.Role = "catchment", .Path = inputs.CatchmentFile},
+                                    {.Role = "rainfall", .Path = inputs.RainfallFile}},
+                         .Model = model,
+                         .OutputDirectory = outputDir};
+  // EOutputError (a locked or unusable folder): exit status 3 (main).
+  const TFolderRun run = RunIntoFolder(*inputs.Catchment, *inputs.Event, folder, options);
+  const TRunResult& outcome = run.Result;
+  if (run.Stopped) {
     std::cerr << "orvante run: stopped by " << StopSignalName(StopSignal())
               << "; the earlier outputs in " << folder.string() << " are as they were\n";
     return exit_status::Interrupted + StopSignal();
   }
-  if (RunFailedToWrite(outcome) || !failures.empty()) {
+  if (!run.Committed) {
     for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
-    for (const auto& failure : failures) std::cerr << "orvante run: " << failure << "\n";
+    for (const auto& failure : run.OutputErrors) std::cerr << "orvante run: " << failure << "\n";
     std::cerr << "orvante run: the run's files could not all be written into " << folder.string()
               << "; the earlier outputs are as they were\n";
     return exit_status::OutputFolder;
   }
-  output.Commit();
-  const std::string logPath = (folder / "logfile.txt").string();
   if (outcome.Normal) {
     if (!quiet) {
       std::cout << "ORVANTE 2010: simulation terminated NORMALLY\n"
-                << "Outputs in " << outputDir << " (log: " << logPath << ")\n";
-      PrintWaterBalance(outcome.Simulation->WaterBalance);
-      PrintCapRemovedSediment(*outcome.Simulation);
+                << "Outputs in " << outputDir << " (log: " << outcome.LogPath.string() << ")\n";
+      PrintLines(WaterBalanceLines(outcome.WaterBalance));
+      PrintLines(CapRemovedSedimentLines(outcome));
     }
     WarnOfBalanceErrors(BalanceAlarms(outcome), quiet);
     return exit_status::Success;
   }
   if (!quiet) {
     std::cout << "ORVANTE 2010: simulation terminated with ANOMALY\n"
-              << "Log: " << logPath << "\n";
+              << "Log: " << outcome.LogPath.string() << "\n";
   }
   for (const auto& line : outcome.ErrorLines) std::cerr << line << "\n";
   return exit_status::Anomaly;
@@ -177,6 +126,7 @@ void AddRunCommand(CLI::App& app, int& status) {
       status = 2;
       return;
     }
+    // The input check, once, before the run.
     if (!InputsMayRun("run", inputs, model)) {
       status = 2;
       return;
@@ -188,7 +138,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         ShowProgressBar(percent, index, elementCount);
       };
     }
-    status = RunIntoFolder(inputs, progress, Quiet(*command));
+    status = RunInto(inputs, progress, Quiet(*command));
   });
 }
 

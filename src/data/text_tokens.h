@@ -1,8 +1,8 @@
 // Reading of the converted text files: whole lines, the count of leading non-empty lines, and
 // blank-separated tokens that continue from line to line (a short row takes its missing values
 // from the next line, as a spreadsheet row with an empty cell does after conversion).
-// Numbers are parsed without the locale: an optional sign, digits with an optional full stop,
-// an optional exponent (1.5, -0.3, 2E-5). Every error text starts with "file:line: ".
+// Numbers are parsed without the locale (base/number_tokens.h). Every error text starts with
+// "file:line: ".
 #pragma once
 
 #include <cstdint>
@@ -11,34 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/number_tokens.h"
+
 namespace orvante {
-
-// Outcome of parsing one token as a number.
-enum class TNumberStatus { Ok, NotANumber, NotFinite, OutOfRange };
-
-struct TParsedReal {
-  TNumberStatus Status = TNumberStatus::NotANumber;
-  double Value = 0.0;
-};
-struct TParsedInteger {
-  TNumberStatus Status = TNumberStatus::NotANumber;
-  std::int32_t Value = 0;
-};
-
-// A real in the numeric token grammar. A value beyond the double range is NotFinite; a value
-// too small for a double reads as zero with its sign.
-TParsedReal ParseRealToken(std::string_view token);
-
-// An integer written without point or exponent (optional sign, digits); OutOfRange beyond the
-// signed 32-bit range.
-TParsedInteger ParseIntegerToken(std::string_view token);
-
-// True for the characters that separate tokens: blank, tab, carriage return, line feed, vertical
-// tab and form feed.
-bool IsBlank(char c);
-
-// The text with the blanks at both ends removed.
-std::string_view TrimBlanks(std::string_view text);
 
 // The file that an input file name given by the user denotes: the name without the blanks
 // around it (names pasted from a spreadsheet cell or a form field often carry them). The

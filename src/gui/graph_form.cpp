@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gnuplot_script.h"
 #include "gui/catchment_diagram_view.h"
 #include "gui/dialog_hooks.h"
+#include "services/gnuplot_script.h"
 
 namespace orvante::gui {
 
@@ -94,10 +94,7 @@ const TResultColumn ResultColumns[] = {
     {"Peak Q\n(m³/min)", [](const TElementRow& r) { return Fixed(r.PeakDischarge, 4); }},
     {"Peak at\n(min)", [](const TElementRow& r) { return Fixed(r.PeakTime, 1); }},
     {"Sediment\n(t/ha)", [](const TElementRow& r) { return Fixed(r.SedimentYield, 3); }},
-    {"Balance\nerror (%)",
-     [](const TElementRow& r) {
-       return r.BalanceError ? Fixed(*r.BalanceError, 3) : QString("-");
-     }},
+    {"Balance\nerror (%)", [](const TElementRow& r) { return Fixed(r.BalanceError, 3); }},
 };
 
 // The diagram's quantities: caption, value of a results row, sediment scale.

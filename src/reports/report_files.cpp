@@ -5,7 +5,6 @@
 
 #include "base/errors.h"
 #include "base/file_writing.h"
-#include "sim/simulation.h"
 
 namespace orvante {
 
@@ -53,11 +52,12 @@ void AttemptWrite(std::vector<std::string>& failures, const std::function<void()
   }
 }
 
-std::vector<std::string> WriteRunReports(const TSimulationOrvante2007& simulation) {
+std::vector<std::string> WriteRunReports(const std::filesystem::path& directory,
+                                         const TRunResult& result) {
   std::vector<std::string> failures;
-  AttemptWrite(failures, [&] { simulation.StaticReport(StaticReportFileName); });
-  AttemptWrite(failures, [&] { simulation.TableReport(TableReportFileName); });
-  AttemptWrite(failures, [&] { simulation.TableReportCsv(TableCsvFileName); });
+  AttemptWrite(failures, [&] { WriteStaticReport(directory / StaticReportFileName, result); });
+  AttemptWrite(failures, [&] { WriteTableReport(directory / TableReportFileName, result); });
+  AttemptWrite(failures, [&] { WriteTableReportCsv(directory / TableCsvFileName, result); });
   return failures;
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orvante {
+#include "sim/model_run.h"
 
-class TSimulationOrvante2007;
+namespace orvante {
 
 inline constexpr const char* StaticReportFileName = "Orvante2010_static_output.txt";
 inline constexpr const char* TableReportFileName = "Orvante2010_static_output_table.xls";
@@ -33,9 +33,18 @@ void WriteFileReplacing(const std::filesystem::path& FileName,
 // output that cannot be written does not keep the others from being attempted.
 void AttemptWrite(std::vector<std::string>& failures, const std::function<void()>& write);
 
-// Writes the static report, the table report and its CSV twin of a completed run into its
-// output directory. Every report is attempted; the messages of those that failed are returned
+// The reports of a completed run's result, each written to path and replacing the file there
+// only once it is complete; each raises EInOutError naming the file and the cause when it
+// cannot. The static report: code page 1252 text (static_report.cpp); the table report: a
+// SYLK spreadsheet with one row per element, and its twin as UTF-8 CSV (table_report.h).
+void WriteStaticReport(const std::filesystem::path& path, const TRunResult& result);
+void WriteTableReport(const std::filesystem::path& path, const TRunResult& result);
+void WriteTableReportCsv(const std::filesystem::path& path, const TRunResult& result);
+
+// Writes the static report, the table report and its CSV twin of a completed run into
+// directory. Every report is attempted; the messages of those that failed are returned
 // (empty when all three were written).
-std::vector<std::string> WriteRunReports(const TSimulationOrvante2007& simulation);
+std::vector<std::string> WriteRunReports(const std::filesystem::path& directory,
+                                         const TRunResult& result);
 
 }  // namespace orvante

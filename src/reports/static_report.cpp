@@ -17,7 +17,7 @@
 #include "base/number_format.h"
 #include "base/units.h"
 #include "reports/report_files.h"
-#include "sim/simulation.h"
+#include "sim/model_run.h"
 
 namespace orvante {
 
@@ -344,21 +344,22 @@ void GlobalBalance(TReportText& out, const TWaterBalance& wb) {
 
 }  // namespace
 
-void TSimulationOrvante2007::StaticReport(const std::string& FileName) const {
-  const std::filesystem::path path = OutputDirectory / FileName;
-  const TCatchmentRec& header = Catchment.TCatchmentRec;
+void WriteStaticReport(const std::filesystem::path& path, const TRunResult& result) {
+  const TCatchment& catchment = result.Catchment;
+  const TCatchmentRec& header = catchment.TCatchmentRec;
   TReportText out;
   try {
     CatchmentHeader(out, header);
-    for (int i = 0; i < header.ElementCount; ++i) InputData(out, Catchment.Arr_elements[i]);
+    for (int i = 0; i < header.ElementCount; ++i) InputData(out, catchment.Arr_elements[i]);
 
     out.Line(std::string(120, '-'));
     out.Line("         EROSION AND HYDROLOGY SYNTETIC RESULTS");
     out.Line("         --------------------------------------");
     std::string kind;  // an element of no known kind keeps the previous element's word
     for (int i = 0; i < header.ElementCount; ++i) {
-      const TElement& e = Catchment.Arr_elements[i];
-      const TElementSummary& s = ElementSummaries[i];
+      const TElement& e = catchment.Arr_elements[i];
+      const TElementResult& computed = ElementAt(result, i);
+      const TElementSummary& s = computed.Summary;
       const std::string_view name = ElementKindName(e.ElementKind, TLetterCase::Upper);
       if (!name.empty()) kind = name;
       const std::string title = kind + " " + FormatInteger(e.ElementNo);
@@ -366,7 +367,7 @@ void TSimulationOrvante2007::StaticReport(const std::string& FileName) const {
         ErosionSummary(out, title, e, s);
         // A plane without rills in the run counts one rill; only real rills get the table.
         if (s.RillsInRun || e.ElementKind == TElementKind::Thalweg) {
-          RillDimensions(out, title, e, ElementProfiles[i]);
+          RillDimensions(out, title, e, computed.Profile);
         } else {
           out.Line();
           out.Line("\tThere are no rills on the element");
@@ -375,7 +376,7 @@ void TSimulationOrvante2007::StaticReport(const std::string& FileName) const {
       if (e.ElementKind == TElementKind::Channel) ChannelBalance(out, title, s);
       HydrologySummary(out, title, s);
     }
-    GlobalBalance(out, WaterBalance);
+    GlobalBalance(out, result.WaterBalance);
   } catch (const EMathError& notFinite) {
     // A value that is not a number never reaches the file.
     ThrowReportError(path, notFinite.what());

@@ -7,7 +7,6 @@
 #include "base/sha256.h"
 #include "base/version.h"
 #include "reports/scriptable_outputs.h"
-#include "sim/simulation.h"
 
 namespace orvante {
 
@@ -56,34 +55,6 @@ constexpr TSummaryField SummaryFields[] = {
     {"BalanceErrorPercent", &TElementSummary::BalanceErrorPercent, "%"},
 };
 
-// Depth [mm] of gauge g's cumulative curve at time t (the curve's time unit), linear between
-// breakpoints; the last depth from the last breakpoint on.
-double GaugeDepthAt(const TEvent& event, int g, double t) {
-  const int n = event.PairCount;
-  for (int j = 2; j <= n; ++j) {
-    const double t0 = event.RainTime[g][j - 1];
-    const double t1 = event.RainTime[g][j];
-    if (t0 <= t && t < t1) {
-      const double f = (t - t0) / (t1 - t0);
-      return event.CumRainCopy[g][j - 1] +
-             f * (event.CumRainCopy[g][j] - event.CumRainCopy[g][j - 1]);
-    }
-  }
-  return event.CumRainCopy[g][n];
-}
-
-// Rainfall [mm] on computed element i before interception: for a plane the gauge depth within
-// the simulated period times the gauge factor, as the plane's net rain is computed before
-// removing the canopy catch; channels and thalwegs intercept nothing.
-double GrossRainfall(const TSimulationOrvante2007& simulation, int i) {
-  const TElement& e = simulation.Catchment.Arr_elements[i];
-  if (e.ElementKind != TElementKind::Plane) return 1000.0 * e.NetRainDepth;
-  // The run's event and header share one time unit (seconds during the run, the catchment's
-  // after it), so the interpolation holds either way.
-  return e.RainFactor * GaugeDepthAt(simulation.Event, e.RainGauge,
-                                     simulation.Catchment.TCatchmentRec.SimulationTime);
-}
-
 Json InputsJson(const TRunDescription& description) {
   Json inputs = Json::array();
   for (const TRunInputFile& input : description.Inputs) {
@@ -106,7 +77,7 @@ Json OutcomeJson(const TRunResult& result) {
 Json CatchmentJson(const TCatchment& catchment, const TRunResult& result) {
   const TCatchmentRec& h = catchment.TCatchmentRec;
   const std::string unit = TimeUnitName(h.TimeUnits);
-  const double area = result.Simulation ? result.Simulation->TotalArea : 0.0;
+  const double area = result.TotalArea;
   return {{"element_count", h.ElementCount},
           {"computed_element_count", result.Elements.size()},
           {"time_unit", unit},
@@ -121,12 +92,10 @@ Json WaterBalanceJson(const TRunResult& result) {
   const TWaterBalance& wb = result.WaterBalance;
   double grossVolume = 0.0;  // [mm m^2]
   double area = 0.0;         // [m^2]
-  if (const TSimulationOrvante2007* simulation = result.Simulation.get()) {
-    for (std::size_t i = 0; i < result.Elements.size(); ++i) {
-      const TElement& e = simulation->Catchment.Arr_elements[static_cast<int>(i)];
-      grossVolume += e.Length * e.Width * GrossRainfall(*simulation, static_cast<int>(i));
-      area += e.Length * e.Width;
-    }
+  for (std::size_t i = 0; i < result.Elements.size(); ++i) {
+    const TElement& e = result.Catchment.Arr_elements[static_cast<int>(i)];
+    grossVolume += e.Length * e.Width * result.Elements[i].RainfallBeforeInterception;
+    area += e.Length * e.Width;
   }
   const double gross = area > 0.0 ? grossVolume / area : 0.0;
   return {{"RainfallBeforeInterception", Figure(gross, "mm")},
@@ -150,11 +119,9 @@ Json ElementsJson(const TRunResult& result) {
     Json figures = {{"Length", Figure(element.Length, "m")},
                     {"Width", Figure(element.Width, "m")},
                     {"ContributingArea", Figure(element.ContributingArea, "m^2")}};
-    if (const TSimulationOrvante2007* simulation = result.Simulation.get()) {
-      const double gross = GrossRainfall(*simulation, static_cast<int>(i));
-      figures["RainfallBeforeInterception"] = Figure(gross, "mm");
-      figures["Interception"] = Figure(gross - element.Summary.NetRainfall, "mm");
-    }
+    const double gross = element.RainfallBeforeInterception;
+    figures["RainfallBeforeInterception"] = Figure(gross, "mm");
+    figures["Interception"] = Figure(gross - element.Summary.NetRainfall, "mm");
     for (const TSummaryField& field : SummaryFields) {
       figures[field.Name] = Figure(element.Summary.*field.Field, field.Unit);
     }

@@ -7,7 +7,7 @@
 #include "base/number_format.h"
 #include "reports/free_excel_sylk.h"
 #include "reports/report_files.h"
-#include "sim/simulation.h"
+#include "sim/model_run.h"
 
 namespace orvante {
 
@@ -15,13 +15,6 @@ namespace {
 
 TTableCell Number(double value) {
   return {.IsText = false, .Number = value, .Text = {}};
-}
-
-// The leading and trailing blanks of a text (spaces and tabs) around the file name.
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -214,13 +207,14 @@ std::string CsvField(std::string_view text) {
   return field + '"';
 }
 
-void TSimulationOrvante2007::TableReport(const std::string& FileName) const {
-  TFreeExcelS sheet(OutputDirectory / Trimmed(FileName));
+void WriteTableReport(const std::filesystem::path& path, const TRunResult& result) {
+  const TCatchment& catchment = result.Catchment;
+  TFreeExcelS sheet(path);
   const auto& headers = TableHeaders();
   for (int col = 1; col <= TableColumnCount; ++col) sheet.WriteText(1, col, headers[col - 1]);
-  for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
+  for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
     const int row = i + 2;
-    const auto cells = TableRow(Catchment.Arr_elements[i], ElementSummaries[i]);
+    const auto cells = TableRow(catchment.Arr_elements[i], ElementAt(result, i).Summary);
     for (int col = 1; col <= TableColumnCount; ++col) {
       const TTableCell& cell = cells[col - 1];
       if (!cell.IsText) {
@@ -233,8 +227,8 @@ void TSimulationOrvante2007::TableReport(const std::string& FileName) const {
   sheet.Close();
 }
 
-void TSimulationOrvante2007::TableReportCsv(const std::string& FileName) const {
-  const std::filesystem::path path = OutputDirectory / Trimmed(FileName);
+void WriteTableReportCsv(const std::filesystem::path& path, const TRunResult& result) {
+  const TCatchment& catchment = result.Catchment;
   std::string text;
   // One line of 53 comma-separated fields; field(c) gives the field of column c + 1.
   auto appendRow = [&text](auto&& field) {
@@ -246,8 +240,8 @@ void TSimulationOrvante2007::TableReportCsv(const std::string& FileName) const {
   };
   appendRow([](int c) { return CsvField(TableCsvHeaders()[c]); });
   try {
-    for (int i = 0; i < Catchment.TCatchmentRec.ElementCount; ++i) {
-      const auto cells = TableRow(Catchment.Arr_elements[i], ElementSummaries[i]);
+    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
+      const auto cells = TableRow(catchment.Arr_elements[i], ElementAt(result, i).Summary);
       appendRow([&cells](int c) {
         return cells[c].IsText ? CsvField(cells[c].Text) : FormatRoundTrip(cells[c].Number);
       });

@@ -1,6 +1,7 @@
 // The log and error convention of the simulation: every failure inside a run becomes log
 // lines, a call of ErrorHook with a numeric code, and the stop routine; the texts come from the
 // code's entry of the error table (sim/error_codes.h).
+#include "base/errors.h"
 #include "sim/simulation.h"
 
 namespace orvante {
@@ -18,6 +19,7 @@ void TSimulationOrvante2007::StopRun() {
 
 void TSimulationOrvante2007::HandleCaught(const std::string& traceName, const std::exception& error,
                                           TErrorCode code) {
+  if (dynamic_cast<const EInOutError*>(&error) != nullptr) FileWriteFailed = true;
   // The log itself may be what failed; the stop must happen whatever the log does.
   try {
     LogLine(FormatMessage(ErrorEntry(code).Message, traceName.c_str()));

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/catchment.h"
+#include "data/event.h"
 #include "sim/model_options.h"
-#include "sim/simulation.h"
+#include "sim/run_records.h"
 
 namespace orvante {
 
@@ -29,28 +30,46 @@ struct TRunOptions {
   TModelOptions Model;
 };
 
+// The work a run did, for the benchmarks and the sizing tests.
+struct TRunCounts {
+  std::int32_t TimeStepCount = 0;  // output steps of the run: Ceil(SimulationTime/TimeStep) + 3
+  std::int32_t LastElementStepCount = 0;   // computational steps of the last computed element
+  std::int64_t ObjectiveEvaluations = 0;   // evaluations of every root-finder objective
+  std::int64_t PlaneEvaluations = 0;       // of them, those of the plane objective
+  std::int64_t HydrographStoreValues = 0;  // values the shared hydrograph store was sized to
+};
+
+// What a run computed, as a value: it holds no simulation object and no log, so it may outlive
+// the run, be copied, and be handed to any thread. The report writers (reports/) and every
+// client read it.
 struct TRunResult {
-  bool Normal = false;                   // the run reached its end (NORMALLY)
-  bool Stopped = false;                  // the run ended because StopRequested was set
-  std::vector<std::string> LogLines;     // the log as written, without line ends
-  std::vector<std::string> ErrorLines;   // after an anomaly: the log from its last error line on
-  std::string StartError;                // why the run could not start, if it could not
+  bool Normal = false;                  // the run reached its end (NORMALLY)
+  bool Stopped = false;                 // the run ended because StopRequested was set
+  bool FileWriteFailed = false;         // the engine could not write its log or a hydrograph file
+  std::vector<std::string> LogLines;    // the log as written, without line ends
+  std::vector<std::string> ErrorLines;  // after an anomaly: the log from its last error line on
+  std::string StartError;               // why the run could not start, if it could not
+  TModelOptions Model;                  // the options the run was given
+  // The run's own copy of the catchment as the run left it: its units those of the catchment
+  // file again after a normal run, each computed element's record as its procedure prepared
+  // it (a channel's width 0, the recession factor in m ...). What the reports print.
+  TCatchment Catchment;
+  double TotalArea = 0.0;                // [m^2] Length x Width summed over the computed elements
   TWaterBalance WaterBalance;            // catchment balance (mm over the element area, %)
   std::vector<TElementResult> Elements;  // computed elements in file order; the last: outlet
-  std::unique_ptr<TLogFile> Log;         // closed; kept as long as the simulation refers to it
-  std::unique_ptr<TSimulationOrvante2007> Simulation;  // for the reports; null if not started
-  std::filesystem::path LogPath;                       // empty when the log stayed in memory
+  TRunCounts Counts;
+  std::filesystem::path LogPath;  // where the log is; empty when it stayed in memory
 };
+
+// The computed element at catchment index i, or an element record of zeros when the run did
+// not compute it (the reports print such an element's row with zero results).
+const TElementResult& ElementAt(const TRunResult& result, int i);
 
 // Runs catchment and event (each copied by the run) with the given options. Raises
 // EInOutError when the output directory or the log file cannot be created; every error of
 // the model itself ends in an ANOMALY result instead.
 TRunResult RunModel(const TCatchment& catchment, const TEvent& event,
                     const TRunOptions& options = {});
-
-// True when a line of the log tells that the run could not write one of its files (the
-// engine's file writers raise "Cannot create ..." and "Cannot write ..."), as on a full disk.
-bool RunFailedToWrite(const TRunResult& result);
 
 // An element whose water balance misses by more than BalanceAlarmPercent of its inflow.
 struct TBalanceAlarm {

@@ -157,6 +157,7 @@ void TSimulationOrvante2007::KeepElementResult() {
   result.Width = e.Width;
   result.ContributingArea = e.ContributingArea;
   result.Summary = CurrentSummary;
+  result.Profile = NodeProfile;
   result.Rows.reserve(static_cast<std::size_t>(std::max(StepCount, 0)));
   for (int j = 1; j <= StepCount; ++j) result.Rows.push_back(StepTable[j]);
 }

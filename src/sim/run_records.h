@@ -120,7 +120,11 @@ struct TElementResult {
   double Length = 0.0;            // [m]
   double Width = 0.0;             // [m] 0 for a channel
   double ContributingArea = 0.0;  // [m^2] area draining through the element's outlet
+  // [mm] Rainfall on the element before interception: for a plane the gauge depth within the
+  // simulated period times the gauge factor; for a channel or thalweg its net rain depth.
+  double RainfallBeforeInterception = 0.0;
   TElementSummary Summary;
+  TNodeProfile Profile;        // node state at the end of the element's run
   std::vector<TStepRow> Rows;  // steps 1..StepCount of the element
 };
 

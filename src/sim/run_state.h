@@ -160,6 +160,9 @@ struct TRunResults {
   bool StopFlag = false;
   bool CompletedFlag = false;
   bool StoppedOnRequest = false;  // the run ended because StopRequested was set
+  // An input/output error (EInOutError: the log or a hydrograph file could not be written, as
+  // on a full disk) ended the run.
+  bool FileWriteFailed = false;
 };
 
 }  // namespace orvante

@@ -228,13 +228,6 @@ class TSimulationOrvante2007 : public TRunInput,
   // the distribution truncated at that depth.
   double ShallowFlowMedian(double A2);
 
-  // ---- Reports of a completed run (reports/) -----------------------------------------------
-  // Each writes OutputDirectory / FileName, replacing the file only once it is complete, and
-  // raises EInOutError naming the file and the cause when it cannot.
-  void StaticReport(const std::string& FileName) const;    // code page 1252 text
-  void TableReport(const std::string& FileName) const;     // SYLK spreadsheet, one row per element
-  void TableReportCsv(const std::string& FileName) const;  // the same table as UTF-8 CSV
-
  private:
   // The parts of Run (run_driver.cpp): an element's start and its computation; false when
   // the run has stopped.

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/catchment_diagram.h"
-#include "app/run_output.h"
 #include "data/readers.h"
+#include "services/run_into_folder.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 
@@ -26,7 +26,7 @@ TRunResult RunExample(const std::filesystem::path& dir) {
   auto event = std::make_unique<TEvent>();
   ReadCatchment(*catchment, (Examples / "catchment.txt").string());
   ReadRainfall(*event, (Examples / "rainfall.txt").string());
-  return RunIntoOutputFolder(*catchment, *event, dir, {});
+  return RunIntoFolder(*catchment, *event, dir, {}).Result;
 }
 
 // The data rows of a hydrograph file: time (min) and discharge (m^3/min) columns.
@@ -69,7 +69,7 @@ TEST_F(RunResultsTest, SummaryShowsWhatTheCommandLinePrints) {
 
 // Each row against the element's hydrograph file and log: the peak is the file's largest
 // discharge at its time, the runoff depth the volume over the contributing area, a plane's
-// balance error the one its log block closes with.
+// balance error its summary's, which its log block prints to ten significant digits.
 TEST_F(RunResultsTest, RowsAgreeWithTheFilesTheRunWrote) {
   const std::vector<TElementRow> rows = ElementRows(Result);
   ASSERT_EQ(rows.size(), 7u);
@@ -84,8 +84,7 @@ TEST_F(RunResultsTest, RowsAgreeWithTheFilesTheRunWrote) {
     }
     EXPECT_NEAR(row.PeakDischarge, peak.second, 5e-9);  // the file has 8 decimals
     EXPECT_DOUBLE_EQ(row.PeakTime, peak.first);
-    ASSERT_TRUE(row.BalanceError.has_value());
-    EXPECT_LT(std::abs(*row.BalanceError), 5.0);
+    EXPECT_LT(std::abs(row.BalanceError), 5.0);
   }
   EXPECT_EQ(rows[3].Kind, TElementKind::Channel);
   EXPECT_EQ(rows[6].Kind, TElementKind::Channel);
@@ -101,7 +100,9 @@ TEST_F(RunResultsTest, RowsAgreeWithTheFilesTheRunWrote) {
     if (Result.LogLines[i].rfind("ERROR\t", 0) == 0) firstError = Result.LogLines[i].substr(6);
   }
   ASSERT_FALSE(firstError.empty());
-  EXPECT_NEAR(*rows[0].BalanceError, std::stod(firstError), 1e-12);
+  EXPECT_EQ(rows[0].BalanceError, Result.Elements[0].Summary.BalanceErrorPercent);
+  EXPECT_NEAR(rows[0].BalanceError, std::stod(firstError),
+              5e-10 * std::abs(std::stod(firstError)) + 1e-12);
 }
 
 TEST_F(RunResultsTest, AnAnomalyShowsWhereTheLogIsAndItsErrorLines) {

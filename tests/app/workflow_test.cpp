@@ -21,13 +21,15 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
-#include "app/file_operations.h"
 #include "app/recording_view.h"
 #include "base/errors.h"
-#include "sim/output_transaction.h"
+#include "services/file_operations.h"
+#include "services/output_transaction.h"
+#include "support/cli_runner.h"
 #include "support/installation.h"
 #include "support/sim_fixture.h"
 
@@ -307,6 +309,65 @@ TEST_F(WorkflowTest, NormalRunKeepsOtherFilesAndArchivesItsOutputs) {
   EXPECT_EQ(names.find("simulation-earlier.zip"), std::string::npos) << names;
 }
 
+// The names of the files an archive holds (the archiver stores them without folders).
+std::set<std::string> ArchivedNames(const std::filesystem::path& archive,
+                                    const std::filesystem::path& listing) {
+  EXPECT_EQ(RunProgram("unzip", {"-Z1", archive.string()}, {listing}), 0);
+  std::istringstream lines(ReadFile(listing));
+  std::set<std::string> names;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) names.insert(line);
+  }
+  return names;
+}
+
+// The command line and the desktop program share one run into a folder: a desktop run after a
+// command-line run of a larger catchment into the same folder takes away every output of the
+// earlier run (its hydrograph files of elements 4 and 7, its reports, summary.json,
+// hydrographs.csv, and the graph drawn from it), keeps the user's own file, and archives its
+// own outputs only.
+TEST_F(WorkflowTest, ADesktopRunAfterACommandLineRunLeavesNoEarlierOutput) {
+  const auto cli = testing::RunCli(
+      {"run", (Examples / "catchment.txt").string(), Rainfall.string(), "-o", Output().string()});
+  ASSERT_EQ(cli.Status, 0) << cli.Err;
+  ASSERT_TRUE(std::filesystem::exists(Output() / "element-7-hydsed.xls"));
+  WriteFile(Output() / "output.gnuplot", "the earlier run's graph script");
+  WriteFile(Output() / "orvante2008image.png", "the earlier run's graph");
+  WriteFile(Output() / "notes.txt", "the user's own");
+  LoadExample();  // planes 1, 2, 3, 5 and 6
+
+  Workflow.StartRun();
+
+  ASSERT_TRUE(Workflow.State.SimulationDone);
+  const std::set<std::string> runOutputs = {"element-1-hydsed.xls",
+                                            "element-2-hydsed.xls",
+                                            "element-3-hydsed.xls",
+                                            "element-5-hydsed.xls",
+                                            "element-6-hydsed.xls",
+                                            "logfile.txt",
+                                            "Orvante2010_static_output.txt",
+                                            "Orvante2010_static_output_table.xls",
+                                            "Orvante2010_static_output_table.csv",
+                                            "summary.json",
+                                            "hydrographs.csv"};
+  std::set<std::string> expected = runOutputs;
+  expected.insert("notes.txt");
+  std::set<std::string> present;
+  std::filesystem::path archive;
+  for (const auto& [name, content] : FolderFiles(Output())) {
+    if (name.ends_with(".zip")) {
+      archive = Output() / name;
+    } else {
+      present.insert(name);
+    }
+  }
+  EXPECT_EQ(present, expected);
+  // What is there is this run's: the summary names the planes catchment.
+  EXPECT_NE(ReadFile(Output() / "summary.json").find("planes-only"), std::string::npos);
+  ASSERT_FALSE(archive.empty());
+  EXPECT_EQ(ArchivedNames(archive, Dir / "listing.txt"), expected);
+}
+
 // An anomaly after a normal run: the earlier run's outputs stay exactly as they were, the
 // failed run's log is kept apart in failed-run/, and the window shows its error lines.
 TEST_F(WorkflowTest, AnAnomalyKeepsTheEarlierOutputsAndShowsItsErrorLines) {
@@ -570,14 +631,16 @@ TEST_F(WorkflowTest, RunWithoutDataReplacesTheOutputsByAHeaderOnlyLog) {
   Workflow.StartRun();
   ASSERT_TRUE(Workflow.State.SimulationDone);
   Workflow.ResetWorkflow();
-  WriteFile(Output() / "notes.txt", "a *.txt file");
+  WriteFile(Output() / "notes.txt", "the user's own");
   WriteFile(Output() / "output.gnuplot", "plot");
   WriteFile(Output() / "kept.csv", "kept");
   TFolderTree expected;
   for (const auto& [name, content] : FolderTree(Output())) {
-    if (name.ends_with(".zip") || name == "kept.csv") expected[name] = content;
+    if (name.ends_with(".zip") || name == "kept.csv" || name == "notes.txt") {
+      expected[name] = content;
+    }
   }
-  ASSERT_EQ(expected.size(), 2u);  // the normal run's archive and kept.csv
+  ASSERT_EQ(expected.size(), 3u);  // the normal run's archive and the user's two files
   expected["logfile.txt"] = std::string(LogHeaderLine) + "\r\n";
   View.Messages.clear();
 
@@ -642,18 +705,57 @@ TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
             " The simulation can't proceed ......\r\nYou have to load datafiles before !!");
 }
 
-TEST_F(WorkflowTest, CleanOutputDeletesTheThreeMasksOnlyWhenAnXlsFileIsThere) {
-  const std::vector<std::string> outputs = {"LOGFILE.TXT", "output.GNUPLOT", "notes.txt"};
-  const std::vector<std::string> others = {"orvante2008image.png", "simulationX.zip", "book.xlsx"};
+// A run whose files do not all fit on the disk (its log does, its hydrograph files do not)
+// commits nothing: the earlier outputs stay byte for byte, and the window says why and that
+// they were kept.
+TEST_F(WorkflowTest, ARunWhoseFilesDoNotFitKeepsTheEarlierOutputs) {
+  LoadExample();
+  const std::filesystem::path disk = Output();
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
+  WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
+  WriteFile(Output() / "logfile.txt", "the earlier log");
+  const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  off_t size = 0;
+  for (ssize_t written; (written = ::write(filler, block.data(), block.size())) > 0;) {
+    size += written;
+  }
+  // Room for the log's first lines, not for a hydrograph file of some 50 kB.
+  ASSERT_EQ(::ftruncate(filler, size - 4 * 4096), 0);
+  ::close(filler);
+  const TFolderTree before = FolderTree(Output());
+
+  Workflow.StartRun();
+
+  EXPECT_EQ(FolderTree(Output()), before);
+  ASSERT_EQ(View.Messages.size(), 1u);
+  EXPECT_TRUE(View.Messages[0].starts_with("ORVANTE 2010: the simulation could not run\r\n"))
+      << View.Messages[0];
+  EXPECT_TRUE(View.Messages[0].ends_with("; the earlier outputs are as they were"))
+      << View.Messages[0];
+  EXPECT_NE(View.Messages[0].find(std::strerror(ENOSPC)), std::string::npos) << View.Messages[0];
+  EXPECT_FALSE(Workflow.State.SimulationDone);
+  EXPECT_EQ(Workflow.RunState(), TRunState::Ready);
+}
+
+// The clean-up takes away what belongs to a run (IsRunOutputName: its own files and the graph
+// drawn from it) and nothing else: the user's files stay, whatever their extension.
+TEST_F(WorkflowTest, CleanOutputDeletesTheRunOutputsOnly) {
+  const std::vector<std::string> outputs = {
+      "logfile.txt",         "element-1-hydsed.xls", "Orvante2010_static_output_table.csv",
+      "summary.json",        "hydrographs.csv",      "output.gnuplot",
+      "orvante2008image.png"};
+  const std::vector<std::string> others = {"notes.txt", "LOGFILE.TXT", "simulationX.zip",
+                                           "book.xlsx", "element-x-hydsed.xls"};
   for (const std::string& name : outputs) WriteFile(Output() / name, "x");
   for (const std::string& name : others) WriteFile(Output() / name, "x");
 
-  Workflow.CleanOutput();  // no .XLS file: nothing is deleted
-  for (const std::string& name : outputs) EXPECT_TRUE(std::filesystem::exists(Output() / name));
-
-  WriteFile(Output() / "Element-1-Hydsed.Xls", "x");
   Workflow.CleanOutput();
-  EXPECT_FALSE(std::filesystem::exists(Output() / "Element-1-Hydsed.Xls"));
+
   for (const std::string& name : outputs) EXPECT_FALSE(std::filesystem::exists(Output() / name));
   for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(Output() / name));
 }
@@ -679,7 +781,7 @@ TEST_F(WorkflowTest, ActionsOnALockedFolderChangeNothing) {
        "ORVANTE 2010: no archive of the outputs was made"},
       {"reports",
        [&] {
-         Workflow.GenerateReport([](const TSimulationOrvante2007&, const std::filesystem::path&,
+         Workflow.GenerateReport([](const TRunResult&, const std::filesystem::path&,
                                     std::chrono::system_clock::time_point) {
            ADD_FAILURE() << "reports written into a folder another run holds";
          });
@@ -697,7 +799,7 @@ TEST_F(WorkflowTest, ActionsOnALockedFolderChangeNothing) {
 
 TEST_F(WorkflowTest, GraphsAndReportsNeedARun) {
   Workflow.ShowResults();
-  Workflow.GenerateReport([](const TSimulationOrvante2007&, const std::filesystem::path&,
+  Workflow.GenerateReport([](const TRunResult&, const std::filesystem::path&,
                              std::chrono::system_clock::time_point) { FAIL(); });
   Workflow.ShowHelp();
 
@@ -739,9 +841,9 @@ TEST_F(WorkflowTest, AfterARunTheGraphWindowDrawsTheTickedElementAndReportsAreWr
   View.Messages.clear();
   std::filesystem::path reportDir;
   std::chrono::system_clock::time_point reportTime;
-  Workflow.GenerateReport([&](const TSimulationOrvante2007& sim, const std::filesystem::path& dir,
+  Workflow.GenerateReport([&](const TRunResult& run, const std::filesystem::path& dir,
                               std::chrono::system_clock::time_point now) {
-    EXPECT_EQ(&sim, Workflow.State.LastRun->Simulation.get());
+    EXPECT_EQ(&run, Workflow.State.LastRun.get());
     reportDir = dir;
     reportTime = now;
   });

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "cli/cli_catchments.h"
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "support/cli_runner.h"
 #include "support/commit_faults.h"
 #include "support/sim_fixture.h"

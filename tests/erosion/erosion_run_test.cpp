@@ -124,7 +124,7 @@ TEST(FilledRill, StaysFilledWithOneWarningWhenTheRunKeepsFilledRills) {
   ASSERT_EQ(errorLine.rfind("ERROR\t", 0), 0u) << errorLine;
   EXPECT_LT(std::abs(std::stod(errorLine.substr(6))), 1.0) << errorLine;
   // Depths never negative; at least one rill is filled to depth 0 at the end.
-  const TNodeProfile& profile = run.Simulation->ElementProfiles[0];
+  const TNodeProfile& profile = run.Elements[0].Profile;
   double shallowest = profile.RillDepthNode[1];
   for (int i = 1; i <= profile.NN; ++i) {
     EXPECT_GE(profile.RillDepthNode[i], 0.0) << i;

@@ -11,8 +11,8 @@
 #include <QProgressBar>
 #include <fstream>
 
-#include "app/file_operations.h"
 #include "gui_fixture.h"
+#include "services/file_operations.h"
 
 namespace orvante::gui::testing {
 namespace {

@@ -1,6 +1,6 @@
-// Simulations for the report tests: a two-plane slope run end to end (a rilled plane draining
-// into a plane without rills), and a simulation object whose results a test fills by hand
-// (channels and thalwegs, which cannot be computed here).
+// Run results for the report tests: a two-plane slope run end to end (a rilled plane draining
+// into a plane without rills), and the result of a run that computed nothing, whose element
+// records a test fills by hand (channels and thalwegs, which cannot be computed here).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/model_run.h"
 #include "support/sim_fixture.h"
 
 namespace orvante::testing {
@@ -17,7 +18,7 @@ class ReportTest : public ::testing::Test {
   // Plane 1: 30 m x 10 m with 10 rills of 10 cm x 2 cm whose dimensions vary along the slope;
   // plane 2: 20 m x 10 m sheet flow, receiving plane 1 at its upper end. 20 minutes of rain
   // at 40 mm/h, then 10 minutes without; steps of 0.5 min.
-  RecordingSimulation& RunTwoPlanes() {
+  const TRunResult& RunTwoPlanes() {
     TElement rilled = MakeElement(1, TElementKind::Plane, 30, 10);
     rilled.NodeCount = 7;
     rilled.RillCount = 10;
@@ -48,24 +49,26 @@ class ReportTest : public ::testing::Test {
     catchment->TCatchmentRec.CatchmentName = "Parcela Cañada";
     catchment->TCatchmentRec.OverlandFlowLength = 50.0;
     auto event = MakeEvent({{0, 0}, {20, 13.333333}, {40, 13.333333}});
-    RecordingSimulation& s = Start(*catchment, *event);
-    s.RunSimulation();
-    log->Close();
-    EXPECT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
-    return s;
+    result = RunModel(*catchment, *event, {.OutputDirectory = dir.path()});
+    EXPECT_TRUE(result.Normal) << ReadFile(dir / "logfile.txt");
+    return result;
   }
 
-  // A simulation object that has not run, for results filled in by the test.
-  RecordingSimulation& Start(const TCatchment& catchment, const TEvent& event) {
-    log = std::make_unique<TLogFile>(dir / "logfile.txt");
-    sim = std::make_unique<RecordingSimulation>(catchment, event, *log);
-    sim->OutputDirectory = dir.path();
-    return *sim;
+  // The result of a run of catchment that computed nothing, for results filled in by the
+  // test: the catchment as loaded and an element record of zeros for each of its elements.
+  TRunResult& Unrun(const TCatchment& catchment) {
+    result = TRunResult{};
+    result.Catchment = catchment;
+    for (int i = 0; i < catchment.TCatchmentRec.ElementCount; ++i) {
+      TElementResult& element = result.Elements.emplace_back();
+      element.ElementNo = catchment.Arr_elements[i].ElementNo;
+      element.Kind = catchment.Arr_elements[i].ElementKind;
+    }
+    return result;
   }
 
   TempDir dir;
-  std::unique_ptr<TLogFile> log;
-  std::unique_ptr<RecordingSimulation> sim;
+  TRunResult result;
 };
 
 // The path of a file of tests/fixtures/reports.

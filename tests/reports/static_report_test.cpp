@@ -21,7 +21,6 @@ using testing::MakeElement;
 using testing::MakeEvent;
 using testing::ReadFile;
 using testing::ReadLines;
-using testing::RecordingSimulation;
 using testing::ReportFixture;
 using testing::ReportTest;
 
@@ -38,8 +37,8 @@ std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const 
 }
 
 TEST_F(ReportTest, StaticReportOfATwoPlaneRunByteForByte) {
-  RecordingSimulation& s = RunTwoPlanes();
-  s.StaticReport(StaticReportFileName);
+  const TRunResult& s = RunTwoPlanes();
+  WriteStaticReport(dir / StaticReportFileName, s);
   const std::string actual = ReadFile(dir / StaticReportFileName);
   const auto expectedPath = ReportFixture("static_report_two_planes.txt");
   if (std::getenv("ORVANTE_REGENERATE")) {
@@ -102,10 +101,9 @@ class HandFilledReport : public ReportTest {
     channel.LeftPlane = 2;
     TElement thalweg = MakeElement(4, TElementKind::Thalweg, 10, 2);
     auto catchment = MakeCatchment(10, 1, {plane, channel, thalweg}, 1);
-    auto event = MakeEvent({{0, 0}, {20, 1}});
-    Start(*catchment, *event);
+    Unrun(*catchment);
 
-    TElementSummary& c = sim->ElementSummaries[1];
+    TElementSummary& c = result.Elements[1].Summary;
     c.UpperInflowVolume = 12.5;
     c.LateralInflowVolume = 3.25;
     c.TotalInflowVolume = 15.75;
@@ -117,7 +115,7 @@ class HandFilledReport : public ReportTest {
     c.TimeToRunoff = 2.5;
     c.PeakSedimentDischarge = 1234567890.5;
 
-    TNodeProfile& p = sim->ElementProfiles[2];
+    TNodeProfile& p = result.Elements[2].Profile;
     p.NN = 3;
     const double depth[] = {0.02, 0.015, 0.01}, width[] = {0.1, 0.12, 0.09};
     for (int j = 1; j <= 3; ++j) {
@@ -128,7 +126,7 @@ class HandFilledReport : public ReportTest {
     }
   }
   std::vector<std::string> Report() {
-    sim->StaticReport(StaticReportFileName);
+    WriteStaticReport(dir / StaticReportFileName, result);
     return ReadLines(dir / StaticReportFileName);
   }
 };
@@ -185,7 +183,7 @@ TEST_F(HandFilledReport, ThalwegGetsTheRillTableWithItsChanges) {
 }
 
 TEST_F(HandFilledReport, ThalwegWithoutSavedNodesGetsAnEmptyTable) {
-  sim->ElementProfiles[2].NN = 0;
+  result.Elements[2].Profile.NN = 0;
   const auto lines = Report();
   const auto table = LinesFrom(lines, "\t   M         mm        mm          mm         mm    ", 3);
   EXPECT_EQ(table,
@@ -200,8 +198,7 @@ TEST_F(ReportTest, NameInCodePage1252AndKindWithoutAWord) {
   auto catchment = MakeCatchment(10, 1, {MakeElement(3, TElementKind::Channel, 40, 0), unknown});
   // Euro sign: byte 0x80; a character outside the code page: "?".
   catchment->TCatchmentRec.CatchmentName = "\u20AC \u6771";
-  auto event = MakeEvent({{0, 0}, {20, 1}});
-  Start(*catchment, *event).StaticReport(StaticReportFileName);
+  WriteStaticReport(dir / StaticReportFileName, Unrun(*catchment));
   const auto lines = ReadLines(dir / StaticReportFileName);
   EXPECT_EQ(lines[3], "\t\x80 ?");
   EXPECT_EQ(lines[4], "\t===");
@@ -217,9 +214,8 @@ TEST_F(ReportTest, NameInCodePage1252AndKindWithoutAWord) {
 }
 
 TEST_F(HandFilledReport, MissingDirectoryNamesTheFileAndTheCause) {
-  sim->OutputDirectory = dir / "missing";
   try {
-    sim->StaticReport(StaticReportFileName);
+    WriteStaticReport(dir / "missing" / StaticReportFileName, result);
     FAIL() << "no error";
   } catch (const EInOutError& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot write " +
@@ -248,9 +244,9 @@ TEST_F(HandFilledReport, PlantedLinksAreReplacedNotFollowed) {
 TEST_F(HandFilledReport, ValueThatIsNotANumberLeavesThePreviousReport) {
   Report();
   const std::string previous = ReadFile(dir / StaticReportFileName);
-  sim->ElementSummaries[0].NetRainfall = std::nan("");
+  result.Elements[0].Summary.NetRainfall = std::nan("");
   try {
-    sim->StaticReport(StaticReportFileName);
+    WriteStaticReport(dir / StaticReportFileName, result);
     FAIL() << "no error";
   } catch (const EInOutError& error) {
     EXPECT_TRUE(std::string(error.what())
@@ -264,7 +260,7 @@ TEST_F(HandFilledReport, ValueThatIsNotANumberLeavesThePreviousReport) {
 TEST_F(HandFilledReport, RenameFailureLeavesNoScratchFile) {
   // A directory in the place of the report cannot be replaced by a file.
   std::filesystem::create_directory(dir / StaticReportFileName);
-  EXPECT_THROW(sim->StaticReport(StaticReportFileName), EInOutError);
+  EXPECT_THROW(WriteStaticReport(dir / StaticReportFileName, result), EInOutError);
   EXPECT_TRUE(std::filesystem::is_directory(dir / StaticReportFileName));
   EXPECT_FALSE(std::filesystem::exists(dir / (std::string(StaticReportFileName) + ".part")));
 }

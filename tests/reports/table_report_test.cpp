@@ -23,7 +23,6 @@ using testing::MakeCatchment;
 using testing::MakeElement;
 using testing::MakeEvent;
 using testing::ReadFile;
-using testing::RecordingSimulation;
 using testing::ReportTest;
 
 // A cell as it reads back: text or number.
@@ -116,8 +115,8 @@ Sheet Body(Sheet sheet) {
 }
 
 TEST_F(ReportTest, TableReportCellsOfATwoPlaneRun) {
-  RecordingSimulation& s = RunTwoPlanes();
-  s.TableReport(TableReportFileName);
+  const TRunResult& s = RunTwoPlanes();
+  WriteTableReport(dir / TableReportFileName, s);
   std::vector<std::pair<int, int>> order;
   const Sheet sheet = ReadSylk(dir / TableReportFileName, &order);
 
@@ -138,7 +137,7 @@ TEST_F(ReportTest, TableReportCellsOfATwoPlaneRun) {
   // Element values as the run left them, read back to the same double.
   for (int i = 0; i < 2; ++i) {
     const TElement& e = s.Catchment.Arr_elements[i];
-    const TElementSummary& m = s.ElementSummaries[i];
+    const TElementSummary& m = s.Elements[i].Summary;
     const int row = i + 2;
     auto number = [&](int col) { return sheet.at({row, col}).Number; };
     EXPECT_EQ(number(1), e.ElementNo);
@@ -165,9 +164,9 @@ TEST_F(ReportTest, TableReportCellsOfATwoPlaneRun) {
 }
 
 TEST_F(ReportTest, CsvTableHoldsTheSameCells) {
-  RecordingSimulation& s = RunTwoPlanes();
-  s.TableReport(TableReportFileName);
-  s.TableReportCsv(TableCsvFileName);
+  const TRunResult& s = RunTwoPlanes();
+  WriteTableReport(dir / TableReportFileName, s);
+  WriteTableReportCsv(dir / TableCsvFileName, s);
   const std::string text = ReadFile(dir / TableCsvFileName);
   const auto rows = ParseCsv(text);
   ASSERT_EQ(rows.size(), 3u);
@@ -187,8 +186,8 @@ TEST_F(ReportTest, CsvTableHoldsTheSameCells) {
 // rilled plane holds a porosity of 0.45 (a fraction), a D50 of 50 micrometres, and a runoff
 // volume that is the sum of its discharges [m^3/s] times the step [s].
 TEST_F(ReportTest, CsvHeadersNameTheUnitsOfTheirValues) {
-  RecordingSimulation& s = RunTwoPlanes();
-  s.TableReportCsv(TableCsvFileName);
+  const TRunResult& s = RunTwoPlanes();
+  WriteTableReportCsv(dir / TableCsvFileName, s);
   const auto rows = ParseCsv(ReadFile(dir / TableCsvFileName));
   auto valueUnder = [&rows](std::string_view header) {
     const auto column = std::find(rows[0].begin(), rows[0].end(), header);
@@ -196,7 +195,7 @@ TEST_F(ReportTest, CsvHeadersNameTheUnitsOfTheirValues) {
     return column == rows[0].end() ? NAN : std::stod(rows[1][column - rows[0].begin()]);
   };
   double volume = 0.0;  // [m^3]
-  for (const TStepRow& row : s.ElementResults.front().Rows) {
+  for (const TStepRow& row : s.Elements.front().Rows) {
     volume += s.Catchment.TCatchmentRec.TimeStep * 60.0 * row.Discharge;
   }
   ASSERT_GT(volume, 0.0);
@@ -213,11 +212,10 @@ TEST_F(ReportTest, RowsFollowTheElementOrderWithTheirTypeWords) {
   TElement thalweg = MakeElement(3, TElementKind::Thalweg, 10, 2);
   TElement unknown = MakeElement(5, static_cast<TElementKind>(7), 10, 2);
   auto catchment = MakeCatchment(10, 1, {channel, thalweg, unknown});
-  auto event = MakeEvent({{0, 0}, {20, 1}});
-  RecordingSimulation& s = Start(*catchment, *event);
-  s.ElementSummaries[1].PeakFlowRate = 12.25;
-  s.TableReport(TableReportFileName);
-  s.TableReportCsv(TableCsvFileName);
+  TRunResult& s = Unrun(*catchment);
+  s.Elements[1].Summary.PeakFlowRate = 12.25;
+  WriteTableReport(dir / TableReportFileName, s);
+  WriteTableReportCsv(dir / TableCsvFileName, s);
   const Sheet sheet = ReadSylk(dir / TableReportFileName);
   EXPECT_EQ(sheet.at({2, 1}).Number, 9.0);
   EXPECT_EQ(sheet.at({2, 2}).Text, "Channel");
@@ -233,10 +231,9 @@ TEST_F(ReportTest, RowsFollowTheElementOrderWithTheirTypeWords) {
 
 TEST_F(ReportTest, CatchmentWithoutElementsGivesTheHeaderRowOnly) {
   auto catchment = MakeCatchment(10, 1, {});
-  auto event = MakeEvent({{0, 0}, {20, 1}});
-  RecordingSimulation& s = Start(*catchment, *event);
-  s.TableReport(TableReportFileName);
-  s.TableReportCsv(TableCsvFileName);
+  TRunResult& s = Unrun(*catchment);
+  WriteTableReport(dir / TableReportFileName, s);
+  WriteTableReportCsv(dir / TableCsvFileName, s);
   const Sheet sheet = ReadSylk(dir / TableReportFileName);
   EXPECT_EQ(sheet.size(), 53u);
   EXPECT_EQ(sheet.rbegin()->first, std::make_pair(1, 53));
@@ -246,19 +243,17 @@ TEST_F(ReportTest, CatchmentWithoutElementsGivesTheHeaderRowOnly) {
 
 TEST_F(ReportTest, TableValueThatIsNotANumberWritesNoFile) {
   auto catchment = MakeCatchment(10, 1, {MakeElement(1, TElementKind::Plane, 10, 2)});
-  auto event = MakeEvent({{0, 0}, {20, 1}});
-  RecordingSimulation& s = Start(*catchment, *event);
-  s.ElementSummaries[0].NetErosion = INFINITY;
-  EXPECT_THROW(s.TableReport(TableReportFileName), EInOutError);
+  TRunResult& s = Unrun(*catchment);
+  s.Elements[0].Summary.NetErosion = INFINITY;
+  EXPECT_THROW(WriteTableReport(dir / TableReportFileName, s), EInOutError);
   try {
-    s.TableReportCsv(TableCsvFileName);
+    WriteTableReportCsv(dir / TableCsvFileName, s);
     ADD_FAILURE() << "no error";
   } catch (const EInOutError& error) {
     EXPECT_TRUE(std::string(error.what())
                     .starts_with("Cannot write " + (dir / TableCsvFileName).string() + ": "));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
-      << "only the log";
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a file was left";
 }
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {
@@ -291,8 +286,8 @@ TEST_F(ReportTest, LibreOfficeReadsTheTableReportBack) {
     GTEST_SKIP() << "soffice (LibreOffice, Debian package libreoffice-calc-nogui) is not on the "
                     "PATH: the spreadsheet round trip is not tested";
   }
-  RecordingSimulation& s = RunTwoPlanes();
-  s.TableReport(TableReportFileName);
+  const TRunResult& s = RunTwoPlanes();
+  WriteTableReport(dir / TableReportFileName, s);
   const Sheet written = ReadSylk(dir / TableReportFileName);
 
   // A private profile, so that the conversion works for any user (root in CI) and alongside a

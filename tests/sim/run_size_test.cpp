@@ -76,7 +76,7 @@ TEST(RunSize, ARunThatCannotFitInMemoryIsRefusedBeforeItStarts) {
   auto event = MakeEvent({{0, 0}, {2e9, 10}});
   const TRunResult result = RunModel(*catchment, *event);
   EXPECT_FALSE(result.Normal);
-  EXPECT_EQ(result.Simulation, nullptr);
+  EXPECT_TRUE(result.Elements.empty());
   EXPECT_EQ(result.StartError.rfind(
                 "Cannot start the run: its 1000000003 time steps over 1 elements need about ", 0),
             0u)
@@ -109,7 +109,7 @@ TEST(RunSize, ThreeHundredAndOnePlanesOver1081StepsComplete) {
     peak = std::max(peak, result.Elements.back().Rows[j].Discharge);
   }
   EXPECT_GT(peak, 0.0);
-  EXPECT_GE(result.Simulation->UnifiedDischarge.High(), 301 * 1081);
+  EXPECT_GE(result.Counts.HydrographStoreValues, 301 * 1081);
 }
 
 // Forty thousand steps of one plane: twice the old limit of the initialisation.
@@ -120,7 +120,7 @@ TEST(RunSize, AFortyThousandStepPlaneRunCompletes) {
   auto event = MakeEvent({{0, 0}, {60, 30}, {4100, 40}});
   const TRunResult result = RunModel(*catchment, *event);
   ASSERT_TRUE(result.Normal) << result.LogLines.back();
-  EXPECT_GE(result.Simulation->TimeStepCount, 40000);
+  EXPECT_GE(result.Counts.TimeStepCount, 40000);
   EXPECT_GE(result.Elements.front().Rows.size(), 40000u);
 }
 

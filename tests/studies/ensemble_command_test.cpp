@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "ensemble_fixture.h"
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "studies/ensemble_journal.h"
 #include "support/cli_runner.h"
 #include "support/commit_faults.h"

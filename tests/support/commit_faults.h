@@ -1,5 +1,5 @@
 // Killing a commit of an output folder at each of its steps (the fault injection of
-// sim/output_transaction.h), and what a folder holds, for the tests that no kill leaves a mix.
+// services/output_transaction.h), and what a folder holds, for the tests that no kill leaves a mix.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 #include "support/temp_dir.h"
 
 namespace orvante::testing {

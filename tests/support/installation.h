@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "app/loading_window.h"
+#include "services/spreadsheet_loading.h"
 
 namespace orvante::testing {
 

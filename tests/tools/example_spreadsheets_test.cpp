@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "app/loading_window.h"
 #include "data/element_columns.h"
 #include "data/readers.h"
+#include "services/spreadsheet_loading.h"
 #include "spreadsheet.h"
 #include "support/sim_fixture.h"
 

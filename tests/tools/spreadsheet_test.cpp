@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/file_operations.h"
+#include "services/file_operations.h"
 #include "sheet_readers.h"
 #include "support/sim_fixture.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/text_tokens.h"
+#include "base/number_tokens.h"
 #include "sheet_readers.h"
 #include "spreadsheet.h"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/file_operations.h"
+#include "services/file_operations.h"
 #include "support/cli_runner.h"
 #include "support/sim_fixture.h"
 

@@ -2,7 +2,7 @@
 // started with posix_spawn: the redirection files are opened by this process and handed
 // to the child as its standard output and error, and the child changes to its program's
 // directory itself, so this process never changes its own working directory.
-#include "app/file_operations.h"
+#include "services/file_operations.h"
 
 #include <fcntl.h>
 #include <spawn.h>

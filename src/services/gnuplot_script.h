@@ -17,6 +17,7 @@
 // file), whatever the element's position in the file.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,14 @@ inline constexpr const char* PlotterProgramName = "pgnuplot.exe";
 #else
 inline constexpr const char* PlotterProgramName = "pgnuplot";
 #endif
+
+// The graph files written into a run's output folder: the script, and the image of each
+// output type (the window output, type 0, has none). They belong to the run they draw, so a
+// new run into the folder takes them away with the run's other outputs.
+inline constexpr const char* GraphScriptFileName = "output.gnuplot";
+inline constexpr std::array<const char*, 5> GraphImageFileNames = {
+    "", "orvante2008image.ps", "orvante2008image.png", "orvante2008image.jpeg",
+    "orvante2008image.gif"};
 
 // The interactive terminal of the window output unless the plotter names another.
 inline constexpr const char* DefaultWindowTerminal = "qt";

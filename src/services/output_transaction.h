@@ -74,16 +74,19 @@ inline constexpr std::string_view CommitJournalName = ".orvante-commit";
 // The environment variable of the commit's fault injection (see above).
 inline constexpr const char* KillAtCommitStepVariable = "ORVANTE_TEST_KILL_AT_COMMIT_STEP";
 
-// True for the file names a run writes: logfile.txt, element-N-hydsed.xls, the three reports
-// (Orvante2010_static_output.txt, Orvante2010_static_output_table.xls and .csv),
-// summary.json and hydrographs.csv.
+// True for the file names that belong to a run: those it writes (logfile.txt,
+// element-N-hydsed.xls, the three reports Orvante2010_static_output.txt,
+// Orvante2010_static_output_table.xls and .csv, summary.json, hydrographs.csv) and the graphs
+// drawn from it (output.gnuplot and the orvante2008image files, services/gnuplot_script.h).
+// The one list of a run's outputs: every commit of a run takes the earlier files of these
+// names away, whichever client ran it.
 bool IsRunOutputName(std::string_view name);
 
 // The names in outputDir of the earlier outputs that a commit takes away (files, links or
 // folders directly inside it); a new output of the same name replaces its earlier one anyway.
 using TEarlierOutputs = std::function<std::vector<std::string>(const std::filesystem::path&)>;
 
-// The command line's earlier outputs: every regular file or link whose name IsRunOutputName.
+// The earlier outputs of a run: every regular file or link whose name IsRunOutputName.
 std::vector<std::string> RunOutputsIn(const std::filesystem::path& outputDir);
 
 // The earlier outputs of a commit that only adds files (an archive, a plot): none.

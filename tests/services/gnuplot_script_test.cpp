@@ -1,5 +1,5 @@
 // The gnuplot script of a hydrograph graph, byte for byte, and a graph drawn by gnuplot.
-#include "app/gnuplot_script.h"
+#include "services/gnuplot_script.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "app/file_operations.h"
 #include "base/errors.h"
 #include "base/gnuplot_text.h"
 #include "base/visible_text.h"
+#include "services/file_operations.h"
 #include "support/hostile_names.h"
 #include "support/sim_fixture.h"
 

@@ -1,7 +1,7 @@
 // The output transaction: what a commit removes and moves, a run kept as a folder of its own,
 // the scratch folder of a killed program, a commit killed at each of its steps, and the lock
 // (its file, its permissions, a link planted in its place).
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -2,7 +2,7 @@
 // Quantities and their columns in the hydrograph file: 2 rainfall rate (mm/h), 3
 // infiltration rate (mm/h), 4 runoff rate (mm/h), 5 water discharge (m^3/min), 6 sediment
 // concentration (m^3/m^3), 7 sediment discharge (kg/min).
-#include "app/gnuplot_script.h"
+#include "services/gnuplot_script.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/file_operations.h"
 #include "base/errors.h"
 #include "base/file_writing.h"
 #include "base/gnuplot_text.h"
 #include "data/text_tokens.h"
+#include "services/file_operations.h"
 
 namespace orvante {
 
@@ -35,19 +35,13 @@ constexpr std::array<TQuantity, 6> Quantities = {{
     {"\"Sediment Concentration (m^3/m^3)\"", 6},
 }};
 
-// Image files by output type; the window output (0) has none.
-constexpr std::array<const char*, 5> OutputFiles = {
-    "", "\"orvante2008image.ps\"", "\"orvante2008image.png\"", "\"orvante2008image.jpeg\"",
-    "\"orvante2008image.gif\""};
-
 // gnuplot's interactive screen terminals, in the order of preference.
 constexpr std::array<const char*, 5> ScreenTerminals = {"qt", "wxt", "x11", "windows", "aqua"};
 
-// The image file name of an output type without its double quotes ("" for none).
+// The image file name of an output type ("" for none).
 std::string ImageFileName(int outputType) {
-  if (outputType <= 0 || outputType >= static_cast<int>(OutputFiles.size())) return {};
-  const std::string quoted = OutputFiles[outputType];
-  return quoted.substr(1, quoted.size() - 2);
+  if (outputType <= 0 || outputType >= static_cast<int>(GraphImageFileNames.size())) return {};
+  return GraphImageFileNames[outputType];
 }
 
 }  // namespace
@@ -149,8 +143,9 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
     options.Y2Column = Quantities[secondSeries - 1].Column;
   }
   options.OutputType = outputType;
-  if (outputType >= 0 && outputType < static_cast<int>(OutputFiles.size())) {
-    options.OutputFile = OutputFiles[outputType];
+  // The script's set output names the image in double quotes; the window output names none.
+  if (const std::string image = ImageFileName(outputType); !image.empty()) {
+    options.OutputFile = "\"" + image + "\"";
   }
   return options;
 }
@@ -204,7 +199,7 @@ std::string CreateGraph(const std::filesystem::path& startDir,
   plot.SetOptions(MakeGraphOptions(catchmentFileName, rainfallFileName, element, firstSeries,
                                    outputType, secondSeries));
   const std::filesystem::path outputDir = startDir / "output";
-  plot.WriteScript(outputDir, "output.gnuplot");
+  plot.WriteScript(outputDir, GraphScriptFileName);
   const std::filesystem::path plotter = plot.PlotterDir / plot.PlotterExe;
   const std::filesystem::path script = plot.ScriptDir / plot.ScriptName;
   if (outputType == 0) {

@@ -1,6 +1,6 @@
 // The output transaction of a run: the lock file, the scratch folder and the journaled commit
 // (see output_transaction.h).
-#include "sim/output_transaction.h"
+#include "services/output_transaction.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file_writing.h"
+#include "services/gnuplot_script.h"
 
 namespace orvante {
 
@@ -348,6 +349,10 @@ std::vector<std::string> NoEarlierOutputs(const fs::path&) {
 bool IsRunOutputName(std::string_view name) {
   for (const std::string_view fixed : FixedOutputNames) {
     if (name == fixed) return true;
+  }
+  if (name == GraphScriptFileName) return true;
+  for (const std::string_view image : GraphImageFileNames) {
+    if (!image.empty() && name == image) return true;
   }
   constexpr std::string_view prefix = "element-";
   constexpr std::string_view suffix = "-hydsed.xls";

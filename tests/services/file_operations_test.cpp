@@ -1,5 +1,5 @@
 // Name masks, deleting outputs by mask, and starting programs without a shell.
-#include "app/file_operations.h"
+#include "services/file_operations.h"
 
 #include <gtest/gtest.h>
 
