@@ -152,7 +152,7 @@ std::string RunsCsv(const TCalibrationSettings& settings, const TCalibrationResu
 }
 
 // The runs by outcome for calibration.json, with the warning share and whether it is passed.
-nlohmann::json RunCountsJson(const TRunCounts& counts) {
+nlohmann::json RunCountsJson(const TCalibrationRunCounts& counts) {
   nlohmann::json errors = nlohmann::json::array();
   for (const auto& [line, runs] : counts.FirstErrors) {
     errors.push_back({{"first_error", line}, {"runs", runs}});
@@ -167,7 +167,7 @@ nlohmann::json RunCountsJson(const TRunCounts& counts) {
 
 // The warning on standard error when more than AnomalyWarningShare of the runs ended in an
 // ANOMALY, with their first error lines.
-void WarnOfAnomalies(const TRunCounts& counts) {
+void WarnOfAnomalies(const TCalibrationRunCounts& counts) {
   if (!counts.AnomalyWarning()) return;
   std::cerr << "orvante calibrate: warning: " << counts.Anomalies << " of " << counts.Total()
             << " runs ended in an ANOMALY (more than "

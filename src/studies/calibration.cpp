@@ -583,12 +583,12 @@ std::vector<std::optional<double>> RunMetricValues(const TComparison& comparison
   return values;
 }
 
-bool TRunCounts::AnomalyWarning() const {
+bool TCalibrationRunCounts::AnomalyWarning() const {
   return Total() > 0 && Anomalies > AnomalyWarningShare * Total();
 }
 
-TRunCounts CountRuns(const std::vector<TCalibrationRun>& runs) {
-  TRunCounts counts;
+TCalibrationRunCounts CountRuns(const std::vector<TCalibrationRun>& runs) {
+  TCalibrationRunCounts counts;
   for (const TCalibrationRun& run : runs) {
     switch (run.Outcome) {
       case TRunOutcome::Normal:

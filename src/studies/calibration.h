@@ -147,14 +147,14 @@ struct TCalibrationRun {
 
 // The runs of a record by outcome, and the distinct first error lines of its anomalies with
 // the number of runs each ended, in record order.
-struct TRunCounts {
+struct TCalibrationRunCounts {
   int Normal = 0, Anomalies = 0, Undefined = 0;
   std::vector<std::pair<std::string, int>> FirstErrors;
   int Total() const { return Normal + Anomalies + Undefined; }
   // The share of runs that ended in an ANOMALY is above AnomalyWarningShare.
   bool AnomalyWarning() const;
 };
-TRunCounts CountRuns(const std::vector<TCalibrationRun>& runs);
+TCalibrationRunCounts CountRuns(const std::vector<TCalibrationRun>& runs);
 
 // After a stop (Stopped), Runs holds the completed runs of the search and Final is the best of
 // them that ended normally (its own record, no run of its own); when none ended normally,

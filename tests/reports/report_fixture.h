@@ -49,7 +49,9 @@ class ReportTest : public ::testing::Test {
     catchment->TCatchmentRec.CatchmentName = "Parcela Cañada";
     catchment->TCatchmentRec.OverlandFlowLength = 50.0;
     auto event = MakeEvent({{0, 0}, {20, 13.333333}, {40, 13.333333}});
-    result = RunModel(*catchment, *event, {.OutputDirectory = dir.path()});
+    TRunOptions options;
+    options.OutputDirectory = dir.path();
+    result = RunModel(*catchment, *event, options);
     EXPECT_TRUE(result.Normal) << ReadFile(dir / "logfile.txt");
     return result;
   }

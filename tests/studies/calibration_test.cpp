@@ -214,7 +214,7 @@ TEST(Calibration, RunsEndingInAnAnomalyAreBadValuesNotTheEnd) {
       for (const std::optional<double>& metric : run.Metrics) EXPECT_FALSE(metric);
     }
   }
-  const TRunCounts counts = CountRuns(result.Runs);
+  const TCalibrationRunCounts counts = CountRuns(result.Runs);
   EXPECT_EQ(counts.Anomalies, failed);
   EXPECT_EQ(counts.Normal + counts.Undefined, static_cast<int>(result.Runs.size()) - failed);
   ASSERT_FALSE(counts.FirstErrors.empty());
