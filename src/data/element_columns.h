@@ -1,4 +1,4 @@
-// The 47 columns of an element row of the catchment file, described once: column number,
+// The 47 columns of an element row of the catchment file, listed once: column number,
 // field of TElement, integer or real, unit, meaning and the range in which a value is
 // physically sensible. The catchment reader maps columns to fields with it, `orvante inspect`
 // names the fields of its JSON output and warns about values outside the sensible ranges with

@@ -1,4 +1,4 @@
-// Runs one regression case with the orvante program and compares the described outputs (the
+// Runs one regression case with the orvante program and compares the judged outputs (the
 // log, every element hydrograph file and the three reports) with the case's expected copies.
 //
 //   orvante_case_check ORVANTE CASE_DIR WORK_DIR               compare; exit 0 when they agree
@@ -8,7 +8,7 @@
 //   covers: <what the case exercises>          (any number of lines)
 //   status: <exit status of orvante run>       (0 normal run, 1 anomaly)
 //   slow: yes|no                               (read by CMake for the ctest label)
-//   options: <arguments added to orvante run>  (for example --sediment-exchange described)
+//   options: <arguments added to orvante run>  (for example --sediment-exchange original)
 //   tolerance: <file pattern> <column> <absolute> <relative>
 //                                              (column 0: every number; later lines win)
 #include <fcntl.h>
@@ -67,18 +67,18 @@ TManifest ReadManifest(const fs::path& path) {
 }
 
 // The files a run is judged by: the log, the element hydrograph files and the three reports.
-bool IsDescribedOutput(const std::string& name) {
+bool IsJudgedOutput(const std::string& name) {
   return name == "logfile.txt" || ::fnmatch("element-*-hydsed.xls", name.c_str(), 0) == 0 ||
          name == "Orvante2010_static_output.txt" || name == "Orvante2010_static_output_table.csv" ||
          name == "Orvante2010_static_output_table.xls";
 }
 
-std::set<std::string> DescribedOutputs(const fs::path& dir) {
+std::set<std::string> JudgedOutputs(const fs::path& dir) {
   std::set<std::string> names;
   if (!fs::is_directory(dir)) return names;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && IsDescribedOutput(name)) names.insert(name);
+    if (entry.is_regular_file() && IsJudgedOutput(name)) names.insert(name);
   }
   return names;
 }
@@ -101,8 +101,8 @@ int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path&
     if (o < 0 || e < 0) ::_exit(127);
     ::dup2(o, STDOUT_FILENO);
     ::dup2(e, STDERR_FILENO);
-    // --no-check: the corpus keeps the described program's outputs, also for the inputs that
-    // the input check refuses (the circle of contributors of anomaly-element-order)
+    // --no-check: the corpus keeps the model's outputs on the inputs as read, also for the inputs
+    // that the input check refuses (the circle of contributors of anomaly-element-order)
     std::vector<const char*> argv = {program.c_str(),  "run",      catchment.c_str(),
                                      rainfall.c_str(), "--output", output.c_str(),
                                      "--no-check"};
@@ -126,8 +126,8 @@ int Check(const fs::path& caseDir, const fs::path& out, int status, const TManif
     fail("exit status " + std::to_string(status) + " where " + std::to_string(manifest.Status) +
          " was expected");
   }
-  const auto expected = DescribedOutputs(caseDir / "expected");
-  const auto written = DescribedOutputs(out);
+  const auto expected = JudgedOutputs(caseDir / "expected");
+  const auto written = JudgedOutputs(out);
   if (expected.empty()) fail("no expected outputs in " + (caseDir / "expected").string());
   for (const auto& name : written) {
     if (!expected.contains(name)) fail(name + ": written by the run but not expected");
@@ -152,7 +152,7 @@ int Regenerate(const fs::path& caseDir, const fs::path& out, int status,
   const fs::path expected = caseDir / "expected";
   fs::remove_all(expected);
   fs::create_directories(expected);
-  for (const auto& name : DescribedOutputs(out)) fs::copy_file(out / name, expected / name);
+  for (const auto& name : JudgedOutputs(out)) fs::copy_file(out / name, expected / name);
   std::cout << "regenerated " << expected.string() << "\n";
   return 0;
 }
