@@ -52,7 +52,8 @@ def test_package_files_in_the_gnu_directories(package):
                  "./usr/share/orvante/examples/catchment.txt",
                  "./usr/share/orvante/examples/README.md",
                  "./usr/share/orvante/summary.schema.json",
-                 "./usr/share/doc/orvante/LICENSE"):
+                 "./usr/share/doc/orvante/LICENSE",
+                 "./usr/share/doc/orvante/docs/commands.md"):
         assert path in files, path
     assert not any("output" in f.split("/") or f.endswith("/zip") for f in files)
 
