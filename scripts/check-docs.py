@@ -7,9 +7,11 @@ Checks, and names the file and line of every finding:
   - README.md is under 8 KB (a front page, not a manual);
   - every relative link and image of README.md, CHANGELOG.md and docs/*.md names an existing
     file inside the source tree, and an anchor (#...) names a heading of its Markdown file;
-  - every fenced code block names its language, and no shell command of the program or of
-    make stands in an indented block where it would escape this check;
-  - every ```sh block is marked on the line before it with how it is checked:
+  - no shell command of the program or of make stands in an indented block, where it would
+    escape this check;
+  - every ```sh block, and every other fenced block that shows a command after a "$ " prompt,
+    is marked just before it (other HTML comments may stand between) with how its commands
+    are checked:
       <!-- docs-check: run -->          each command is run here, in a scratch folder holding
                                         links to BUILD_DIR (as build/) and to examples/, in
                                         document order, and must end with status 0;
@@ -95,10 +97,30 @@ def blocks_and_prose(path):
         while i < len(lines) and not FENCE.match(lines[i]):
             body.append(lines[i])
             i += 1
-        previous = next((lines[j] for j in range(start - 2, -1, -1) if lines[j].strip()), "")
-        marker = MARKER.search(previous)
-        yield ("block", start, language, body, marker)
+        yield ("block", start, language, body, marker_before(lines, start - 1))
         i += 1
+
+
+def marker_before(lines, fence):
+    """The docs-check marker above the fence at index fence, looking back over blank lines and
+    other HTML comments (such as the markers of a generated region); None without one."""
+    for j in range(fence - 1, -1, -1):
+        text = lines[j].strip()
+        if not text:
+            continue
+        marker = MARKER.search(text)
+        if marker:
+            return marker
+        if not (text.startswith("<!--") and text.endswith("-->")):
+            return None
+    return None
+
+
+def block_commands(language, body):
+    """The commands a block shows: every line of a sh block, the "$ " lines of another."""
+    if language == "sh":
+        return commands(body)
+    return commands([line.strip()[2:] for line in body if line.strip().startswith("$ ")])
 
 
 def commands(body):
@@ -151,8 +173,8 @@ def make_targets(source):
     return set(re.findall(r"^([A-Za-z][\w-]*)\s*:(?!=)", text, re.MULTILINE))
 
 
-def run_commands(path, source, build, scratch, lines, number, findings):
-    for command in commands(lines):
+def run_commands(path, source, build, scratch, shown, number, findings):
+    for command in shown:
         try:
             done = subprocess.run(["bash", "-c", command], cwd=scratch, capture_output=True,
                                   text=True, timeout=COMMAND_TIMEOUT, check=False)
@@ -177,17 +199,15 @@ def check_blocks(path, source, build, findings, tests, targets):
                     findings.add(where, number, "a shell command outside a ```sh block")
                 continue
             language, body, marker = rest
-            if not language:
-                findings.add(where, number, "a code block without a language")
-                continue
-            if language != "sh":
+            shown = block_commands(language, body)
+            if not shown:
                 continue
             if marker is None:
-                findings.add(where, number, "a ```sh block not marked with <!-- docs-check: ... -->")
+                findings.add(where, number, "a block of shell commands not marked with <!-- docs-check: ... -->")
                 continue
             how, arguments = marker.group(1), marker.group(2).split()
             if how == "run":
-                run_commands(path, source, build, scratch, body, number, findings)
+                run_commands(path, source, build, scratch, shown, number, findings)
             elif how == "test":
                 if not arguments:
                     findings.add(where, number, "docs-check: test names no test")
@@ -195,7 +215,7 @@ def check_blocks(path, source, build, findings, tests, targets):
                     if name not in tests:
                         findings.add(where, number, f"no ctest test {name}")
             else:
-                for command in commands(body):
+                for command in shown:
                     words = command.split()
                     if len(words) < 2 or words[0] != "make" or words[1] not in targets:
                         findings.add(where, number, f"`{command}` is not make with a Makefile target")
