@@ -1,5 +1,5 @@
 // libFuzzer target for what the Python module's entry points hand to the engine (see
-// python_harness.h; its input format and what counts as a finding are described there).
+// python_harness.h; its input format and what counts as a finding are documented there).
 #include <cstddef>
 #include <cstdint>
 

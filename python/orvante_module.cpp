@@ -437,7 +437,7 @@ PYBIND11_MODULE(orvante, m) {
       py::arg("keep_filled_rills") = TModelOptions{}.KeepFilledRills,
       py::arg("check") = TModelOptions{}.InputCheck,
       "Runs the catchment under the rainfall. With output_dir, writes there what `orvante "
-      "run` writes. sediment_exchange (\"stable\" or \"described\"), keep_filled_rills and "
+      "run` writes. sediment_exchange (\"stable\" or \"original\"), keep_filled_rills and "
       "check as `orvante run --sediment-exchange`, `--keep-filled-rills` and `--no-check`: "
       "check runs the input check on the catchment as it is now and raises ValueError with "
       "its refusals (its warnings are Python warnings). Releases the GIL while the model "

@@ -71,7 +71,7 @@ def test_keep_filled_rills_reaches_the_run(example):
 
 
 @pytest.mark.parametrize("exchange, log_line", [
-    ("described", None),
+    ("original", None),
     ("stable", " Sediment exchange: stable (transport-capacity deficit at the new time level)"),
 ])
 def test_sediment_exchange_reaches_the_run_and_its_records(example, exchange, log_line):
@@ -85,7 +85,7 @@ def test_sediment_exchange_reaches_the_run_and_its_records(example, exchange, lo
     expected = [log_line] if log_line else []
     assert result.log_lines[1:1 + len(expected)] == expected
     assert result.log_lines[1 + len(expected)].startswith(" Number of timesteps: ")
-    other = "stable" if exchange == "described" else "described"
+    other = "stable" if exchange == "original" else "original"
     yields = [orvante.run(catchment, rainfall, sediment_exchange=name).summary["elements"][-1]
               ["figures"]["SedimentYield"]["value"] for name in (exchange, other)]
     assert yields[0] != yields[1]
@@ -93,7 +93,7 @@ def test_sediment_exchange_reaches_the_run_and_its_records(example, exchange, lo
 
 def test_an_unknown_sediment_exchange_is_named(example):
     with pytest.raises(ValueError, match='Unknown sediment_exchange "sideways"; the exchanges are '
-                                         'stable, described'):
+                                         'stable, original'):
         orvante.run(*example, sediment_exchange="sideways")
 
 
@@ -219,7 +219,7 @@ def test_four_runs_in_a_thread_pool_give_the_result_of_one_run(example):
 
 
 def test_an_arithmetic_fault_ends_the_run_and_python_keeps_its_own_arithmetic(example):
-    # Manning's n 0 in the rills of the second plane divides by zero; the run's floating-point
+    # A flow-law n of 0 in the rills of the second plane divides by zero; the run's floating-point
     # traps end with the run, so the interpreter's own divisions give IEEE results afterwards.
     numpy = pytest.importorskip("numpy")
     catchment, rainfall = example

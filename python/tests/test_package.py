@@ -85,7 +85,8 @@ def test_package_files_in_the_gnu_directories(packages):
                  "./usr/share/orvante/examples/catchment.txt",
                  "./usr/share/orvante/examples/README.md",
                  "./usr/share/orvante/summary.schema.json",
-                 "./usr/share/doc/orvante/copyright", "./usr/share/doc/orvante/changelog.gz"):
+                 "./usr/share/doc/orvante/copyright", "./usr/share/doc/orvante/changelog.gz",
+                 "./usr/share/doc/orvante/docs/commands.md"):
         assert path in listing, path
     # Debian's catdoc installs /usr/bin/xls2csv: our converter has a name of its own.
     assert "./usr/bin/xls2csv" not in listing

@@ -46,7 +46,7 @@ std::string HelpText(const std::filesystem::path& startDir) {
   text += "5. GENERATE REPORT: the text and table reports.";
   text += Eol;
   text += "Outputs: " + (startDir / "output").string() + Eol;
-  text += "Manual: " + (startDir / "README.md").string() + " (section \"The desktop program\"); " +
+  text += "Manual: " + (startDir / "docs" / "desktop.md").string() + "; " +
           "example spreadsheets and their columns: " + (startDir / "examples").string();
   return text;
 }

@@ -9,8 +9,8 @@
 
 namespace orvante {
 
-// The workflow in five steps, where the outputs go and where the manual is (README.md and
-// examples/ in the installation folder startDir).
+// The workflow in five steps, where the outputs go and where the manual is (docs/desktop.md
+// and examples/ in the installation folder startDir).
 std::string HelpText(const std::filesystem::path& startDir);
 
 // The general simulation set-up that the catchment file's header gives (simulated time, time

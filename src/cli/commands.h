@@ -32,19 +32,23 @@ inline constexpr int InternalError = 5;  // an error the program did not foresee
 inline constexpr int Interrupted = 128;  // plus the signal: 130 SIGINT, 143 SIGTERM
 }  // namespace exit_status
 
-// The end of `orvante --help`: exit statuses and where the input formats are described.
+// The end of `orvante --help`: the exit statuses, which every subcommand shares, and the
+// manual.
 inline constexpr const char* HelpFooter =
     "Exit status: 0 success; 1 a run that ended with an anomaly, or an output of a run that "
     "could not be written (the reason is on standard error); 2 unusable arguments, input that "
     "cannot be read, or input refused by the input check; 3 an output folder "
     "that cannot be created or written, is full, or is locked by another run (the earlier "
     "outputs stay as they were); 4 not enough memory; 5 an unforeseen internal error; 130 and "
-    "143 stopped by SIGINT (Ctrl-C) or SIGTERM (a run leaves the earlier outputs as they were; "
-    "an ensemble or a calibration writes what it completed, as its help says).\n"
-    "Input files: the catchment file (header and one row of 47 columns per element) and the "
-    "rainfall file (time and cumulative depth) are described in examples/README.md, installed "
-    "as /usr/share/orvante/examples/README.md; spreadsheets (.xls, .xlsx, .ods, .csv) are "
-    "converted on the way in.";
+    "143 stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
+    "Manual: docs/README.md in the sources, share/doc/orvante/docs/ where installed; the input "
+    "files (the catchment's 47 columns, the rainfall) in docs/inputs.md.";
+
+// The last line of a subcommand's --help: its section of the manual.
+inline std::string SubcommandManualLine(const std::string& name) {
+  return "Manual: docs/commands.md, section \"orvante " + name +
+         "\" (share/doc/orvante/docs/ where installed).";
+}
 
 // Runs a command's body and turns what it raises into the exit status: an unusable output
 // folder (locked by another run, unusable or full: EOutputError) 3, any other error 2, each

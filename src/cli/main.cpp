@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "base/errors.h"
 #include "base/version.h"
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
       ->description(
           "print nothing on standard output but what was asked for; "
           "errors still go to standard error");
-  app.footer(orvante::cli::HelpFooter);
   int status = 0;
   orvante::cli::AddInspectCommand(app, status);
   orvante::cli::AddRunCommand(app, status);
@@ -27,6 +27,16 @@ int main(int argc, char** argv) {
   orvante::cli::AddCalibrateCommand(app, status);
   orvante::cli::AddApplyCommand(app, status);
   orvante::cli::AddEnsembleCommand(app, status);
+  // Each subcommand's help ends with its own notes and its section of the manual; the exit
+  // statuses and the manual's front page end the program's help only (set after the
+  // subcommands, which would otherwise inherit them).
+  for (CLI::App* command : app.get_subcommands({})) {
+    std::string footer = command->get_footer();
+    while (!footer.empty() && footer.back() == '\n') footer.pop_back();
+    command->footer((footer.empty() ? "" : footer + "\n") +
+                    orvante::cli::SubcommandManualLine(command->get_name()));
+  }
+  app.footer(orvante::cli::HelpFooter);
   if (const auto unknown = orvante::cli::UnknownSubcommand(app, argc, argv)) {
     std::cerr << *unknown << "\n";
     return 2;

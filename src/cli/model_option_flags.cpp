@@ -1,24 +1,31 @@
 #include "cli/model_option_flags.h"
 
 #include <string>
-#include <vector>
 
 namespace orvante::cli {
 
 void AddModelOptionFlags(CLI::App& command, TModelOptions& options) {
-  std::vector<std::string> names;
+  // The help lists the exchanges by their names; the check takes every name
+  // SedimentExchangeFromName knows, the earlier name of the original exchange too.
+  std::string names;
   for (const TSedimentExchange exchange : SedimentExchanges) {
-    names.emplace_back(SedimentExchangeName(exchange));
+    names += (names.empty() ? "" : ",") + std::string(SedimentExchangeName(exchange));
   }
+  const CLI::Validator known(
+      [](const std::string& name) {
+        return SedimentExchangeFromName(name) ? std::string()
+                                              : name + " not in {" + SedimentExchangeNames() + "}";
+      },
+      "{" + names + "}");
   command
       .add_option_function<std::string>(
           "--sediment-exchange",
           [&options](const std::string& name) {
-            // CLI11 runs the IsMember check below before this: the name is one of names.
+            // The check below runs before this: the name is one SedimentExchangeFromName knows.
             options.SedimentExchange = *SedimentExchangeFromName(name);
           },
           SedimentExchangeHelp)
-      ->check(CLI::IsMember(names))
+      ->check(known)
       ->default_str(std::string(SedimentExchangeName(options.SedimentExchange)))
       ->type_name("NAME");
   command.add_flag_callback(

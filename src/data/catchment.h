@@ -63,8 +63,8 @@ struct TElement {
   double SideSlope1 = 0.0;              // [-] first (right-hand) channel side slope
   double SideSlope2 = 0.0;              // [-] second (left-hand) channel side slope
   double BottomWidth = 0.0;             // [m] channel bottom width
-  double ManningRill = 0.0;             // [s/m^(1/3)] Manning's n of the rills
-  double ManningInterrill = 0.0;        // [s/m^(1/3)] Manning's n between the rills
+  double ManningRill = 0.0;             // [s/m^(1/2)] flow-law n of the rills, q = sqrt(S)/n h^1.5
+  double ManningInterrill = 0.0;        // [s/m^(1/2)] flow-law n between the rills
   double SatConductivity = 0.0;         // [mm/h] saturated hydraulic conductivity
   double CapillaryDrive = 0.0;          // [mm] effective net capillary drive
   double Porosity = 0.0;                // [-] fraction

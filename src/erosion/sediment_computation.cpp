@@ -275,7 +275,7 @@ bool TSimulationOrvante2007::WetNodeExchange(TSedimentSweep& s, int j, double F)
     const double storeAndLoss = D * A2 + theta * cgW;  // [m^2/s] per unit concentration
     double C = (R2 + R1 + R3) / storeAndLoss;
     if (Model.SedimentExchange == TSedimentExchange::Stable) {
-      // The capacity deficit cmx - F C at the new level, where the described scheme takes
+      // The capacity deficit cmx - F C at the new level, where the original exchange takes
       // the old concentration: with deposition fast against the storage (vs W dt / A
       // large) the old-level deficit makes the concentration alternate between two levels
       // from step to step. The deficit is piecewise linear in C: try the eroding branch

@@ -5,8 +5,8 @@
 // z_r + z_l and BankFactor = sqrt(1 + z_r^2) + sqrt(1 + z_l^2), z = 1 / bank slope (run per
 // unit rise). Writing the area as A = SideSum / 2 ((h + r)^2 - r^2) gives every quantity
 // directly from A: the shifted depth S = h + r = sqrt(r^2 + 2 A / SideSum), the water-surface
-// width T = S SideSum, the wetted perimeter P = h BankFactor + b and the Manning discharge
-// Q = Alpha A^m / P^(m - 1) (m = 1.5 for Manning's law, Alpha = sqrt(slope) / n).
+// width T = S SideSum, the wetted perimeter P = h BankFactor + b and the discharge of the flow
+// law Q = Alpha A^m / P^(m - 1) (m = 1.5, Alpha = sqrt(slope) / n: Chezy's law with C = 1 / n).
 //
 // Surprising but deliberate: only part of the wetted perimeter infiltrates while the flow is
 // shallow (WettedFraction); the bottom width of that fraction is ChanBottom, the bottom width

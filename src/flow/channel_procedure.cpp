@@ -1,6 +1,7 @@
 // The channel element: a trapezoidal channel of length Length [m], bottom width BottomWidth
-// [m] and bank slopes SideSlope1, SideSlope2 (rise per unit run), with Manning's law
-// Q = Alpha A^1.5 / P^0.5 (Alpha = sqrt(bed slope) / Manning's n). The procedure gathers its
+// [m] and bank slopes SideSlope1, SideSlope2 (rise per unit run), with the flow law
+// Q = Alpha A^1.5 / P^0.5 = A sqrt(R S) / n (Alpha = sqrt(bed slope S) / n, R = A / P: a
+// Chezy law with C = 1 / n; n is not a Manning n). The procedure gathers its
 // inflows from the shared hydrograph store, routes them through every output time step with
 // the channel branch of the implicit solver and its bed infiltration, computes the sediment of
 // channel flow, keeps the channel's water balance [m^3], and stores its outflow hydrograph
@@ -87,7 +88,7 @@ void TSimulationOrvante2007::ChannelPreparation() {
   SedimentYield = 0.0;
 }
 
-// Flow law and section of the channel: MExp 1.5, Alpha = sqrt(bed slope) / Manning's n
+// Flow law and section of the channel: MExp 1.5, Alpha = sqrt(bed slope) / n (ManningRill)
 // [m^(1/2)/s], SideSum and BankFactor [-] of the bank slopes, BottomRatio and ChanBottom
 // [m].
 void TSimulationOrvante2007::ChannelFlowLaw() {

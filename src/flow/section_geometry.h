@@ -71,8 +71,8 @@ inline void RectangleSection(double w, double m, double h, TSectionValues& v) {
   if (h > 0.0) v.KA = v.K / v.A;
 }
 
-// Trapezoidal rill of bottom b and bank slopes z filled to h: Manning conveyance
-// K = R^m P with hydraulic radius R = A / P.
+// Trapezoidal rill of bottom b and bank slopes z filled to h: the conveyance of
+// the flow law, K = R^m P = A R^(m-1) with hydraulic radius R = A / P.
 void TrapezoidSection(double b, double z, double m, double h, TSectionValues& v);
 
 // Rill of bottom b, bank slopes z and full depth D overtopped to h > D, the water spreading

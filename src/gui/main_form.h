@@ -7,8 +7,8 @@
 // A run is computed on a worker thread (TRunThread) while this window keeps processing its
 // events: it repaints, shows each element's progress as it arrives, and takes the CANCEL RUN
 // click. The workflow's run state sets every button; while a run is under way only CANCEL
-// RUN, HELP and Credits work, and the window refuses to be closed. Beyond the described
-// window, the memo Memo1 under the progress bar shows the end-of-run summary.
+// RUN, HELP and Credits work, and the window refuses to be closed. Besides the buttons and
+// the progress bar, the memo Memo1 under the progress bar shows the end-of-run summary.
 #pragma once
 
 #include <QWidget>

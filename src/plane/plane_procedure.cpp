@@ -1,7 +1,7 @@
 // The plane element: a hillslope strip of length Length and width Width carrying RillCount
 // parallel rills between interrill areas, or one sheet of flow when it has no rills. The
 // procedure prepares the element (depression storage, node grid, rainfall, rill geometry,
-// flow law q = Alpha h^1.5 with Alpha = sqrt(slope) / Manning's n, interrill routing, upper
+// flow law q = Alpha h^1.5 with Alpha = sqrt(slope) / n (not a Manning n), interrill routing, upper
 // element), runs the time loop, resamples the outlet series onto the output grid for the
 // elements downstream, and writes its diagnostics and water balance to the log.
 //

@@ -124,7 +124,7 @@ void TSimulationOrvante2007::UpperElementInflow(TPlaneStepFlows& flows) const {
 // Node 1 of the main path carries the upper inflow Qu [m^3/s] at normal depth. Writes H2[1]
 // [m], Chan.a2[1] [m^2] and VEL2[1] [m/s]; in a rill also NodeSpeed[1] and TopWidth2[1], found
 // by Newton iteration on the rill section (20 iterations, relative tolerance 0.001; without
-// convergence the run stops with 4005); on a sheet the depth of Manning's law on Width. False
+// convergence the run stops with 4005); on a sheet the depth of the flow law on Width. False
 // when the run has stopped.
 bool TSimulationOrvante2007::UpperBoundaryDepth(double Qu) {
   const TElement& e = CurrentElement;

@@ -1,4 +1,5 @@
-// The machine-readable outputs of a run, written beside the described files for scripts:
+// The machine-readable outputs of a run, for scripts, written beside the log, the hydrograph
+// files and the reports:
 //   summary.json     program version and commit, input files with their SHA-256, options,
 //                    outcome and error lines, the catchment water balance with the rainfall
 //                    before and after interception, and every computed element's summary; each

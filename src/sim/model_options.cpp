@@ -3,13 +3,17 @@
 namespace orvante {
 
 std::string_view SedimentExchangeName(TSedimentExchange exchange) {
-  return exchange == TSedimentExchange::Described ? "described" : "stable";
+  return exchange == TSedimentExchange::Original ? "original" : "stable";
 }
+
+// The original exchange's earlier name, still accepted so that scripts written with it run.
+constexpr std::string_view OriginalExchangeAlias = "described";
 
 std::optional<TSedimentExchange> SedimentExchangeFromName(std::string_view name) {
   for (const TSedimentExchange exchange : SedimentExchanges) {
     if (name == SedimentExchangeName(exchange)) return exchange;
   }
+  if (name == OriginalExchangeAlias) return TSedimentExchange::Original;
   return std::nullopt;
 }
 

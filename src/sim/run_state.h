@@ -63,7 +63,7 @@ struct TElementSetUp {
   std::int32_t CurrentIndex = 0;  // index in Arr_elements of the element being computed
   std::int32_t StepCount = 0;     // computational steps of the current element
   // Flow law and grid: discharge = Alpha * K(h), exponent MExp.
-  double Alpha = 0.0;  // [m^(1/2)/s] sqrt(slope) / Manning's n
+  double Alpha = 0.0;  // [m^(1/2)/s] sqrt(slope) / n of the flow law
   double MExp = 0.0;   // [-] 1.5
   double DX = 0.0;     // [m] node spacing of the main flow path
   // Interrill strip of a plane with rills, nodes 1..NI, unit width.

@@ -810,7 +810,7 @@ TEST_F(WorkflowTest, GraphsAndReportsNeedARun) {
   const std::string& help = View.Messages[2];
   for (const std::string& part :
        {std::string("1. LOAD DATA FILES"), std::string("5. GENERATE REPORT"),
-        (StartDir / "README.md").string(), (StartDir / "output").string()}) {
+        (StartDir / "docs" / "desktop.md").string(), (StartDir / "output").string()}) {
     EXPECT_NE(help.find(part), std::string::npos) << part << " not in\n" << help;
   }
 }

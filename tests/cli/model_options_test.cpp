@@ -33,7 +33,7 @@ const std::string DefaultExchange(SedimentExchangeName(TModelOptions{}.SedimentE
 // The exchange that is not the default, so that a test of it shows an option that arrived.
 const std::string OtherExchange(SedimentExchangeName(TModelOptions{}.SedimentExchange ==
                                                              TSedimentExchange::Stable
-                                                         ? TSedimentExchange::Described
+                                                         ? TSedimentExchange::Original
                                                          : TSedimentExchange::Stable));
 
 // The arguments of each command on catchment into out, without the model options: a run, a
@@ -72,7 +72,7 @@ TEST(ModelOptionFlags, EveryModelCommandListsThemWithTheDefaultAndRefusesAnUnkno
     const auto help = RunCli({command, "--help"});
     EXPECT_EQ(help.Status, 0) << command;
     for (const std::string& text :
-         {"--sediment-exchange NAME:{stable,described}=" + DefaultExchange,
+         {"--sediment-exchange NAME:{stable,original}=" + DefaultExchange,
           std::string("--keep-filled-rills"), std::string("--no-check")}) {
       EXPECT_NE(help.Out.find(text), std::string::npos) << command << ": " << text << "\n"
                                                         << help.Out;
@@ -98,9 +98,13 @@ TEST(ModelOptionFlags, RunRecordsTheOptionsInTheLogAndInSummaryJson) {
     std::vector<std::string> OptionLines;  // the log's lines between header and step count
     nlohmann::json Options;
   } cases[] = {
+      {{"--sediment-exchange", "original"},
+       {},
+       {{"sediment_exchange", "original"}, {"keep_filled_rills", false}, {"input_check", true}}},
+      // The original exchange's earlier name still selects it.
       {{"--sediment-exchange", "described"},
        {},
-       {{"sediment_exchange", "described"}, {"keep_filled_rills", false}, {"input_check", true}}},
+       {{"sediment_exchange", "original"}, {"keep_filled_rills", false}, {"input_check", true}}},
       {{"--sediment-exchange", "stable", "--keep-filled-rills", "--no-check"},
        {" Sediment exchange: stable (transport-capacity deficit at the new time level)",
         " Filled rills: kept"},

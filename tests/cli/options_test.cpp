@@ -1,5 +1,6 @@
 // The program-wide options of orvante: --version, --quiet, --help with the exit statuses and
-// the input format pointer, and a misspelt subcommand named in the message.
+// the manual, each subcommand's --help with its section of the manual, and a misspelt
+// subcommand named in the message.
 #include <gtest/gtest.h>
 
 #include "base/version.h"
@@ -19,12 +20,29 @@ TEST(CliOptions, VersionGivesTheVersionAndTheCommit) {
   EXPECT_EQ(run.Out, std::string("orvante ") + ProgramVersion + "\ncommit " + ProgramCommit + "\n");
 }
 
-TEST(CliOptions, HelpListsTheExitStatusesAndWhereTheInputFormatsAre) {
+TEST(CliOptions, HelpListsTheExitStatusesAndWhereTheManualIs) {
   const auto run = RunCli({"--help"});
   EXPECT_EQ(run.Status, 0);
-  for (const char* text : {"--version", "--quiet", "Exit status: 0 success; 1 a run",
-                           "2 unusable arguments", "examples/README.md", "run"}) {
+  for (const char* text :
+       {"--version", "--quiet", "Exit status: 0 success; 1 a run", "2 unusable arguments",
+        "Manual: docs/README.md", "docs/inputs.md", "run"}) {
     EXPECT_NE(run.Out.find(text), std::string::npos) << text << "\n" << run.Out;
+  }
+}
+
+// Each subcommand's help shows its own options and notes and names its section of the manual
+// once, as its last line, without the program's exit-status paragraph.
+TEST(CliOptions, EachSubcommandHelpEndsWithItsSectionOfTheManual) {
+  for (const std::string command : {"inspect", "run", "plot", "compare", "calibrate", "ensemble"}) {
+    const auto run = RunCli({command, "--help"});
+    EXPECT_EQ(run.Status, 0) << command;
+    const std::string manual = "Manual: docs/commands.md, section \"orvante " + command + "\"";
+    const std::size_t at = run.Out.find(manual);
+    ASSERT_NE(at, std::string::npos) << command << "\n" << run.Out;
+    EXPECT_EQ(run.Out.find("Manual:", at + 1), std::string::npos) << command;
+    EXPECT_EQ(run.Out.find('\n', at), run.Out.size() - 1) << command << ": not the last line";
+    EXPECT_EQ(run.Out.find("Exit status: 0 success"), std::string::npos) << command;
+    EXPECT_NE(run.Out.find("-h,--help"), std::string::npos) << command;
   }
 }
 

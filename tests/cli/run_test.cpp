@@ -97,7 +97,7 @@ TEST(RunCommand, PrintsTheSedimentTheConcentrationCapRemovedAndWarnsAboveOnePerC
   EXPECT_EQ(run.Out.find("  element 1 "), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("warning: the concentration cap removed "), std::string::npos);
   EXPECT_NE(run.Out.find(" kg of sediment in element 2, "), std::string::npos) << run.Out;
-  // The described log says nothing of it.
+  // The log keeps its lines: it says nothing of the cap.
   for (const auto& line : ReadLines(dir / "out" / "logfile.txt")) {
     EXPECT_EQ(line.find("concentration cap"), std::string::npos) << line;
   }
@@ -123,7 +123,7 @@ TEST(RunCommand, KeepFilledRillsLetsARunWithAFilledRillGoOn) {
             1);
 }
 
-// With --no-check the model runs on the raw input, as the described program does.
+// With --no-check the model runs on the raw input: the run itself stops on the time unit code.
 TEST(RunCommand, ATimeUnitCodeOutOfRangeEndsWithAnAnomaly) {
   TempDir dir;
   const auto catchment = CatchmentWithHeader(dir, "0 40 120 18 0.25 0 4 2 0 0");
@@ -165,7 +165,7 @@ TEST(RunCommand, UnusableArgumentsAndInputsExitWith2) {
 }
 
 // The input check refuses before anything is written, naming file, line, element and field,
-// and prints the warnings first; --no-check runs the described program on the same input.
+// and prints the warnings first; --no-check runs the model on the same input.
 TEST(RunCommand, TheInputCheckRefusesBeforeAnyOutput) {
   TempDir dir;
   const std::string catchment = CircularCatchment(dir);

@@ -114,20 +114,26 @@ TEST(Example, StormHasAPeakAndLastsOneToTwoHours) {
   EXPECT_GE(catchment->TCatchmentRec.SimulationTime, stormEnd);
 }
 
-// The README's column table has one line per column with its field, type and unit.
-TEST(Example, ReadmeDocumentsEveryColumn) {
-  std::ifstream file(Example("README.md"));
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string readme = text.str();
-  for (const auto& column : ElementColumns()) {
-    const char* type = column.Type == TColumnType::Real ? "real" : "integer";
-    if (column.Type == TColumnType::Unused) type = "-";
-    const std::string field = *column.Field != '\0' ? column.Field : "-";
-    const std::string unit = *column.Unit != '\0' ? column.Unit : "-";
-    const std::string line =
-        "| " + std::to_string(column.Column) + " | " + field + " | " + type + " | " + unit + " |";
-    EXPECT_NE(readme.find(line), std::string::npos) << line;
+// The column tables of the example's README and of the manual's inputs page have one line per
+// column with its field, type, unit and meaning as the column table gives them.
+TEST(Example, ReadmeAndManualDocumentEveryColumn) {
+  for (const std::string& path :
+       {Example("README.md"), std::string(ORVANTE_SOURCE_DIR "/docs/inputs.md")}) {
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string document = text.str();
+    for (const auto& column : ElementColumns()) {
+      const char* type = column.Type == TColumnType::Real ? "real" : "integer";
+      if (column.Type == TColumnType::Unused) type = "-";
+      const std::string field = *column.Field != '\0' ? column.Field : "-";
+      const std::string unit = *column.Unit != '\0' ? column.Unit : "-";
+      const std::string meaning = *column.Meaning != '\0' ? column.Meaning : "read and not used";
+      const std::string line = "| " + std::to_string(column.Column) + " | " + field + " | " + type +
+                               " | " + unit + " | " + meaning;
+      EXPECT_NE(document.find(line), std::string::npos) << path << ": " << line;
+    }
   }
 }
 

@@ -29,7 +29,7 @@ class SedimentContinuity : public ::testing::Test, public TSimulationFixture {
     e.RillSlope = 0.05;
     e.RillCount = 1.0;
     // The hand computations below take the old-level deficit; the last test the new one.
-    s.Model.SedimentExchange = TSedimentExchange::Described;
+    s.Model.SedimentExchange = TSedimentExchange::Original;
     s.DT = 10.0;
     s.VSET = 0.002;
     s.COHEFF = 0.0;

@@ -70,9 +70,9 @@ TEST_P(CoarsePlaneYield, SmoothAtEveryStepAndConvergingAsTheStepShrinks) {
   EXPECT_NEAR(yields[2], yields[0], 0.1 * yields[0]);  // 10 s within 10 % of 1 s
   EXPECT_NEAR(yields[3], yields[0], 0.1 * yields[0]);
   // The old-level exchange on the same plane alternates between two levels.
-  const TRunResult described = RunCoarsePlane(d50, 10.0, TSedimentExchange::Described);
-  ASSERT_TRUE(described.Normal);
-  EXPECT_GT(Reversals(described.Elements.at(0).Rows), 100);
+  const TRunResult original = RunCoarsePlane(d50, 10.0, TSedimentExchange::Original);
+  ASSERT_TRUE(original.Normal);
+  EXPECT_GT(Reversals(original.Elements.at(0).Rows), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grains, CoarsePlaneYield, ::testing::Values(200.0, 500.0),
@@ -106,13 +106,13 @@ TEST_P(SmoothExampleSedigraph, AtMostFiveReversals) {
   TRunOptions options;
   options.Model.KeepFilledRills = true;  // coarse grains fill rills of the example
   const TRunResult smooth = RunModel(catchment, event, options);
-  options.Model.SedimentExchange = TSedimentExchange::Described;
-  const TRunResult described = RunModel(catchment, event, options);
-  ASSERT_TRUE(described.Normal && smooth.Normal);
+  options.Model.SedimentExchange = TSedimentExchange::Original;
+  const TRunResult original = RunModel(catchment, event, options);
+  ASSERT_TRUE(original.Normal && smooth.Normal);
   const auto element = static_cast<std::size_t>(c.Element);
   EXPECT_LE(Reversals(smooth.Elements.at(element).Rows), 5);
-  EXPECT_GT(Reversals(described.Elements.at(element).Rows), 50);
-  const double yield = described.Elements[element].Summary.SedimentYield;
+  EXPECT_GT(Reversals(original.Elements.at(element).Rows), 50);
+  const double yield = original.Elements[element].Summary.SedimentYield;
   EXPECT_NEAR(smooth.Elements[element].Summary.SedimentYield, yield, c.YieldShare * yield);
 }
 

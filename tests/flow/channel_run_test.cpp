@@ -40,7 +40,7 @@ class StoreRecorder : public RecordingSimulation {
   std::vector<std::vector<double>> StoredDischarge, StoredConcentration;
 };
 
-// A channel of 1 m bottom with banks at 45 degrees, bed slope 0.02, Manning's n 0.04.
+// A channel of 1 m bottom with banks at 45 degrees, bed slope 0.02, flow-law n 0.04.
 TElement Channel(int number, double length) {
   TElement e = MakeElement(number, TElementKind::Channel, length, 0.0);
   e.BottomWidth = 1.0;

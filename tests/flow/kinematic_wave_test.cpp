@@ -15,7 +15,7 @@ TEST_F(KinematicWave, SheetFlowPlaneFollowsTheAnalyticalRisingLimbAndEquilibrium
   const double L = 100.0;                       // [m] plane length
   const int NN = 21;                            // nodes, 5 m apart
   const double i = 50.0 / 1000.0 / 3600.0;      // [m/s] rain excess, 50 mm/h
-  const double Alpha = std::sqrt(0.05) / 0.05;  // slope 0.05, Manning's n 0.05
+  const double Alpha = std::sqrt(0.05) / 0.05;  // slope 0.05, flow-law n 0.05
   sim_->CurrentElement.Width = 10.0;
   sim_->CurrentElement.LengthWeight = 1.0 - 5.068 / (1.0 + std::exp((L + 355.08) / 142.821));
   sim_->Alpha = Alpha;

@@ -24,7 +24,7 @@ using testing::WholeRunTest;
 
 constexpr int Seconds = 1;  // time unit of the catchment header
 
-// A bare sheet-flow plane of the given size with slope 0.1, Manning's n 0.05 on both
+// A bare sheet-flow plane of the given size with slope 0.1, flow-law n 0.05 on both
 // surfaces, and the soil of a silt loam (conductivity ks mm/h); its grid as the reader
 // derives it from the length.
 TElement BarePlane(int number, double length, double width, double ks, int upper = 0) {
@@ -44,7 +44,7 @@ TElement BarePlane(int number, double length, double width, double ks, int upper
   return e;
 }
 
-// A 50 m channel of 1 m bottom, banks 1:1, slope 0.02, Manning's n 0.035, between two planes.
+// A 50 m channel of 1 m bottom, banks 1:1, slope 0.02, flow-law n 0.035, between two planes.
 TElement SideChannel(int number, int right, int left) {
   TElement e = MakeElement(number, TElementKind::Channel, 50.0, 0.0);
   e.BottomWidth = 1.0;

@@ -84,14 +84,14 @@ TEST_F(MainFormTest, StartsWithItsTextsAndOnlyLoadEnabled) {
   Click(Form.get(), "Button8");
   ASSERT_EQ(Messages.size(), 2u);
   EXPECT_NE(Messages[0].find("1. LOAD DATA FILES"), std::string::npos) << Messages[0];
-  EXPECT_NE(Messages[0].find((StartDir / "README.md").string()), std::string::npos);
+  EXPECT_NE(Messages[0].find((StartDir / "docs" / "desktop.md").string()), std::string::npos);
   EXPECT_NE(Messages[1].find("Parlange and Smith (1978)"), std::string::npos) << Messages[1];
   EXPECT_NE(Messages[1].find("Qt 6"), std::string::npos);
   // GENERAL SETUP: the set-up text and the run settings, shown as the workflow holds them
   // (the model's defaults at first) and kept only with OK.
   const TModelOptions defaults;
   const TSedimentExchange other = defaults.SedimentExchange == TSedimentExchange::Stable
-                                      ? TSedimentExchange::Described
+                                      ? TSedimentExchange::Original
                                       : TSedimentExchange::Stable;
   for (const bool ok : {false, true}) {
     OnDialog = [&](QDialog& dialog) {

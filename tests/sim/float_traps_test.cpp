@@ -35,7 +35,7 @@ struct Example {
   }
 };
 
-// Plane 2 with Manning's n 0 in its rills: its Alpha divides by zero before its rill geometry
+// Plane 2 with a flow-law n of 0 in its rills: its Alpha divides by zero before its rill geometry
 // is written to the log.
 void ZeroRillManning(TCatchment& c) {
   c.Arr_elements[1].ManningRill = 0.0;

@@ -40,7 +40,7 @@ inline TElement MakeElement(int number, TElementKind kind, double length, double
   return e;
 }
 
-// A sheet-flow plane (no rills) with slope 0.05 and Manning's n 0.05 on both surfaces.
+// A sheet-flow plane (no rills) with slope 0.05 and flow-law n 0.05 on both surfaces.
 inline TElement MakeSheetPlane(int number, double length, double width) {
   TElement e = MakeElement(number, TElementKind::Plane, length, width);
   e.RillSlope = e.InterrillSlope = 0.05;
@@ -49,7 +49,7 @@ inline TElement MakeSheetPlane(int number, double length, double width) {
 }
 
 // A rilled plane on an erodible soil: rillCount rills of rillWidth [m], 5 cm deep with banks
-// 1:1, rill slope 0.08 and interrill slope 0.12, Manning's n 0.04 in the rills and 0.08
+// 1:1, rill slope 0.08 and interrill slope 0.12, flow-law n 0.04 in the rills and 0.08
 // between them, conductivity 8 mm/h, D50 40 um, non-erodible depth 0.3 m and recession factor
 // 5. Its grid, erodibility and cohesion are left to the case.
 inline TElement MakeRilledPlane(int number, double length, double width, double rillCount,
