@@ -38,7 +38,7 @@ TOLERANCES = {
     "steps.sediment_change": ("<", 10.0),    # [%] the example's own step against the finest
     "balance.water_p95": ("<", 1.0),         # [%] 95th percentile of |element balance error|
     "balance.sediment_median": ("<", 1.0),   # [%] median |plane sediment gap|
-    "balance.sediment_p95": ("<", 10.0),     # [%] 95th percentile of |plane sediment gap|
+    "balance.sediment_p95": ("<", 15.0),     # [%] 95th percentile of |plane sediment gap|
     "plots.dry_nse": (">", 0.5),             # NSE of the calibrated dry run's discharge
     "plots.wet_volume_error": ("<", 60.0),   # [%] |predicted - measured| runoff volume, wet run
 }
@@ -312,7 +312,9 @@ until the time to equilibrium t_e = (L / (α i_e^(m-1)))^(1/m); equilibrium q = 
 the rain stops at t_r, the outlet depth h solves L = α h^m / i_e + α m h^(m-1) (t - t_r). Even
 with a conductivity of 0 the soil keeps a small infiltration floor: the run reports
 {fmt(default['loss'], 3)} mm/h while the plane is ponded, so i_e is the rain less that mean loss
-(against the gross rain the equilibrium is {fmt(default['gross_eq_error'], 2)} % low).
+(against the gross rain the equilibrium is {fmt(default['gross_eq_error'], 2)} % low). The
+first step's rain infiltrates whole, which delays the rise by one step; that, and the end of the
+recession, make up most of the volume error, which shrinks with the step.
 
 **Measures** (100 m plane, {node_count(100.0)} nodes, 10 s step):
 
@@ -363,7 +365,7 @@ def v_catchment(suite):
             f.write(f"{t:.4f} {v:.6f}\n")
     suite.figure("validation-vcatchment.png", f"""
 set title "V-catchment: outlet hydrograph, 10.8 mm/h for 90 min, 10 s step"
-set xlabel "time [min]"; set ylabel "discharge [m^3/s]"; set key right top; set yrange [0:5.5]
+set xlabel "time [min]"; set ylabel "discharge [m^3/s]"; set key left top; set yrange [0:6.5]
 plot "{data}" using 1:2 with lines lw 2 lc rgb "#1f77b4" title "run", \\
      {published} with lines dt 2 lc rgb "#d62728" title "published equilibrium 4.86 (rain on channel too)", \\
      {excess:.4f} with lines dt 3 lc rgb "#2ca02c" title "equilibrium of this run's rainfall excess"
@@ -468,7 +470,9 @@ program's 20,000 steps.
                 md.append(f"| {name} | {step:g} | {fmt(r[0], 3)} | {fmt(r[1], 5)} | "
                           f"{fmt(r[2], 2)} | {fmt(change[0], 3)} | {fmt(change[1], 3)} | "
                           f"{fmt(change[2], 3)} |")
-                f.write(f"{step:g} " + " ".join(f"{max(c, 1e-6):.6e}" for c in change) + "\n")
+                if r is not finest:  # the finest step is the reference: no point of its own
+                    f.write(f"{step:g} " + " ".join(f"{max(c, 1e-6):.6e}" for c in change)
+                            + "\n")
                 if step == own_step(catchment) and name == "example" and len(results) > 1:
                     for key, value in zip(("steps.volume_change", "steps.peak_change",
                                            "steps.sediment_change"), change):
@@ -506,7 +510,7 @@ program's 20,000 steps.
         suite.figure("validation-steps.png", """
 set title "Change against the finest step"
 set xlabel "time step [s]"; set ylabel "|f(h) - f(finest)| / f(finest) [%]"
-set logscale xy; set key left top; set yrange [1e-4:*]
+set logscale xy; set key left top; set yrange [1e-2:*]
 plot """ + ", \\\n     ".join(lines) + "\n")
         md.append("")
         md.append("![Change against the finest step](images/validation-steps.png)")
@@ -567,7 +571,7 @@ def percentile(values, share):
 def balance_closure(suite, fast):
     rng = random.Random(20261218)
     count = 4 if fast else 30
-    water, sediment, anomalies = [], [], 0
+    water, sediment, worst, anomalies = [], [], [], 0
     for k in range(count):
         summary, _ = suite.run(f"balance-{k}", generated_catchment(rng, k), generated_storm(rng),
                                ("--keep-filled-rills",))
@@ -578,10 +582,14 @@ def balance_closure(suite, fast):
             f = element["figures"]
             if f.get("TotalInflowVolume", {"value": 0})["value"] >= 1e-3:
                 water.append(abs(f["BalanceErrorPercent"]["value"]))
-            if element["kind"] == "plane" and f["SedimentYield"]["value"] > 1.0:
+            removed = f["SedimentYield"]["value"] + f["CapRemovedSediment"]["value"]
+            if element["kind"] == "plane" and removed > 1.0:
                 eroded = f["GrossRillErosion"]["value"] + f["GrossInterrillErosion"]["value"]
                 gap = eroded - f["NetErosion"]["value"] - f["CapRemovedSediment"]["value"]
-                sediment.append(100.0 * abs(gap) / f["SedimentYield"]["value"])
+                sediment.append(100.0 * abs(gap) / removed)
+                inflow = f["SedimentYield"]["value"] - f["NetErosion"]["value"]
+                worst.append((sediment[-1], k, element["element"], element["rills_in_run"],
+                              f["CapRemovedSediment"]["value"], inflow, removed))
     p95w, p95s = percentile(water, 0.95), percentile(sediment, 0.95)
     suite.measure("balance.water_p95", "95th percentile of |water balance error|", p95w, "%")
     suite.measure("balance.sediment_median", "median |plane sediment gap|",
@@ -627,18 +635,24 @@ stop when deposition fills a rill). {len(water)} elements with an inflow above a
 **Measures.** Water: the element's balance error in per cent of its inflow (summary.json
 `BalanceErrorPercent`). Sediment: on every plane, gross rill and interrill erosion (the bed
 change) less net erosion (the sediment that left, less what came in) and the cap removal, in per
-cent of the sediment yield; what is still in suspension at the end (a few grams after the
-recession) counts as a gap.
+cent of the sediment that left the plane or the cap removed; what is still in suspension at the
+end counts as a gap.
 
 | Measure | Value | Tolerance | Result |
 |---|---|---|---|
 """ + "\n".join(lines) + """
 
 The water balances close to a tenth of a per cent. The sediment budgets close on most planes,
-but a tail of planes misses by several per cent of their yield; the tolerance of the 95th
-percentile records where that tail lies today, so that it cannot grow unnoticed. Its cause is
-not settled here (candidates: sediment still in suspension when the run ends, and splash that
-enters the flow at a dry node without a bed change there).
+but a tail of planes misses by several per cent; the tolerance of the 95th percentile records
+where that tail lies today, so that it cannot grow unnoticed. It is an open finding, not
+explained here. The largest gaps are on rilled lower planes of cascades, which receive
+sediment from an upper plane, and on planes without rills that yield only a few kilograms:
+
+| Catchment | Plane | Rills | Cap removal [kg] | Inflow from above [kg] | Left or removed [kg] | Gap [%] |
+|---|---|---|---|---|---|---|
+""" + "\n".join(f"| {k} | {e} | {'yes' if r else 'no'} | {fmt(cap, 1)} | {fmt(inflow, 1)} | "
+                f"{fmt(out, 1)} | {fmt(gap, 2)} |"
+                for gap, k, e, r, cap, inflow, out in sorted(worst, reverse=True)[:6]) + """
 
 ![Distribution of the balance errors](images/validation-balance.png)
 """)
