@@ -103,7 +103,7 @@ clean:
 # The validation report: docs/validation.md and its figures from the whole validation suite
 # (validation/validate.py), then the README's example summary and outlet graph. Fails when a
 # measure leaves its tolerance (the report is written all the same).
-validate: NEEDS = cli test
+validate: NEEDS = cli
 validate: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target orvante -- --no-print-directory -s
 	scripts/regenerate-example-figures.sh $(BUILD)/orvante
