@@ -85,7 +85,7 @@ void WarnOfBalanceErrors(const std::vector<TBalanceAlarm>& alarms, bool quiet) {
   if (alarms.empty()) return;
   if (!quiet) std::cout << "Element water balance errors above 1 % of the inflow:\n";
   for (const TBalanceAlarm& alarm : alarms) {
-    const std::string error = FormatFixed(alarm.ErrorPercent, 1, 2) + " %";
+    const std::string error = FormatFixed(alarm.ErrorPercent, 6, 2) + " %";
     if (!quiet) std::cout << "  element " << alarm.ElementNo << "  " << error << "\n";
     std::cerr << "orvante run: warning: the water balance of element " << alarm.ElementNo
               << " misses by " << error

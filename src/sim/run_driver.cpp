@@ -143,7 +143,7 @@ bool TSimulationOrvante2007::ComputeElement(int i) {
 void TSimulationOrvante2007::WarnOfBalanceError() {
   if (!BalanceAlarm(CurrentSummary)) return;
   LogLine("WARNING: Element " + FormatInteger(CurrentElement.ElementNo) + ": water balance error " +
-          FormatFixed(CurrentSummary.BalanceErrorPercent, 1, 2) + " % of its inflow (more than " +
+          FormatFixed(CurrentSummary.BalanceErrorPercent, 6, 2) + " % of its inflow (more than " +
           FormatFixed(BalanceAlarmPercent, 1, 0) + " %); a shorter time step usually reduces it");
 }
 

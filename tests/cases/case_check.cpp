@@ -1,5 +1,6 @@
-// Runs one regression case with the orvante program and compares the described outputs (the
-// log, every element hydrograph file and the three reports) with the case's expected copies.
+// Runs one regression case with the orvante program and compares its outputs (the log, every
+// element hydrograph file, the three reports, and the further files the manifest names) with
+// the case's expected copies.
 //
 //   orvante_case_check ORVANTE CASE_DIR WORK_DIR               compare; exit 0 when they agree
 //   orvante_case_check --regenerate ORVANTE CASE_DIR WORK_DIR  replace CASE_DIR/expected
@@ -8,15 +9,20 @@
 //   covers: <what the case exercises>          (any number of lines)
 //   status: <exit status of orvante run>       (0 normal run, 1 anomaly)
 //   slow: yes|no                               (read by CMake for the ctest label)
-//   options: <arguments added to orvante run>  (for example --sediment-exchange described)
+//   options: <arguments added to orvante run>  (for example --keep-filled-rills)
+//   compare: <file name> ...                   (further outputs compared: summary.json,
+//                                               hydrographs.csv)
 //   tolerance: <file pattern> <column> <absolute> <relative>
 //                                              (column 0: every number; later lines win)
+//   mask: <file pattern> <text>                (a line holding the text agrees with any line
+//                                               holding it: paths, the program's commit)
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,9 +40,18 @@ namespace {
 
 struct TManifest {
   int Status = 0;
-  std::vector<std::string> Options;  // added to the command line of the run
-  TToleranceTable Tolerances;
+  std::vector<std::string> Options;      // added to the command line of the run
+  std::set<std::string> FurtherOutputs;  // compared besides the log, hydrographs and reports
+  TToleranceTable Tolerances;            // and the masked lines
 };
+
+// The rest of a manifest line after its fields read so far, without the spaces around it.
+std::string RestOfLine(std::istringstream& fields) {
+  std::string rest;
+  std::getline(fields >> std::ws, rest);
+  while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+  return rest;
+}
 
 TManifest ReadManifest(const fs::path& path) {
   std::ifstream in(path);
@@ -51,6 +66,17 @@ TManifest ReadManifest(const fs::path& path) {
       fields >> manifest.Status;
     } else if (key == "options:") {
       for (std::string option; fields >> option;) manifest.Options.push_back(option);
+    } else if (key == "compare:") {
+      for (std::string name; fields >> name;) manifest.FurtherOutputs.insert(name);
+    } else if (key == "mask:") {
+      TMaskedLine mask;
+      fields >> mask.FilePattern;
+      mask.Text = RestOfLine(fields);
+      if (mask.Text.empty()) {
+        throw std::runtime_error(path.string() + ":" + std::to_string(number) +
+                                 ": expected \"mask: <file pattern> <text>\"");
+      }
+      manifest.Tolerances.Mask(mask);
     } else if (key == "tolerance:") {
       TColumnTolerance rule;
       fields >> rule.FilePattern >> rule.Column >> rule.Tolerance.Absolute >>
@@ -66,19 +92,20 @@ TManifest ReadManifest(const fs::path& path) {
   return manifest;
 }
 
-// The files a run is judged by: the log, the element hydrograph files and the three reports.
-bool IsDescribedOutput(const std::string& name) {
+// The files every case is judged by: the log, the element hydrograph files and the three
+// reports; a case's manifest may add further outputs.
+bool IsJudgedOutput(const std::string& name, const TManifest& manifest) {
   return name == "logfile.txt" || ::fnmatch("element-*-hydsed.xls", name.c_str(), 0) == 0 ||
          name == "Orvante2010_static_output.txt" || name == "Orvante2010_static_output_table.csv" ||
-         name == "Orvante2010_static_output_table.xls";
+         name == "Orvante2010_static_output_table.xls" || manifest.FurtherOutputs.contains(name);
 }
 
-std::set<std::string> DescribedOutputs(const fs::path& dir) {
+std::set<std::string> JudgedOutputs(const fs::path& dir, const TManifest& manifest) {
   std::set<std::string> names;
   if (!fs::is_directory(dir)) return names;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && IsDescribedOutput(name)) names.insert(name);
+    if (entry.is_regular_file() && IsJudgedOutput(name, manifest)) names.insert(name);
   }
   return names;
 }
@@ -101,8 +128,8 @@ int RunOrvante(const fs::path& orvante, const fs::path& caseDir, const fs::path&
     if (o < 0 || e < 0) ::_exit(127);
     ::dup2(o, STDOUT_FILENO);
     ::dup2(e, STDERR_FILENO);
-    // --no-check: the corpus keeps the described program's outputs, also for the inputs that
-    // the input check refuses (the circle of contributors of anomaly-element-order)
+    // --no-check: the corpus keeps the model's outputs also for the inputs that the input
+    // check refuses (the circle of contributors of anomaly-element-order)
     std::vector<const char*> argv = {program.c_str(),  "run",      catchment.c_str(),
                                      rainfall.c_str(), "--output", output.c_str(),
                                      "--no-check"};
@@ -126,8 +153,8 @@ int Check(const fs::path& caseDir, const fs::path& out, int status, const TManif
     fail("exit status " + std::to_string(status) + " where " + std::to_string(manifest.Status) +
          " was expected");
   }
-  const auto expected = DescribedOutputs(caseDir / "expected");
-  const auto written = DescribedOutputs(out);
+  const auto expected = JudgedOutputs(caseDir / "expected", manifest);
+  const auto written = JudgedOutputs(out, manifest);
   if (expected.empty()) fail("no expected outputs in " + (caseDir / "expected").string());
   for (const auto& name : written) {
     if (!expected.contains(name)) fail(name + ": written by the run but not expected");
@@ -152,7 +179,7 @@ int Regenerate(const fs::path& caseDir, const fs::path& out, int status,
   const fs::path expected = caseDir / "expected";
   fs::remove_all(expected);
   fs::create_directories(expected);
-  for (const auto& name : DescribedOutputs(out)) fs::copy_file(out / name, expected / name);
+  for (const auto& name : JudgedOutputs(out, manifest)) fs::copy_file(out / name, expected / name);
   std::cout << "regenerated " << expected.string() << "\n";
   return 0;
 }

@@ -94,6 +94,17 @@ TTolerance TToleranceTable::For(const std::string& fileName, int column) const {
   return tolerance;
 }
 
+const std::string* TToleranceTable::MaskOf(const std::string& fileName,
+                                           std::string_view expectedLine) const {
+  for (const auto& mask : masks_) {
+    if (expectedLine.find(mask.Text) != std::string_view::npos &&
+        ::fnmatch(mask.FilePattern.c_str(), fileName.c_str(), 0) == 0) {
+      return &mask.Text;
+    }
+  }
+  return nullptr;
+}
+
 std::vector<TToken> SplitNumbers(std::string_view line) {
   std::vector<TToken> tokens;
   std::string text;
@@ -116,11 +127,15 @@ std::vector<TToken> SplitNumbers(std::string_view line) {
 std::string CompareLine(std::string_view expected, std::string_view actual,
                         const std::string& fileName, const TToleranceTable& tolerances) {
   if (expected == actual) return {};
-  const auto want = SplitNumbers(expected);
-  const auto got = SplitNumbers(actual);
   const auto mismatch = [&](const std::string& what) {
     return what + "\n    expected: " + Shorten(expected) + "\n    actual:   " + Shorten(actual);
   };
+  if (const std::string* mask = tolerances.MaskOf(fileName, expected)) {
+    if (actual.find(*mask) != std::string_view::npos) return {};
+    return mismatch("a line with \"" + Shorten(*mask) + "\" was expected");
+  }
+  const auto want = SplitNumbers(expected);
+  const auto got = SplitNumbers(actual);
   if (want.size() != got.size()) return mismatch("the line has another layout");
   int column = 0;
   for (std::size_t k = 0; k < want.size(); ++k) {

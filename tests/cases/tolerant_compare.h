@@ -28,15 +28,28 @@ struct TColumnTolerance {
   TTolerance Tolerance;
 };
 
+// A text that marks the lines of the files matching FilePattern whose value depends on the
+// machine or the checkout (a path, the program's commit): such a line agrees with any line
+// that holds the same text.
+struct TMaskedLine {
+  std::string FilePattern = "*";
+  std::string Text;
+};
+
 // The tolerances of a case: the last matching rule wins, so specific rules follow general ones.
+// And its masked lines.
 class TToleranceTable {
  public:
   void Add(const TColumnTolerance& rule) { rules_.push_back(rule); }
+  void Mask(const TMaskedLine& mask) { masks_.push_back(mask); }
   // The tolerance for column (1-based) of the file named fileName.
   TTolerance For(const std::string& fileName, int column) const;
+  // The masking text of the expected line of file fileName, or null when it is compared.
+  const std::string* MaskOf(const std::string& fileName, std::string_view expectedLine) const;
 
  private:
   std::vector<TColumnTolerance> rules_;
+  std::vector<TMaskedLine> masks_;
 };
 
 // One piece of a line: text, or a number with its value.
@@ -53,7 +66,8 @@ struct TToken {
 // 914.38 (Y2 and X41 stay text).
 std::vector<TToken> SplitNumbers(std::string_view line);
 
-// Compares one line; returns an empty string when it agrees, otherwise what differs.
+// Compares one line; returns an empty string when it agrees, otherwise what differs. A masked
+// expected line agrees with an actual line that holds its masking text.
 std::string CompareLine(std::string_view expected, std::string_view actual,
                         const std::string& fileName, const TToleranceTable& tolerances);
 

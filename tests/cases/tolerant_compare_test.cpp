@@ -20,6 +20,7 @@ TToleranceTable LooseThirdColumn() {
   TToleranceTable table;
   table.Add({"*", 0, {1e-12, 1e-9}});
   table.Add({"element-*-hydsed.xls", 3, {0.01, 0.0}});
+  table.Mask({"summary.json", "\"commit\""});
   return table;
 }
 
@@ -87,6 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"simulation terminated NORMALLY", "simulation terminated with ANOMALY",
                   "logfile.txt", false},
         TLineCase{"a 1 b", "a 1 b 2", "logfile.txt", false},
+        // A masked line of summary.json agrees with any line that holds its text ...
+        TLineCase{"    \"commit\": \"0798c15\"", "    \"commit\": \"ef76753-dirty\"",
+                  "summary.json", true},
+        // ... only with such a line, and only in the files of its pattern.
+        TLineCase{"    \"commit\": \"0798c15\"", "    \"version\": \"0798c15\"", "summary.json",
+                  false},
+        TLineCase{"    \"commit\": \"0798c15\"", "    \"commit\": \"ef76753\"", "hydrographs.csv",
+                  false},
         TLineCase{"line\r", "line", "logfile.txt", false}));
 
 // The SYLK table's cells under the corpus's own tolerances (1e-15 absolute, 1e-12 relative).
