@@ -1,11 +1,12 @@
-// orvante compare OUTPUT_DIR OBSERVED.csv: compares the hydrograph file of one element of a
-// finished run (element-N-hydsed.xls, by default the outlet: the last element the log names)
-// with observed series, interpolating the simulated values to the observed times. Prints the
-// goodness of fit, writes it as comparison-element-N.json and draws comparison-element-N.png
-// (observed points against simulated lines, with gnuplot) into OUTPUT_DIR or the -o
-// directory. The run's folder is locked while it is read and the comparison's files are
-// committed as one set through an output transaction (sim/output_transaction.h), replacing
-// only the earlier comparison of the same element. Exit status 0 when everything was
+// orvante compare OUTPUT_DIR OBSERVED.csv: compares the hydrograph of one element of a
+// finished run (by default the outlet: the last element the log names) with observed series:
+// its rows from the run's full-precision hydrographs.csv, or from its hydrograph file
+// element-N-hydsed.xls (two-decimal times) when the run wrote no table, interpolating the simulated
+// values to the observed times. Prints the goodness of fit, writes it as comparison-element-N.json
+// and draws comparison-element-N.png (observed points against simulated lines, with gnuplot) into
+// OUTPUT_DIR or the -o directory. The run's folder is locked while it is read and the comparison's
+// files are committed as one set through an output transaction (sim/output_transaction.h),
+// replacing only the earlier comparison of the same element. Exit status 0 when everything was
 // written, 1 when only the image could not be drawn, 2 for unusable arguments or input, 3
 // when a folder is locked by a run, unusable or full (nothing written).
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "base/errors.h"
 #include "cli/commands.h"
 #include "cli/comparison_output.h"
+#include "reports/scriptable_outputs.h"
 #include "sim/output_transaction.h"
 #include "studies/hydrograph_text.h"
 #include "studies/metrics.h"
@@ -92,18 +94,25 @@ int CompareInto(const TCompareOptions& options, const TOutputTransaction& output
     std::cerr << "orvante compare: no hydrograph file " << hydrograph.string() << "\n";
     return exit_status::UnusableInput;
   }
-  const TSimulatedSeries simulated = ParseHydrographText(ReadText(hydrograph), hydrograph.string());
+  // The element's hydrograph file gives its contributing area; the run's hydrograph table,
+  // where the run wrote one, its rows at full precision and with exact times.
+  TSimulatedSeries simulated = ParseHydrographText(ReadText(hydrograph), hydrograph.string());
+  fs::path simulatedFile = hydrograph;
+  if (const fs::path table = outputDir / HydrographTableFileName; fs::is_regular_file(table)) {
+    TakeHydrographTableRows(ReadText(table), element, table.string(), simulated);
+    simulatedFile = table;
+  }
   const TObservedSeries observed = ReadObservedCsv(options.ObservedPath);
   const TComparison comparison = orvante::Compare(observed, simulated);
 
-  std::cout << "Element " << element << " (" << hydrograph.string() << ") against "
+  std::cout << "Element " << element << " (" << simulatedFile.string() << ") against "
             << options.ObservedPath << "\n";
   PrintComparison(std::cout, comparison);
 
   const std::vector<std::string> names = ComparisonFiles(element);
   nlohmann::json json = ComparisonJson(comparison);
   json["element"] = element;
-  json["simulated_file"] = hydrograph.string();
+  json["simulated_file"] = simulatedFile.string();
   json["observed_file"] = options.ObservedPath;
   json["step_seconds"] = simulated.StepSeconds;
   WriteWholeFile(output.ScratchDirectory() / names[0], json.dump(2) + "\n");

@@ -17,6 +17,20 @@ constexpr int ColumnCount = 7;
 constexpr double PrintedHalfWidth = 0.005 + 1e-9;  // [min] rounding of a 2-decimal time
 constexpr int MaxStepDecimals = 6;                 // decimals of seconds tried for the step
 constexpr std::string_view AreaLabel = "Contributing area:";
+constexpr int TableColumnCount = 9;  // columns of hydrographs.csv
+constexpr std::string_view TableHeaderStart = "element,time [min],";
+
+// The particle density [Mg/m^3] of a row that carries sediment (its sediment discharge [kg/min]
+// is 60 Q 1000 C SG with Q [m^3/min] = dischargePerMinute), updated from the row of the largest
+// load so far (load [kg/min]).
+void TakeDensity(const TStepRow& row, double dischargePerMinute, double& load,
+                 TSimulatedSeries& simulated) {
+  if (row.SedimentDischarge > load && dischargePerMinute > 0.0 && row.Concentration > 0.0) {
+    load = row.SedimentDischarge;
+    simulated.SpecificGravity =
+        row.SedimentDischarge / (dischargePerMinute * units::WaterDensity * row.Concentration);
+  }
+}
 
 // The contributing area [m^2] of the header line, or 0.
 double ParseArea(std::string_view line) {
@@ -84,11 +98,7 @@ TSimulatedSeries ParseHydrographText(std::string_view text, const std::string& s
     row.Discharge = values[4] / units::SecondsPerMinute;  // m^3/min to m^3/s
     row.Concentration = values[5];
     row.SedimentDischarge = values[6];
-    if (row.SedimentDischarge > densityLoad && values[4] > 0.0 && row.Concentration > 0.0) {
-      densityLoad = row.SedimentDischarge;
-      simulated.SpecificGravity =
-          row.SedimentDischarge / (values[4] * units::WaterDensity * row.Concentration);
-    }
+    TakeDensity(row, values[4], densityLoad, simulated);
     simulated.Rows.push_back(row);
   }
   std::vector<double> times;
@@ -102,6 +112,60 @@ TSimulatedSeries ParseHydrographText(std::string_view text, const std::string& s
         (times.back() - times.front()) / (times.size() - 1) * units::SecondsPerMinute;
   }
   return simulated;
+}
+
+void TakeHydrographTableRows(std::string_view text, int element, const std::string& source,
+                             TSimulatedSeries& simulated) {
+  std::vector<TStepRow> rows;
+  double densityLoad = 0.0;  // [kg/min] sediment discharge of the row the density comes from
+  TSimulatedSeries density;
+  int lineNo = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (++lineNo == 1) {
+      if (line.substr(0, TableHeaderStart.size()) != TableHeaderStart) {
+        throw EConvertError(source + ":1: not the header of a hydrograph table: " + Quoted(line));
+      }
+      continue;
+    }
+    if (line.empty()) continue;
+    std::array<double, TableColumnCount> values{};
+    std::size_t position = 0;
+    for (int c = 0; c < TableColumnCount; ++c) {
+      const std::size_t comma = std::min(line.find(',', position), line.size());
+      const TParsedReal parsed = ParseRealToken(line.substr(position, comma - position));
+      if (parsed.Status != TNumberStatus::Ok ||
+          (c + 1 < TableColumnCount) == (comma == line.size())) {
+        throw EConvertError(source + ":" + FormatInteger(lineNo) + ": a row of " +
+                            FormatInteger(TableColumnCount) + " numbers was expected, not " +
+                            Quoted(line));
+      }
+      values[c] = parsed.Value;
+      position = comma + 1;
+    }
+    if (values[0] != element) continue;
+    TStepRow row;
+    row.Time = values[1];
+    row.Rain = values[3];
+    row.Infiltration = values[4];
+    row.Runoff = values[5];
+    row.Discharge = values[6];
+    row.Concentration = values[7];
+    row.SedimentDischarge = values[8];
+    TakeDensity(row, values[6] * units::SecondsPerMinute, densityLoad, density);
+    rows.push_back(row);
+  }
+  if (rows.empty()) {
+    throw EConvertError(source + ": no row of element " + FormatInteger(element));
+  }
+  simulated.Rows = std::move(rows);
+  simulated.SpecificGravity = density.SpecificGravity;
+  if (simulated.Rows.size() >= 2) {
+    simulated.StepSeconds =
+        (simulated.Rows[1].Time - simulated.Rows[0].Time) * units::SecondsPerMinute;
+  }
 }
 
 }  // namespace orvante

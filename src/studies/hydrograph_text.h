@@ -20,6 +20,15 @@ namespace orvante {
 // EConvertError with "source:line: " for a row that is not seven numbers.
 TSimulatedSeries ParseHydrographText(std::string_view text, const std::string& source);
 
+// The full-precision hydrographs.csv of a run (a header line, then rows "element, time [min],
+// catchment time, rain [mm/h], infiltration [mm/h], runoff [mm/h], discharge [m^3/s],
+// concentration [m^3/m^3], sediment discharge [kg/min]"): replaces the rows of simulated (read
+// from the element's hydrograph file, which keeps its contributing area) by the table's rows of
+// element, with their exact times and step. Raises EConvertError with "source:line: " for a
+// header or a row that is not the table's, and when the table has no row of element.
+void TakeHydrographTableRows(std::string_view text, int element, const std::string& source,
+                             TSimulatedSeries& simulated);
+
 // The constant step [min] that reproduces every time of times (printed with 2 decimals, the
 // first 0) as j dt; 0 when none does.
 double ReconstructStep(const std::vector<double>& times);

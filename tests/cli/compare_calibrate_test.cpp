@@ -68,6 +68,34 @@ TEST(CompareCommand, PrintsAndWritesTheFitOfTheOutlet) {
   EXPECT_TRUE(json["soil_loss_kg"]["observed"].is_null());
 }
 
+// A run with the full-precision hydrographs.csv: the comparison takes the element's rows from
+// it (here they equal the observations, which the two-decimal hydrograph file does not), and
+// a table without the element's rows is refused with its name.
+TEST(CompareCommand, ReadsTheRunsHydrographTableWhereTheRunWroteOne) {
+  TempDir dir;
+  WriteRun(dir / "run");
+  const std::string header =
+      "element,time [min],catchment time [min],rain [mm/h],infiltration [mm/h],runoff [mm/h],"
+      "discharge [m^3/s],sediment concentration [m^3/m^3],sediment discharge [kg/min]\n";
+  std::ofstream(dir / "run" / "hydrographs.csv")
+      << header << "1,0,0,0,0,0,0,0,0\n1,1,1,0,0,0,0.001,0,0\n1,2,2,0,0,0,0.002,0,0\n"
+      << "1,3,3,0,0,0,0.003,0,0\n1,4,4,0,0,0,0.004,0,0\n";
+  std::ofstream(dir / "obs.csv") << "time_min,discharge_l_s\n1,1\n2,2\n3,3\n4,4\n";
+  const auto result = RunCli({"compare", (dir / "run").string(), (dir / "obs.csv").string(), "-o",
+                              (dir / "fit").string(), "--gnuplot", "/nonexistent/gnuplot"});
+  EXPECT_EQ(result.Status, 1) << result.Err;  // no plotter; the fit is written
+  const auto json = nlohmann::json::parse(ReadFile(dir / "fit" / "comparison-element-1.json"));
+  EXPECT_NEAR(json["series"][0]["nse"].get<double>(), 1.0, 1e-12);
+  EXPECT_EQ(json["simulated_file"], (dir / "run" / "hydrographs.csv").string());
+
+  std::ofstream(dir / "run" / "hydrographs.csv") << header << "2,0,0,0,0,0,0,0,0\n";
+  const auto refused = RunCli({"compare", (dir / "run").string(), (dir / "obs.csv").string(), "-o",
+                               (dir / "fit2").string()});
+  EXPECT_EQ(refused.Status, 2) << refused.Err;
+  EXPECT_NE(refused.Err.find("hydrographs.csv: no row of element 1"), std::string::npos)
+      << refused.Err;
+}
+
 TEST(CompareCommand, FaultyObservedFileIsNamedWithLineAndUnit) {
   TempDir dir;
   WriteRun(dir / "run");
