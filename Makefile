@@ -10,7 +10,7 @@ NEEDS      ?= cli gui test
 # WERROR=ON turns compiler warnings into errors (continuous integration builds so).
 WERROR     ?= OFF
 
-.PHONY: deps configure build run test sanitize tsan bench format check clean install-layout gui screenshots package fuzz
+.PHONY: deps configure build run test sanitize tsan bench format check clean install-layout gui screenshots package fuzz validate
 
 deps:
 	@scripts/install-deps.sh $(NEEDS)
@@ -102,3 +102,12 @@ check: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+
+# The validation report: docs/validation.md and its figures from the whole validation suite
+# (validation/validate.py), then the README's example summary and outlet graph. Fails when a
+# measure leaves its tolerance (the report is written all the same).
+validate: NEEDS = cli
+validate: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante -- --no-print-directory -s
+	scripts/regenerate-example-figures.sh $(BUILD)/orvante
+	python3 validation/validate.py --orvante $(BUILD)/orvante --suite full --report docs --check

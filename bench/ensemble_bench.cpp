@@ -23,8 +23,8 @@ constexpr std::size_t MembersPerIteration = 16;
 void EnsembleThroughput(benchmark::State& state) {
   auto catchment = std::make_unique<TCatchment>();
   auto event = std::make_unique<TEvent>();
-  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
   const TEnsembleDesign design = ParseEnsembleDesign(R"({"parameters": [
       {"column": "SatConductivity", "distribution": "uniform", "min": 0.8, "max": 1.25,
        "multiplier": true},

@@ -68,7 +68,8 @@ BENCHMARK(BM_RunRilledPlane)->Unit(benchmark::kMillisecond);
 void BM_RunExample(benchmark::State& state) {
   auto catchment = std::make_unique<TCatchment>();
   auto event = std::make_unique<TEvent>();
-  const std::filesystem::path examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+  const std::filesystem::path examples =
+      std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
   ReadCatchment(*catchment, (examples / "catchment.txt").string());
   ReadRainfall(*event, (examples / "rainfall.txt").string());
   RunRepeatedly(state, *catchment, *event, "example");

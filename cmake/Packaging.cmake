@@ -19,8 +19,10 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS orvante orvante-xls2csv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES examples/README.md examples/catchment.txt examples/rainfall.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/orvante/examples COMPONENT cli)
-install(FILES examples/planes-only/catchment.txt
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/orvante/examples/planes-only COMPONENT cli)
+install(FILES examples/stress/catchment.txt examples/stress/rainfall.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/orvante/examples/stress COMPONENT cli)
+install(FILES examples/stress/planes-only/catchment.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/orvante/examples/stress/planes-only COMPONENT cli)
 install(FILES docs/summary.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/orvante COMPONENT cli)
 install(FILES README.md CHANGELOG.md CITATION.cff DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT cli)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT cli

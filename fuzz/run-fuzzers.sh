@@ -15,7 +15,7 @@ seeds() {  # the seed files of one target
   case $1 in
     catchment) ls examples/catchment.txt examples/*/catchment.txt tests/fixtures/catchment-*.txt \
                   tests/cases/*/catchment.txt ;;
-    rainfall) ls examples/rainfall.txt tests/fixtures/rainfall-*.txt tests/cases/*/rainfall.txt ;;
+    rainfall) ls examples/rainfall.txt examples/*/rainfall.txt tests/fixtures/rainfall-*.txt tests/cases/*/rainfall.txt ;;
     gnuplot_text) ls fuzz/regressions/gnuplot/* ;;
     python) ls fuzz/regressions/python/* ;;
     *) ls tests/fixtures/spreadsheets/*."$1" tests/fixtures/hostile/*."$1" 2>/dev/null || true ;;

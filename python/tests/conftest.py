@@ -13,8 +13,8 @@ import pytest
 SOURCE_DIR = pathlib.Path(os.environ.get("ORVANTE_SOURCE_DIR",
                                          pathlib.Path(__file__).resolve().parents[2]))
 CLI = pathlib.Path(os.environ.get("ORVANTE_CLI", SOURCE_DIR / "build" / "orvante"))
-EXAMPLE_CATCHMENT = SOURCE_DIR / "examples" / "catchment.txt"
-EXAMPLE_RAINFALL = SOURCE_DIR / "examples" / "rainfall.txt"
+EXAMPLE_CATCHMENT = SOURCE_DIR / "examples" / "stress" / "catchment.txt"
+EXAMPLE_RAINFALL = SOURCE_DIR / "examples" / "stress" / "rainfall.txt"
 
 
 @pytest.fixture(scope="session")

@@ -172,7 +172,7 @@ def test_a_later_run_into_the_same_dir_leaves_only_its_own_outputs(example, tmp_
     out = tmp_path / "py"
     assert orvante.run(*example, output_dir=out).output_errors == []
     (out / "notes.txt").write_text("the user's")
-    planes = orvante.read_catchment(SOURCE_DIR / "examples" / "planes-only" / "catchment.txt")
+    planes = orvante.read_catchment(SOURCE_DIR / "examples" / "stress" / "planes-only" / "catchment.txt")
     result = orvante.run(planes, example[1], output_dir=out)
     assert result.normal and result.output_errors == []
     hydrographs = sorted(p.name for p in out.glob("element-*-hydsed.xls"))

@@ -21,7 +21,8 @@ using testing::TempDir;
 using testing::TRecordingView;
 
 const std::filesystem::path Spreadsheets = std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
-const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+const std::filesystem::path Examples =
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 
 TEST(CleanConvertedLines, SeparatorsAndQuotesBecomeBlanks) {
   const std::vector<std::string> converted = {"  \"Orvante fixture\"  ", "60;1;-3;0.1",
@@ -206,7 +207,7 @@ TEST(CheckFilledCells, OnlyTheCellsARowNeedsCount) {
   }
 }
 
-// The example spreadsheets that ship in examples/ hold the example catchment and rainfall.
+// The example spreadsheets in examples/stress/ hold the example catchment and rainfall.
 TEST_F(LoadingWindowTest, TheExampleSpreadsheetsHoldTheExample) {
   View.DialogReplies = {Examples / "catchment.txt", Examples / "rainfall.txt"};
   Window.LoadCatchment();

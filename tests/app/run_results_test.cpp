@@ -18,7 +18,8 @@ namespace {
 
 using testing::TempDir;
 
-const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+const std::filesystem::path Examples =
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 
 // The example catchment run into dir.
 TRunResult RunExample(const std::filesystem::path& dir) {

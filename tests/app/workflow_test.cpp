@@ -46,7 +46,8 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::TRecordingView;
 
-const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+const std::filesystem::path Examples =
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 const std::filesystem::path PlanesCatchment = Examples / "planes-only" / "catchment.txt";
 const std::filesystem::path Rainfall = Examples / "rainfall.txt";
 

@@ -18,7 +18,7 @@ using orvante::testing::TRunResult;
 
 namespace fs = std::filesystem;
 
-const fs::path Examples = fs::path(ORVANTE_SOURCE_DIR) / "examples";
+const fs::path Examples = fs::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 const fs::path Spreadsheets = fs::path(ORVANTE_FIXTURES) / "spreadsheets";
 
 // A fresh directory for the test's outputs, removed afterwards.

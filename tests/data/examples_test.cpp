@@ -1,13 +1,17 @@
 // The bundled example reads, is physically sensible, and is documented: every contributor
-// comes before the element it feeds, the plane-only variant holds the same planes, the storm
-// has a peak and lasts 1 to 2 hours, and examples/README.md lists the 47 columns of the table.
+// comes before the element it feeds, the storm has a peak and lasts 1 to 2 hours, a run ends
+// without a warning and with believable erosion, and examples/README.md lists the 47 columns of
+// the table. The stress example's plane-only variant holds the stress example's planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/element_columns.h"
 #include "data/readers.h"
@@ -66,8 +70,8 @@ TEST(Example, CatchmentIsAConnectedSensibleCascade) {
 }
 
 TEST(Example, PlaneOnlyVariantHoldsTheSamePlanes) {
-  const auto full = ReadExample("catchment.txt");
-  const auto planes = ReadExample("planes-only/catchment.txt");
+  const auto full = ReadExample("stress/catchment.txt");
+  const auto planes = ReadExample("stress/planes-only/catchment.txt");
   int planeCount = 0;
   for (int i = 0; i < full->StoredElementCount; ++i) {
     const TElement& e = full->Arr_elements[i];
@@ -142,7 +146,8 @@ TEST(Example, ReadmeAndManualDocumentEveryColumn) {
 TEST(Example, NoBundledCatchmentHasABalanceAlarm) {
   const std::pair<const char*, const char*> runs[] = {
       {"catchment.txt", "rainfall.txt"},
-      {"planes-only/catchment.txt", "rainfall.txt"},
+      {"stress/catchment.txt", "stress/rainfall.txt"},
+      {"stress/planes-only/catchment.txt", "stress/rainfall.txt"},
       {"plots/catchment-dry.txt", "plots/rainfall-dry.txt"},
       {"plots/catchment-dry-calibrated.txt", "plots/rainfall-dry.txt"},
       {"plots/catchment-wet.txt", "plots/rainfall-wet.txt"},
@@ -155,6 +160,46 @@ TEST(Example, NoBundledCatchmentHasABalanceAlarm) {
     ASSERT_TRUE(run.Normal) << catchmentName;
     EXPECT_TRUE(BalanceAlarms(run).empty()) << catchmentName;
   }
+}
+
+// Step-to-step reversals that a graph shows: a rise, a fall and a rise again (or the reverse)
+// over three consecutive steps, the middle change above a thousandth of the series' peak. A
+// storm whose rate changes every few minutes gives a few turning points, not these.
+int VisibleZigzags(const std::vector<double>& series) {
+  double peak = 0.0;
+  for (const double v : series) peak = std::max(peak, std::abs(v));
+  const double visible = 1e-3 * peak;
+  int count = 0;
+  for (std::size_t k = 3; k < series.size(); ++k) {
+    const double d1 = series[k - 2] - series[k - 3], d2 = series[k - 1] - series[k - 2],
+                 d3 = series[k] - series[k - 1];
+    if (d1 * d2 < 0.0 && d2 * d3 < 0.0 && std::abs(d2) > visible) ++count;
+  }
+  return count;
+}
+
+// What a new user sees first: the bundled example ends normally, the concentration cap removes
+// nothing, every plane's net erosion lies in the range field plots of such storms report
+// (below 30 t/ha), water runs off, and the outlet sedigraph does not zigzag.
+TEST(Example, BundledExampleRunsWithoutWarningAndBelievableErosion) {
+  const auto catchment = ReadExample("catchment.txt");
+  TEvent event;
+  ReadRainfall(event, Example("rainfall.txt"));
+  const TRunResult run = RunModel(*catchment, event);
+  ASSERT_TRUE(run.Normal);
+  EXPECT_TRUE(BalanceAlarms(run).empty());
+  constexpr double believableNetErosion = 30.0;  // [t/ha]
+  for (const TElementResult& element : run.Elements) {
+    EXPECT_EQ(element.Summary.CapRemovedSediment, 0.0) << element.ElementNo;
+    if (element.Kind != TElementKind::Plane) continue;
+    EXPECT_LT(std::abs(element.Summary.NetErosionPerArea), believableNetErosion)
+        << element.ElementNo;
+  }
+  EXPECT_GT(run.WaterBalance.BasinRunoff, 1.0);  // [mm]
+  const TElementResult& outlet = run.Elements.back();
+  std::vector<double> sediment;
+  for (const TStepRow& row : outlet.Rows) sediment.push_back(row.SedimentDischarge);
+  EXPECT_EQ(VisibleZigzags(sediment), 0);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct TExample {
   TInputSources Sources;
 
   TExample() {
-    const std::string dir = std::string(ORVANTE_SOURCE_DIR) + "/examples/";
+    const std::string dir = std::string(ORVANTE_SOURCE_DIR) + "/examples/stress/";
     TTextCursor text(dir + "catchment.txt");
     Sources = {"catchment.txt", text.Lines(), "rainfall.txt"};
     ReadCatchment(*Catchment, std::move(text));

@@ -98,8 +98,8 @@ TEST_P(SmoothExampleSedigraph, AtMostFiveReversals) {
   const ExampleCase& c = GetParam();
   TCatchment catchment;
   TEvent event;
-  ReadCatchment(catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-  ReadRainfall(event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  ReadCatchment(catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+  ReadRainfall(event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
   for (int i = 0; i < catchment.TCatchmentRec.ElementCount && c.D50 > 0.0; ++i) {
     catchment.Arr_elements[i].D50 = c.D50;
   }
@@ -165,8 +165,8 @@ TEST_P(SedimentBudgetOfEveryPlane, Closes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SedimentBudgetOfEveryPlane,
-    ::testing::Values(BudgetCase{"Example", ORVANTE_SOURCE_DIR "/examples/catchment.txt",
-                                 ORVANTE_SOURCE_DIR "/examples/rainfall.txt", 0, 0.002},
+    ::testing::Values(BudgetCase{"Example", ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt",
+                                 ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt", 0, 0.002},
                       BudgetCase{"HeavyBench", ORVANTE_SOURCE_DIR "/bench/heavy_catchment.txt",
                                  ORVANTE_SOURCE_DIR "/bench/heavy_rain.txt", 0, 0.001},
                       BudgetCase{"CoarsePlane", ORVANTE_FIXTURES "/coarse-plane/catchment.txt",

@@ -265,8 +265,8 @@ TEST_F(ChannelRun, TwoUpperChannelsMixTheirConcentrationsByDischarge) {
 TEST_F(ChannelRun, TheBundledExampleClosesItsBalances) {
   auto catchment = std::make_unique<TCatchment>();
   auto event = std::make_unique<TEvent>();
-  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
   StoreRecorder& s = Run(*catchment, *event);
   ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");
   EXPECT_TRUE(s.Codes.empty());

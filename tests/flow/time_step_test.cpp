@@ -169,8 +169,8 @@ class MorelSeytouxExample : public WholeRunTest<> {};
 TEST_F(MorelSeytouxExample, TheRoutedStripOfPlaneSixDriesToZero) {
   auto catchment = std::make_unique<TCatchment>();
   auto event = std::make_unique<TEvent>();
-  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+  ReadRainfall(*event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
   catchment->TCatchmentRec.InfiltrationModel = 1;
   RecordingSimulation& s = Run(*catchment, *event);
   ASSERT_TRUE(s.CompletedFlag) << ReadFile(dir / "logfile.txt");

@@ -27,7 +27,7 @@ using orvante::testing::ReadFile;
 using orvante::testing::TempDir;
 
 inline const std::filesystem::path Examples =
-    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 
 // The named child of `parent`; fails the test when there is none.
 template <typename T>

@@ -128,7 +128,7 @@ TEST_F(MainFormTest, MissingOutputFolderIsReportedAndTheWindowCloses) {
 
 TEST_F(MainFormTest, LoadingBothExampleSpreadsheetsEnablesRun) {
   StartForm();
-  // The example spreadsheets that ship in examples/.
+  // The example spreadsheets in examples/stress/.
   const std::filesystem::path catchment = Examples / "catchment.xls";
   const std::filesystem::path rainfall = Examples / "rainfall.ods";
   Replies = {catchment, rainfall};

@@ -247,12 +247,13 @@ TEST(DryPlaneSteps, RunOnReachesADryPlaneLater) {
   EXPECT_GT(ExpectSameRuns(*catchment, *event), 50);
 }
 
-// The bundled example: planes with and without rills, a routed interrill strip (whose plane
+// The stress example: planes with and without rills, a routed interrill strip (whose plane
 // computes every sweep), a cascade and channels that take over the planes' sediment arrays.
-TEST(DryPlaneSteps, TheBundledExample) {
+TEST(DryPlaneSteps, TheStressExample) {
   auto catchment = std::make_unique<TCatchment>();
   auto event = std::make_unique<TEvent>();
-  const std::filesystem::path examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+  const std::filesystem::path examples =
+      std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
   ReadCatchment(*catchment, (examples / "catchment.txt").string());
   ReadRainfall(*event, (examples / "rainfall.txt").string());
   EXPECT_GT(ExpectSameRuns(*catchment, *event), 0);

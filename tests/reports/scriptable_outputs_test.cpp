@@ -26,14 +26,14 @@ struct ExampleRun {
   std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
   std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
   TRunDescription Description{
-      .Inputs = {{.Role = "catchment", .Path = ORVANTE_SOURCE_DIR "/examples/catchment.txt"},
-                 {.Role = "rainfall", .Path = ORVANTE_SOURCE_DIR "/examples/rainfall.txt"}},
+      .Inputs = {{.Role = "catchment", .Path = ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt"},
+                 {.Role = "rainfall", .Path = ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt"}},
       .Model = {.SedimentExchange = TSedimentExchange::Stable, .InputCheck = false},
       .OutputDirectory = "out"};
   TRunResult Result;
   ExampleRun() {
-    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
     Result = RunModel(*Catchment, *Event);
   }
 };
@@ -94,7 +94,7 @@ TEST(SummaryJson, RecordsProgramInputsOutcomeBalanceAndElements) {
   ASSERT_EQ(summary["inputs"].size(), 2u);
   EXPECT_EQ(summary["inputs"][1]["role"], "rainfall");
   EXPECT_EQ(summary["inputs"][1]["sha256"],
-            Sha256OfFile(ORVANTE_SOURCE_DIR "/examples/rainfall.txt"));
+            Sha256OfFile(ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt"));
   // The options as the run was asked for them: names and JSON booleans.
   EXPECT_EQ(summary["options"], nlohmann::json({{"sediment_exchange", "stable"},
                                                 {"keep_filled_rills", false},

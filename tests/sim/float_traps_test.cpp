@@ -26,8 +26,8 @@ struct Example {
   std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
   std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
   explicit Example(const std::function<void(TCatchment&)>& edit = {}) {
-    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
     if (edit) edit(*Catchment);
   }
   TRunResult Run(const TRunOptions& options = {}) const {

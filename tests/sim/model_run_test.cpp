@@ -20,8 +20,8 @@ struct ExampleInputs {
   std::unique_ptr<TCatchment> Catchment = std::make_unique<TCatchment>();
   std::unique_ptr<TEvent> Event = std::make_unique<TEvent>();
   ExampleInputs() {
-    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
-    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/rainfall.txt");
+    ReadCatchment(*Catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
+    ReadRainfall(*Event, ORVANTE_SOURCE_DIR "/examples/stress/rainfall.txt");
   }
 };
 

@@ -149,7 +149,7 @@ TEST(EnsembleDesign, MistakesAreRefusedWithTheirPlace) {
 
 TEST(EnsembleDesign, ElementsMustExistAndValuesReachThem) {
   auto catchment = std::make_unique<TCatchment>();
-  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
   const TEnsembleDesign missing = ParseEnsembleDesign(
       R"({"parameters": [{"column": "Cohesion", "elements": [99], "distribution": "uniform",
           "min": 0, "max": 1}]})",

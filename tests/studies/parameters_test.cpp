@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<TCatchment> Example() {
   auto catchment = std::make_unique<TCatchment>();
-  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/catchment.txt");
+  ReadCatchment(*catchment, ORVANTE_SOURCE_DIR "/examples/stress/catchment.txt");
   return catchment;
 }
 

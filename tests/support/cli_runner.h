@@ -67,7 +67,7 @@ inline std::string Fixture(const std::string& name) {
   return std::string(ORVANTE_FIXTURES) + "/" + name;
 }
 inline std::string Example(const std::string& name) {
-  return std::string(ORVANTE_SOURCE_DIR) + "/examples/" + name;
+  return std::string(ORVANTE_SOURCE_DIR) + "/examples/stress/" + name;
 }
 
 }  // namespace orvante::testing

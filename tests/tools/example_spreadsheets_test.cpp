@@ -1,4 +1,4 @@
-// The bundled example as spreadsheets (.xls, .xlsx, .ods, made by
+// The stress example as spreadsheets (.xls, .xlsx, .ods, made by
 // tests/fixtures/spreadsheets/make_example_spreadsheets.py): converted and cleaned as the
 // loading window does it, they read to the same catchment and event records as the
 // example's text files.
@@ -18,7 +18,8 @@ namespace {
 using testing::TempDir;
 
 const std::filesystem::path Fixtures = std::filesystem::path(ORVANTE_FIXTURES) / "spreadsheets";
-const std::filesystem::path Examples = std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples";
+const std::filesystem::path Examples =
+    std::filesystem::path(ORVANTE_SOURCE_DIR) / "examples" / "stress";
 
 // The spreadsheet's first sheet, converted in-process and cleaned, written to `text`.
 void ConvertAndClean(const std::filesystem::path& spreadsheet, const std::filesystem::path& text) {
