@@ -19,6 +19,9 @@ void AddPlotCommand(CLI::App& app, int& status);
 void AddCompareCommand(CLI::App& app, int& status);
 void AddCalibrateCommand(CLI::App& app, int& status);
 void AddEnsembleCommand(CLI::App& app, int& status);
+// Built only with GDAL (ORVANTE_TERRAIN).
+void AddDelineateCommand(CLI::App& app, int& status);
+void AddMapCommand(CLI::App& app, int& status);
 
 // The exit statuses of every subcommand.
 namespace exit_status {

@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
   orvante::cli::AddCompareCommand(app, status);
   orvante::cli::AddCalibrateCommand(app, status);
   orvante::cli::AddEnsembleCommand(app, status);
+#ifdef ORVANTE_TERRAIN
+  orvante::cli::AddDelineateCommand(app, status);
+  orvante::cli::AddMapCommand(app, status);
+#endif
   if (const auto unknown = orvante::cli::UnknownSubcommand(app, argc, argv)) {
     std::cerr << *unknown << "\n";
     return 2;
