@@ -67,9 +67,12 @@ int Map(const TMapOptions& options, bool quiet) {
   WriteFileReplacing(script,
                      ResultMapScript(grid, scratch.Path(), image,
                                      "Element results of " + outputDir.filename().string()));
-  const int status = RunProgram(options.Gnuplot, {script.string()});
-  if (status != 0 || !fs::is_regular_file(image)) {
-    throw EInOutError("gnuplot did not draw the map (exit status " + std::to_string(status) + ")");
+  // gnuplot's warnings about the pixels outside every element are its normal chatter: what
+  // it wrote is shown only when it drew nothing.
+  const TProgramOutput drawn = CaptureProgramOutput(options.Gnuplot, {script.string()});
+  if (drawn.Status != 0 || !fs::is_regular_file(image)) {
+    throw EInOutError("gnuplot did not draw the map (exit status " + std::to_string(drawn.Status) +
+                      "): " + drawn.Text);
   }
   std::ifstream file(image, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
