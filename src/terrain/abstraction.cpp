@@ -21,9 +21,9 @@ struct TNetwork {
   const TDem& Dem;
   const TFlowRouting& Routing;
   int Outlet;
-  std::vector<int> Cells;      // catchment cells, each after its downstream cell
-  std::vector<bool> Channel;   // per grid cell
-  std::vector<int> SegmentOf;  // per grid cell, -1 outside the network
+  std::vector<int> Cells;            // catchment cells, each after its downstream cell
+  std::vector<bool> Channel;         // per grid cell
+  std::vector<int> SegmentOf;        // per grid cell, -1 outside the network
   std::vector<double> FlowDistance;  // [m] per plane cell: along its flow path to the channel
   std::vector<TSegment> Segments;
 };
