@@ -18,11 +18,6 @@ namespace orvante::terrain {
 
 namespace {
 
-struct TDatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using TDataset = std::unique_ptr<GDALDataset, TDatasetCloser>;
-
 std::string ColumnValue(const TElementColumn& column, const TElement& row) {
   switch (column.Type) {
     case TColumnType::Kind:

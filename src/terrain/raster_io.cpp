@@ -18,11 +18,9 @@ namespace {
 
 // Cells are square when their sides differ by less than this fraction.
 constexpr double SquareCellTolerance = 1e-6;
-
-struct TDatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using TDataset = std::unique_ptr<GDALDataset, TDatasetCloser>;
+// The most cells of an elevation model: cell indexes are ints, and the routing holds a few
+// numbers per cell (about 4 GB at this size).
+constexpr long long MaxDemCells = 200'000'000;
 
 TDataset Open(const std::string& path, unsigned kinds, const std::string& what) {
   TDataset dataset(GDALDataset::FromHandle(GDALOpenEx(
@@ -73,9 +71,9 @@ std::vector<std::string> RasterClasses(GDALDataset& map, const TGridFrame& frame
   RequireSameCrs(map.GetSpatialRef(), frame, path);
   std::array<double, 6> transform{};
   if (map.GetGeoTransform(transform.data()) != CE_None || transform[2] != 0.0 ||
-      transform[4] != 0.0) {
+      transform[4] != 0.0 || !(transform[1] > 0.0) || !(transform[5] < 0.0)) {
     throw EInOutError("Cannot read the class map " + path +
-                      ": it has no georeferencing or rotated cells");
+                      ": it has no georeferencing, or rotated or flipped cells");
   }
   GDALRasterBand* band = map.GetRasterBand(1);
   int hasNodata = 0;
@@ -183,6 +181,11 @@ TDem ReadDem(const std::string& path) {
   frame.Top = transform[3];
   frame.Cols = dataset->GetRasterXSize();
   frame.Rows = dataset->GetRasterYSize();
+  if (static_cast<long long>(frame.Cols) * frame.Rows > MaxDemCells) {
+    throw EInOutError("The elevation model " + path + " has " + std::to_string(frame.Cols) + " x " +
+                      std::to_string(frame.Rows) + " cells, more than " +
+                      std::to_string(MaxDemCells) + ": clip it to the catchment's surroundings");
+  }
   GDALRasterBand* band = dataset->GetRasterBand(1);
   dem.Elevation.resize(frame.CellCount());
   if (band->RasterIO(GF_Read, 0, 0, frame.Cols, frame.Rows, dem.Elevation.data(), frame.Cols,

@@ -2,12 +2,21 @@
 // model and the soil and land-use class maps, each sampled on the cells of the elevation model.
 #pragma once
 
+#include <gdal_priv.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "terrain/grid.h"
 
 namespace orvante::terrain {
+
+// A GDAL dataset closed when its handle goes.
+struct TDatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using TDataset = std::unique_ptr<GDALDataset, TDatasetCloser>;
 
 // Registers GDAL's drivers; safe to call more than once.
 void RegisterGdal();

@@ -27,11 +27,6 @@ namespace {
 constexpr double KgPerSquareMetreToTonnesPerHectare = 10.0;
 constexpr double MetresToMillimetres = 1000.0;
 
-struct TDatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using TDataset = std::unique_ptr<GDALDataset, TDatasetCloser>;
-
 struct TBurn {
   std::vector<std::unique_ptr<OGRGeometry>> Geometries;
   std::vector<int> Elements;
