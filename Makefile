@@ -57,8 +57,9 @@ fuzz: deps
 bench: build
 	@test -x $(BUILD)/orvante_bench && $(BUILD)/orvante_bench || echo "no benchmarks built"
 
-# The Debian package of the command-line program: $(BUILD)/orvante_<version>_amd64.deb
-package: NEEDS = cli
+# The Debian packages in $(BUILD): orvante, orvante-mpi (the MPI plug-in) and python3-orvante
+# (the Python module), each NAME_<version>_amd64.deb
+package: NEEDS = cli test
 package: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target orvante-package-contents -- --no-print-directory -s
 	@cd $(BUILD) && cpack
@@ -67,7 +68,7 @@ package: configure
 install-layout: NEEDS = cli
 install-layout: configure
 	@test -n "$(DIR)" || { echo "usage: make install-layout DIR=/path/to/folder"; exit 2; }
-	@cmake --build $(BUILD) -j $(JOBS) --target xls2csv orvante -- --no-print-directory -s
+	@cmake --build $(BUILD) -j $(JOBS) --target orvante-xls2csv orvante -- --no-print-directory -s
 	@cmake --install $(BUILD) --component desktop --prefix "$(DIR)"
 
 # The desktop program: a ready installation folder with orvante-gui, started in it.

@@ -1,6 +1,6 @@
 // libFuzzer target for the spreadsheet converter: the input is a file named with the
 // extension FUZZ_EXTENSION (".xls", ".xlsx", ".ods" or ".csv"), converted as orvante and
-// xls2csv convert it. A refusal (ESpreadsheetError) is an answer; a crash, another
+// orvante-xls2csv convert it. A refusal (ESpreadsheetError) is an answer; a crash, another
 // exception, undefined behaviour or a leak is a finding. The file lives in a folder of its
 // own under the temporary directory, one per fuzzing process.
 #include <unistd.h>

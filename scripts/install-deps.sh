@@ -21,13 +21,13 @@ cli=(
 )
 # Qt 6 for orvante-gui; Info-ZIP archives its outputs.
 gui=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev zip)
-# Benchmarks, MPI ensembles, the Python module and its tests, the test of the Debian package
-# (file), the sanitizer and fuzzing builds (clang), the format check (clang-format), unzip for
+# Benchmarks, MPI ensembles, the Python module and its tests, the tests of the Debian packages
+# (file, lintian), the sanitizer and fuzzing builds (clang), the format check (clang-format), unzip for
 # the archive tests, a German locale for the number format tests.
 test=(
   libbenchmark-dev libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest python3-jsonschema
-  file zip unzip clang clang-format libclang-rt-14-dev locales
+  file lintian zip unzip clang clang-format libclang-rt-14-dev locales
 )
 office=(libreoffice-calc-nogui)
 # GDAL reads elevation models and class maps and writes the element GeoPackage of the terrain

@@ -24,9 +24,9 @@ namespace orvante {
 
 // The converter program under the start-up directory.
 #ifdef _WIN32
-inline constexpr const char* ConverterProgramName = "xls2csv.exe";
+inline constexpr const char* ConverterProgramName = "orvante-xls2csv.exe";
 #else
-inline constexpr const char* ConverterProgramName = "xls2csv";
+inline constexpr const char* ConverterProgramName = "orvante-xls2csv";
 #endif
 
 class TLoadingWindow {

@@ -99,7 +99,7 @@ std::string CreditsText() {
   for (const char* library : {
            "Qt 6 Widgets (LGPL-3.0) and Qt Charts (GPL-3.0): the windows and charts",
            "FreeXL (MPL-1.1, GPL-2.0+ or LGPL-2.1+), libzip (BSD-3-Clause) and pugixml (MIT): "
-           "the spreadsheet converter xls2csv",
+           "the spreadsheet converter orvante-xls2csv",
            "gnuplot (gnuplot licence): graphs",
            "Info-ZIP zip (Info-ZIP licence): archives of the outputs",
            "GoogleTest (BSD-3-Clause): tests",

@@ -35,6 +35,7 @@
 #include "cli/commands.h"
 #include "cli/input_loading.h"
 #include "cli/model_option_flags.h"
+#include "cli/progress_display.h"
 #include "cli/stop_signals.h"
 #include "mpi/process_group.h"
 #include "reports/report_files.h"
@@ -229,9 +230,15 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
   setup.StopRequested = &StopRequested();
   setup.Model = options.Model;
 
-  const bool showProgress = root != nullptr && !options.Quiet && isatty(STDERR_FILENO);
   TShareOutcome outcome;
   {
+    // Rank 0 shows the progress of its own members and those already done before a resume.
+    TProgressDisplay progress("orvante ensemble", "runs", options.Runs,
+                              options.Quiet || root == nullptr);
+    std::size_t anomalies = 0;
+    if (root != nullptr) {
+      for (const TEnsembleRun& run : root->Runs) anomalies += run.Normal ? 0 : 1;
+    }
     const TStopSignals signals;
     try {
       RunMembers(setup, share, options.Threads, [&](TEnsembleRun&& run) {
@@ -240,11 +247,9 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
           return;
         }
         root->Journal->Append(run);
+        anomalies += run.Normal ? 0 : 1;
         root->Runs.push_back(std::move(run));
-        if (showProgress) {
-          std::fprintf(stderr, "\rrun %zu of %zu done", root->Runs.size(), options.Runs);
-          std::fflush(stderr);
-        }
+        progress.Update(root->Runs.size(), anomalies);
       });
     } catch (const std::exception& error) {
       outcome.Failure = error.what();
@@ -252,7 +257,6 @@ TShareOutcome RunShare(const TEnsembleOptions& options, const TPreparedEnsemble&
       StopRequested().store(true);
     }
   }
-  if (showProgress) std::fputc('\n', stderr);
   if (!outcome.Failure.empty()) std::cerr << "orvante ensemble: " << outcome.Failure << "\n";
   return outcome;
 }
@@ -373,7 +377,13 @@ int WriteOutputs(const TEnsembleOptions& options, const TPreparedEnsemble& prepa
 // Runs the ensemble on this process's share and gathers the members on rank 0, which holds the
 // output folder from before the first member until its files are committed.
 int RunEnsemble(const TEnsembleOptions& options) {
-  std::unique_ptr<TProcessGroup> group = JoinProcessGroup();
+  std::unique_ptr<TProcessGroup> group;
+  try {
+    group = JoinProcessGroup();
+  } catch (const std::exception& error) {
+    std::cerr << "orvante ensemble: " << error.what() << "\n";
+    return exit_status::UnusableInput;
+  }
   const bool isRoot = group->Rank() == 0;
   TPreparedEnsemble prepared;
   const bool ready = Prepare(options, isRoot, prepared);

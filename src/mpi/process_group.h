@@ -1,6 +1,11 @@
 // The processes that share the members of an ensemble: every process of an MPI job when the
-// program was started by an MPI launcher (mpirun) and built with MPI, else this process
-// alone. Rank 0 gathers the results and writes the outputs; the messages are plain texts.
+// program was started by an MPI launcher (mpirun), else this process alone. Rank 0 gathers the
+// results and writes the outputs; the messages are plain texts.
+//
+// The MPI library is not linked into the program: a run that is no MPI job never loads it (and
+// its process start stays short). In an MPI job the program loads the plug-in orvante-mpi.so,
+// which is linked with MPI, from its own folder (a build tree) or from its installation's
+// library folder (package orvante-mpi).
 #pragma once
 
 #include <memory>
@@ -30,7 +35,18 @@ class TSingleProcess final : public TProcessGroup {
   std::vector<std::string> Gather(const std::string& text) override { return {text}; }
 };
 
-// The group of this process (initialises MPI when it is used; the group's end finalises it).
+// The plug-in's entry point: joins the MPI job (initialising MPI; the group's end finalises
+// it) and returns the group, owned by the caller. Raises std::runtime_error when MPI fails.
+using TJoinMpiGroup = TProcessGroup* (*)();
+inline constexpr const char* JoinMpiGroupSymbol = "OrvanteJoinMpiGroup";
+inline constexpr const char* MpiPluginFileName = "orvante-mpi.so";
+
+// True when an MPI launcher started this process (its environment names the job's size).
+bool StartedByMpiLauncher();
+
+// The group of this process: the MPI job through the plug-in when an MPI launcher started it,
+// else this process alone. Raises EOrvanteError naming the places searched when the plug-in
+// cannot be loaded (an MPI job must not run the whole ensemble in every process).
 std::unique_ptr<TProcessGroup> JoinProcessGroup();
 
 }  // namespace orvante

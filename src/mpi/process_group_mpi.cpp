@@ -1,14 +1,15 @@
-// The processes of an MPI job (Open MPI or any MPI-3 library). Only the main thread calls
-// MPI (MPI_THREAD_FUNNELED): the threads of the members never communicate. Texts travel as
-// their length and their bytes, in pieces that an int count can hold.
+// The plug-in orvante-mpi.so: the processes of an MPI job (Open MPI or any MPI-3 library). Only
+// the main thread calls MPI (MPI_THREAD_FUNNELED): the threads of the members never
+// communicate. Texts travel as their length and their bytes, in pieces that an int count can
+// hold. Failures raise std::runtime_error, whose type the program that loaded the plug-in
+// shares through the C++ library.
 #include <mpi.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <stdexcept>
 
-#include "base/errors.h"
 #include "mpi/process_group.h"
 
 namespace orvante {
@@ -19,15 +20,7 @@ constexpr int TextTag = 1;
 constexpr std::size_t LargestPiece = INT_MAX;
 
 void Check(int code, const char* call) {
-  if (code != MPI_SUCCESS) throw EOrvanteError(std::string("MPI: ") + call + " failed");
-}
-
-// True when an MPI launcher started this process (its environment names the job's size).
-bool StartedByLauncher() {
-  for (const char* variable : {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "PMIX_RANK"}) {
-    if (std::getenv(variable) != nullptr) return true;
-  }
-  return false;
+  if (code != MPI_SUCCESS) throw std::runtime_error(std::string("MPI: ") + call + " failed");
 }
 
 class TMpiProcessGroup final : public TProcessGroup {
@@ -89,9 +82,8 @@ class TMpiProcessGroup final : public TProcessGroup {
 
 }  // namespace
 
-std::unique_ptr<TProcessGroup> JoinProcessGroup() {
-  if (!StartedByLauncher()) return std::make_unique<TSingleProcess>();
-  return std::make_unique<TMpiProcessGroup>();
-}
-
 }  // namespace orvante
+
+extern "C" orvante::TProcessGroup* OrvanteJoinMpiGroup() {
+  return new orvante::TMpiProcessGroup();
+}

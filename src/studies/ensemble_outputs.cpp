@@ -219,7 +219,7 @@ std::string SummaryJson(const TEnsembleDesign& design, const TEnsembleSettings& 
   for (const TDesignParameter& parameter : design.Parameters) {
     parameters.push_back({{"label", parameter.Label},
                           {"column", parameter.Column->Field},
-                          {"unit", parameter.Column->Unit},
+                          {"unit", parameter.Multiplier ? "factor" : parameter.Column->Unit},
                           {"elements", parameter.Elements},
                           {"multiplier", parameter.Multiplier}});
   }

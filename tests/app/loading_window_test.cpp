@@ -38,7 +38,7 @@ class LoadingWindowTest : public ::testing::Test {
   LoadingWindowTest() {
     State.StartDir = Dir / "start dir";
     std::filesystem::create_directories(State.StartDir);
-    std::filesystem::create_symlink(XLS2CSV, State.StartDir / "xls2csv");
+    std::filesystem::create_symlink(XLS2CSV, State.StartDir / ConverterProgramName);
   }
 
   TempDir Dir;
@@ -68,7 +68,7 @@ TEST_F(LoadingWindowTest, SpreadsheetPathWithBlanksAndSemicolonsConverts) {
   EXPECT_FALSE(std::filesystem::exists(State.StartDir / "file_out.tmp"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(State.StartDir),
                           std::filesystem::directory_iterator()),
-            2);  // xls2csv and temp_catch.csv
+            2);  // the converter and temp_catch.csv
 }
 
 TEST_F(LoadingWindowTest, ConverterFailureKeepsTheLoadedCatchment) {
@@ -85,7 +85,7 @@ TEST_F(LoadingWindowTest, ConverterFailureKeepsTheLoadedCatchment) {
       ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
       const std::string text = error.what();
-      EXPECT_EQ(text.rfind("xls2csv: ", 0), 0u) << text;
+      EXPECT_EQ(text.rfind("orvante-xls2csv: ", 0), 0u) << text;
       EXPECT_NE(text.find(name), std::string::npos) << text;
     }
     EXPECT_TRUE(State.CatchmentLoaded);

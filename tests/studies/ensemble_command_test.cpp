@@ -4,10 +4,12 @@
 // writes into the folder meanwhile; unusable settings are refused with exit status 2.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -117,6 +119,29 @@ TEST(EnsembleCommand, SameOutputsWhateverTheThreadsAndProcesses) {
 #endif
 }
 
+// Under an MPI launcher a program without its MPI plug-in refuses the ensemble (every process
+// would run all members into one folder) and names where it looked for the plug-in.
+TEST(EnsembleCommand, AnMpiJobWithoutThePluginIsRefused) {
+  testing::TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  fs::create_directories(dir / "bin");
+  const fs::path program = dir / "bin" / "orvante";
+  fs::copy_file(ORVANTE_CLI, program);
+  std::string command = "OMPI_COMM_WORLD_SIZE=1 '" + program.string() + "'";
+  for (const std::string& argument : EnsembleArguments(design, dir / "out", "2", "5")) {
+    command += " '" + argument + "'";
+  }
+  command += " > '" + (dir / "job.out").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string said = ReadFile(dir / "job.out");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+  EXPECT_NE(said.find("its MPI support is not installed (searched " +
+                      (dir / "bin" / "orvante-mpi.so").string()),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(dir / "out" / "ensemble.json"));
+}
+
 TEST(EnsembleCommand, ResumeFinishesAnInterruptedEnsembleAsIfNeverInterrupted) {
   testing::TempDir dir;
   const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
@@ -204,6 +229,56 @@ TEST(EnsembleCommand, SignalKeepsTheCompletedRunsForResume) {
   EXPECT_EQ(LineCount(dir / "out" / "runs.csv") - 1, recorded);
   EXPECT_NE(ReadFile(dir / "out" / "ensemble.json").find("\"complete\": false"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "out" / "bands.csv"));
+}
+
+// The standard error of `orvante [-q] ensemble ...` run on a pseudo-terminal.
+std::string EnsembleOnATerminal(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{ORVANTE_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::execv(ORVANTE_CLI, argv.data());
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  return seen;
+}
+
+// On a terminal the ensemble redraws a bar in place; written to a file it gives a plain line
+// at every tenth of the runs; --quiet silences both.
+TEST(EnsembleCommand, ShowsItsProgressAsABarOnATerminalAndAsLinesElsewhere) {
+  testing::TempDir dir;
+  const fs::path design = WriteDesign(dir, testing::ConductivityErodibilityDesign());
+  const std::string bar =
+      EnsembleOnATerminal(EnsembleArguments(design, dir / "terminal", "10", "5"));
+  EXPECT_NE(bar.find("\rorvante ensemble [" + std::string(30, '#') + "] 10/10 runs"),
+            std::string::npos)
+      << bar;
+  EXPECT_NE(bar.find("\rorvante ensemble [###---------------------------]  1/10 runs"),
+            std::string::npos)
+      << bar;
+
+  const auto plain = RunCli(EnsembleArguments(design, dir / "plain", "20", "5"));
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  EXPECT_NE(plain.Err.find("orvante ensemble: 2 of 20 runs done\n"), std::string::npos)
+      << plain.Err;
+  EXPECT_NE(plain.Err.find("orvante ensemble: 20 of 20 runs done\n"), std::string::npos)
+      << plain.Err;
+  EXPECT_EQ(plain.Err.find("\r"), std::string::npos);
+
+  std::vector<std::string> quiet = EnsembleArguments(design, dir / "quiet", "10", "5");
+  quiet.insert(quiet.begin(), "--quiet");
+  EXPECT_EQ(EnsembleOnATerminal(quiet).find("orvante ensemble"), std::string::npos);
 }
 
 TEST(EnsembleCommand, UnusableSettingsAreRefused) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "base/errors.h"
 #include "ensemble_fixture.h"
@@ -80,6 +81,21 @@ TEST(EnsembleOutputs, RunsCsvQuotesTheErrorOfAnAnomaly) {
             "peak_time_min,sediment_yield_kg,balance_error_pct,error\n"
             "1,2,0.3333333333333333,NORMALLY,20,0.2,30,200,-0.01,\n"
             "2,9,0.25,ANOMALY,,,,,,\"ERROR in \"\"Plane\"\" procedure\"\n");
+}
+
+// A multiplier's values are factors of each element's own value: ensemble.json says so instead
+// of giving the column's unit.
+TEST(EnsembleOutputs, SummaryGivesTheUnitOfAValueAndOfAFactor) {
+  const TEnsembleDesign design = ParseEnsembleDesign(
+      R"({"parameters": [
+          {"column": "SatConductivity", "distribution": "uniform", "min": 0, "max": 10},
+          {"column": "Cohesion", "multiplier": true, "distribution": "uniform", "min": 0.5,
+           "max": 2}]})",
+      "d.json");
+  const auto summary = nlohmann::json::parse(
+      SummaryJson(design, TEnsembleSettings{}, {NormalRun(0, 2), NormalRun(1, 3)}, {}, true));
+  EXPECT_EQ(summary["parameters"][0]["unit"], "mm/h");
+  EXPECT_EQ(summary["parameters"][1]["unit"], "factor");
 }
 
 TEST(EnsembleOutputs, RecordsReadBackExactly) {

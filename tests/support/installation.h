@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "app/loading_window.h"
+
 namespace orvante::testing {
 
 // The five installation items in the order of the check, as an installation folder holds them.
@@ -20,7 +22,7 @@ inline void MakeInstallation(const std::filesystem::path& dir,
     return std::find(missing.begin(), missing.end(), item) == missing.end();
   };
   std::filesystem::create_directories(dir);
-  if (wanted(Converter)) std::filesystem::create_symlink(XLS2CSV, dir / "xls2csv");
+  if (wanted(Converter)) std::filesystem::create_symlink(XLS2CSV, dir / ConverterProgramName);
   if (wanted(Archiver)) std::filesystem::create_symlink("/usr/bin/zip", dir / "zip");
   if (wanted(ExclusionList)) {
     std::filesystem::copy_file(

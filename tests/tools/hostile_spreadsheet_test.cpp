@@ -1,4 +1,4 @@
-// Hostile spreadsheets (tests/fixtures/hostile/make_hostile.py): each is refused by xls2csv
+// Hostile spreadsheets (tests/fixtures/hostile/make_hostile.py): each is refused by orvante-xls2csv
 // with exit status 1, and by orvante run with exit status 2, and a message that names the file
 // and the limit, within 1 s of processor time and 200 MB of memory. The program runs under those
 // limits (RLIMIT_CPU ends it with SIGXCPU; RLIMIT_AS makes an allocation beyond 200 MB fail, except
@@ -90,7 +90,7 @@ TEST(HostileSpreadsheets, RefusedWithTheLimitWithinOneSecondAnd200MB) {
   for (const Case& c : cases) {
     const TLimitedRun run = RunLimited({XLS2CSV, (Hostile / c.name).string()});
     EXPECT_EQ(run.Status, 1) << c.name << ": " << run.Error;
-    EXPECT_EQ(run.Error.rfind("xls2csv: " + (Hostile / c.name).string() + ": ", 0), 0u)
+    EXPECT_EQ(run.Error.rfind("orvante-xls2csv: " + (Hostile / c.name).string() + ": ", 0), 0u)
         << run.Error;
     EXPECT_NE(run.Error.find(c.message), std::string::npos) << run.Error;
     // The same file as the catchment of orvante run: unusable input, exit status 2.
@@ -124,7 +124,7 @@ void WriteZip(const std::filesystem::path& path,
 // The bombs of a padded far-right cell, made here: a 495-byte .ods whose one row, repeated
 // 1,048,575 times, holds 16,383 empty cells and then a number (16 GB of ";" if the padding were
 // not counted), and an .xlsx with a number in column XFD on 200,000 rows (3.3 GB). Each is
-// refused by xls2csv (exit status 1) and by orvante run (exit status 2) with the limit it
+// refused by orvante-xls2csv (exit status 1) and by orvante run (exit status 2) with the limit it
 // exceeds, within 1 s of processor time and 200 MB.
 TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
   TempDir dir;
@@ -170,7 +170,7 @@ TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
     const std::string path = (dir / c.Name).string();
     const TLimitedRun converted = RunLimited({XLS2CSV, path});
     EXPECT_EQ(converted.Status, 1) << converted.Error;
-    EXPECT_EQ(converted.Error.rfind("xls2csv: " + path + ": " + c.Message, 0), 0u)
+    EXPECT_EQ(converted.Error.rfind("orvante-xls2csv: " + path + ": " + c.Message, 0), 0u)
         << converted.Error;
     const TLimitedRun run = RunLimited(
         {ORVANTE_CLI, "run", path, (dir / "rain.txt").string(), "-o", (dir / "out").string()});
@@ -185,8 +185,8 @@ TEST(HostileSpreadsheets, PaddingBeforeAFarRightCellCountsAgainstTheLimits) {
 }
 
 // Every input kept in fuzz/regressions/FORMAT/ (fuzzing findings, the padding bombs, cells with
-// control bytes) is converted by xls2csv or refused with its message, within the same 1 s and
-// 200 MB; the converter never ends on a signal.
+// control bytes) is converted by orvante-xls2csv or refused with its message, within the same 1 s
+// and 200 MB; the converter never ends on a signal.
 TEST(HostileSpreadsheets, FuzzingRegressionsConvertOrAreRefusedWithinTheLimits) {
   const std::filesystem::path regressions =
       std::filesystem::path(ORVANTE_SOURCE_DIR) / "fuzz" / "regressions";
@@ -198,7 +198,8 @@ TEST(HostileSpreadsheets, FuzzingRegressionsConvertOrAreRefusedWithinTheLimits) 
       const TLimitedRun run = RunLimited({XLS2CSV, entry.path().string()});
       EXPECT_TRUE(run.Status == 0 || run.Status == 1) << run.Status << ": " << run.Error;
       if (run.Status == 1) {
-        EXPECT_EQ(run.Error.rfind("xls2csv: " + entry.path().string() + ": ", 0), 0u) << run.Error;
+        EXPECT_EQ(run.Error.rfind("orvante-xls2csv: " + entry.path().string() + ": ", 0), 0u)
+            << run.Error;
       }
 #if !defined(__SANITIZE_ADDRESS__)
       EXPECT_LT(run.PeakKb, static_cast<long>(MemoryLimit >> 10));

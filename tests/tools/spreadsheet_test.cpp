@@ -1,6 +1,6 @@
 // The spreadsheet converter: the same first sheet from .xls, .xlsx and .ods fixtures
 // (made by tests/fixtures/spreadsheets/make_spreadsheets.py), the text of single cells,
-// the messages for damaged and foreign files, and the xls2csv program itself.
+// the messages for damaged and foreign files, and the orvante-xls2csv program itself.
 #include "spreadsheet.h"
 
 #include <gtest/gtest.h>
@@ -229,9 +229,9 @@ TEST(Xls2csvProgram, FailureGivesMessageAndStatus) {
                  {.StandardOutput = dir / "out.csv", .StandardError = dir / "err.txt"});
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ReadFile(dir / "out.csv"), "");
-  EXPECT_EQ(
-      ReadFile(dir / "err.txt").rfind("xls2csv: " + source.string() + ": not a spreadsheet", 0),
-      0u);
+  EXPECT_EQ(ReadFile(dir / "err.txt")
+                .rfind("orvante-xls2csv: " + source.string() + ": not a spreadsheet", 0),
+            0u);
   EXPECT_EQ(RunProgram(XLS2CSV, {}, {.StandardError = dir / "usage.txt"}), 2);
 }
 

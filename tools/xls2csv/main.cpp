@@ -1,19 +1,47 @@
-// xls2csv SPREADSHEET: writes the first sheet of an .xls, .xlsx or .ods spreadsheet (or a
-// .csv or .txt file as it is) to standard output, one line per row, cells separated by
-// ";", texts in double quotes. A file that cannot be converted gives a message on
-// standard error and exit status 1; a wrong command line gives exit status 2.
+// orvante-xls2csv SPREADSHEET: writes the first sheet of an .xls, .xlsx or .ods spreadsheet
+// (or a .csv or .txt file as it is) to standard output, one line per row, cells separated by
+// ";", texts in double quotes. A file that cannot be converted gives a message on standard
+// error and exit status 1; a wrong command line gives exit status 2.
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "base/version.h"
 #include "base/visible_text.h"
 #include "spreadsheet.h"
 
+namespace {
+
+constexpr const char* ProgramName = "orvante-xls2csv";
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: " << ProgramName
+      << " SPREADSHEET\n"
+         "Writes the first sheet of an .xls, .xlsx or .ods spreadsheet (a .csv or .txt file as "
+         "it is) to standard output, one line per row, cells separated by \";\", texts in "
+         "double quotes: the text that orvante reads.\n\n"
+         "Options:\n"
+         "  -h, --help     print this help and exit\n"
+         "  --version      print the version and exit\n\n"
+         "Exit status: 0 converted; 1 a file that cannot be converted (the reason is on "
+         "standard error); 2 a wrong command line.\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string_view argument = argc == 2 ? argv[1] : "";
+  if (argument == "-h" || argument == "--help") {
+    PrintHelp(std::cout);
+    return 0;
+  }
+  if (argument == "--version") {
+    std::cout << ProgramName << " " << orvante::ProgramVersion << "\n";
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: xls2csv SPREADSHEET\n"
-                 "writes the first sheet of an .xls, .xlsx or .ods spreadsheet to standard "
-                 "output as semicolon-separated text\n";
+    PrintHelp(std::cerr);
     return 2;
   }
   try {
@@ -22,12 +50,12 @@ int main(int argc, char** argv) {
     }
     std::cout.flush();
     if (!std::cout) {
-      std::cerr << "xls2csv: " << orvante::VisibleText(argv[1])
+      std::cerr << ProgramName << ": " << orvante::VisibleText(argv[1])
                 << ": cannot write the converted text\n";
       return 1;
     }
   } catch (const std::exception& error) {
-    std::cerr << "xls2csv: " << error.what() << '\n';
+    std::cerr << ProgramName << ": " << error.what() << '\n';
     return 1;
   }
   return 0;
