@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 EXAMPLE    := examples
-# What scripts/install-deps.sh installs (cli, gui, test, office); targets narrow it down.
+# What scripts/install-deps.sh installs (cli, gui, terrain, test, office); targets narrow it down.
 NEEDS      ?= cli gui test
 # WERROR=ON turns compiler warnings into errors (continuous integration builds so).
 WERROR     ?= OFF

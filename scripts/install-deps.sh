@@ -3,6 +3,7 @@
 # yet. Safe to run again: it does nothing when all are present.
 #   scripts/install-deps.sh cli       build and run the command-line program (make run)
 #   scripts/install-deps.sh gui       the desktop program besides (make gui)
+#   scripts/install-deps.sh terrain   GDAL, for `orvante delineate` and `orvante map`
 #   scripts/install-deps.sh test      every test but the one that needs LibreOffice (make test)
 #   scripts/install-deps.sh office    LibreOffice, for the test that reads the SYLK table back
 # Several needs may be named; without any, cli gui test.
@@ -29,6 +30,9 @@ test=(
   file lintian zip unzip clang clang-format libclang-rt-14-dev locales
 )
 office=(libreoffice-calc-nogui)
+# GDAL reads elevation models and class maps and writes the element GeoPackage of the terrain
+# commands; without it CMake builds the program without them.
+terrain=(libgdal-dev)
 
 [ $# -eq 0 ] && set -- cli gui test
 packages=()
@@ -36,9 +40,10 @@ for need in "$@"; do
   case "$need" in
     cli) packages+=("${cli[@]}") ;;
     gui) packages+=("${cli[@]}" "${gui[@]}") ;;
-    test) packages+=("${cli[@]}" "${gui[@]}" "${test[@]}") ;;
+    terrain) packages+=("${cli[@]}" "${terrain[@]}") ;;
+    test) packages+=("${cli[@]}" "${gui[@]}" "${terrain[@]}" "${test[@]}") ;;
     office) packages+=("${office[@]}") ;;
-    *) echo "install-deps.sh: unknown need $need (cli, gui, test, office)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown need $need (cli, gui, terrain, test, office)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,7 +1,7 @@
 // Arrays with a declared index range, as the model's state is declared: fixed ranges for what
-// the model bounds itself (nodes 0..200, gauges 0..1, the element rows of a catchment
-// 0..300), and ranges set once per run for what grows with the run (time steps, rainfall rows,
-// the computed elements, the hydrograph store). Every access checks the index and raises
+// the model bounds itself (nodes 0..200, gauges 0..1), and ranges set once per run for what
+// grows with the run (time steps, rainfall rows, the element rows of a catchment, the computed
+// elements, the hydrograph store). Every access checks the index and raises
 // ERangeError outside the range: one comparison per access, kept in every build, so that no
 // model procedure can read or write outside its arrays.
 #pragma once
@@ -106,13 +106,12 @@ class TRunArray {
 template <class T, long long Lo1, long long Hi1, long long Lo2, long long Hi2>
 using TCheckedTable = TCheckedArray<TCheckedArray<T, Lo2, Hi2>, Lo1, Hi1>;
 
-// The fixed index limits of the model.
-inline constexpr int MaxElementIndex = 300;  // element rows of a catchment 0..300
-inline constexpr int MaxNodeIndex = 200;     // nodes 0..200 (numbered from 1)
-inline constexpr int MaxGaugeIndex = 1;      // gauges 0..1, only gauge 1 is filled
+// The fixed index limits of the model; a catchment holds any number of elements, and
+// DefaultElementRows rows before its reader sizes it.
+inline constexpr int DefaultElementRows = 301;
+inline constexpr int MaxNodeIndex = 200;  // nodes 0..200 (numbered from 1)
+inline constexpr int MaxGaugeIndex = 1;   // gauges 0..1, only gauge 1 is filled
 
-template <class T>
-using TElementArray = TCheckedArray<T, 0, MaxElementIndex>;
 template <class T>
 using TNodeArray = TCheckedArray<T, 0, MaxNodeIndex>;
 // A series over the time steps of a run, steps 0..High() as the run sizes it.

@@ -20,6 +20,9 @@ void AddCompareCommand(CLI::App& app, int& status);
 void AddCalibrateCommand(CLI::App& app, int& status);
 void AddApplyCommand(CLI::App& app, int& status);
 void AddEnsembleCommand(CLI::App& app, int& status);
+// Built only with GDAL (ORVANTE_TERRAIN).
+void AddDelineateCommand(CLI::App& app, int& status);
+void AddMapCommand(CLI::App& app, int& status);
 
 // The exit statuses of every subcommand.
 namespace exit_status {

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
   orvante::cli::AddCalibrateCommand(app, status);
   orvante::cli::AddApplyCommand(app, status);
   orvante::cli::AddEnsembleCommand(app, status);
+#ifdef ORVANTE_TERRAIN
+  orvante::cli::AddDelineateCommand(app, status);
+  orvante::cli::AddMapCommand(app, status);
+#endif
   // Each subcommand's help ends with its own notes and its section of the manual; the exit
   // statuses and the manual's front page end the program's help only (set after the
   // subcommands, which would otherwise inherit them).

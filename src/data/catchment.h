@@ -1,6 +1,6 @@
-// The catchment: a header record and up to 301 elements (planes, channels, thalwegs) in the
-// order of the catchment file. Units of the input block are those of the file; the run
-// converts what it needs in its own copy of the catchment.
+// The catchment: a header record and its elements (planes, channels, thalwegs) in the order
+// of the catchment file, as many as the file holds. Units of the input block are those of the file;
+// the run converts what it needs in its own copy of the catchment.
 #pragma once
 
 #include <cstdint>
@@ -118,11 +118,13 @@ struct TElement {
   double StorageCapacity = 0.0;     // [m] surface depression storage capacity
 };
 
-// A loaded catchment. Large (301 elements): allocate it on the heap.
+// A loaded catchment. Large: allocate it on the heap. Its element array starts with
+// DefaultElementRows rows, so that a catchment built in code can fill rows 0..300 directly; the
+// reader grows it to the rows of the file.
 struct TCatchment {
   orvante::TCatchmentRec TCatchmentRec;
   std::int32_t StoredElementCount = 0;  // element rows stored so far
-  TElementArray<TElement> Arr_elements;
+  TRunArray<TElement, 0> Arr_elements{DefaultElementRows - 1};
 };
 
 // The element whose InputElementNo is number among the stored elements, or -1.

@@ -6,6 +6,7 @@
 // next line; anything after the last value a row needs is skipped.
 #include "data/readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,9 +21,8 @@ namespace orvante {
 
 namespace {
 
-constexpr int ElementLimit = MaxElementIndex + 1;  // 301 element rows
-constexpr int FirstElementLine = 4;                // after the title, header and column titles
-constexpr int RainfallValuesPerLine = 2;           // time, cumulative depth
+constexpr int FirstElementLine = 4;       // after the title, header and column titles
+constexpr int RainfallValuesPerLine = 2;  // time, cumulative depth
 
 // The text ran out where a value was expected; the readers name the short row that caused it.
 class EEndOfText : public EInOutError {
@@ -202,6 +202,7 @@ void ReadCatchment(TCatchment& catchment, TTextCursor text) {
   text.NextLine();  // column titles
 
   const int lastRow = lineCount - 4;  // row index of the last element row
+  catchment.Arr_elements.Resize(std::max<long long>(catchment.Arr_elements.High(), lastRow));
   TElement block;
   for (int i = 0; i <= lastRow; ++i) {
     const int firstLine = text.CurrentLine();
@@ -216,11 +217,6 @@ void ReadCatchment(TCatchment& catchment, TTextCursor text) {
     block.OutputFlags = 4;
     block.DetachmentExponent = 2.0;
     text.NextLine();
-    if (i >= ElementLimit) {
-      throw ERangeError(text.Where(firstLine) + "element row " + std::to_string(i + 1) +
-                        " is beyond the limit of " + std::to_string(ElementLimit) +
-                        " elements per catchment");
-    }
     TElement& element = catchment.Arr_elements[i];
     element = block;
     element.ElementNo = block.InputElementNo;

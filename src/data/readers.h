@@ -4,8 +4,7 @@
 //   EInOutError    the file cannot be opened or read, or lacks lines it needs;
 //   EConvertError  a token that is not a number, not an integer where one is required, or not
 //                  finite (1e999);
-//   ERangeError    an integer beyond 32 bits, a first element kind other than 1 or 2, or more
-//                  than 301 element rows;
+//   ERangeError    an integer beyond 32 bits, or a first element kind other than 1 or 2;
 //   EOverflow      a Length so large that its derived node count overflows.
 // Neither reader checks the values themselves; the run checks what it needs.
 #pragma once

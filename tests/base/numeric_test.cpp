@@ -30,9 +30,9 @@ TEST(CheckedArray, AccessOutsideTheRangeIsARangeError) {
   TCheckedArray<int, 1, 3> a;
   EXPECT_THROW(a[0], ERangeError);
   EXPECT_THROW(a[4], ERangeError);
-  TElementArray<int> elements;
-  EXPECT_THROW(elements[301] = 1, ERangeError);
-  EXPECT_THROW(elements[-1], ERangeError);
+  TCheckedArray<int, 0, 300> rows;
+  EXPECT_THROW(rows[301] = 1, ERangeError);
+  EXPECT_THROW(rows[-1], ERangeError);
   TNodeArray<double> nodes;
   EXPECT_THROW(nodes[std::numeric_limits<long long>::max()], ERangeError);
 }

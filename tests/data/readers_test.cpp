@@ -299,27 +299,16 @@ TEST(CatchmentReader, AbsurdLengthOverflowsTheDerivedValuesWithAMessage) {
   }
 }
 
-TEST(CatchmentReader, ThreeHundredAndOneRowsLoadAndTheNextIsRefused) {
+TEST(CatchmentReader, AnyNumberOfRowsLoadsIntoAnArraySizedToTheFile) {
   TempDir dir;
   std::vector<std::string> rows;
-  for (int i = 1; i <= 301; ++i) rows.push_back(Row(1, i));
-  const auto full = Read(dir.Write("301.txt", Catchment(rows)));
-  EXPECT_EQ(full->TCatchmentRec.ElementCount, 301);
-  EXPECT_EQ(full->Arr_elements[300].ElementNo, 301);
-
-  rows.push_back(Row(1, 302));
-  auto catchment = std::make_unique<TCatchment>();
-  try {
-    ReadCatchment(*catchment, dir.Write("302.txt", Catchment(rows)));
-    FAIL() << "no error";
-  } catch (const ERangeError& error) {
-    EXPECT_NE(std::string(error.what())
-                  .find("302.txt:305: element row 302 is beyond the limit of 301 elements"),
-              std::string::npos)
-        << error.what();
-  }
-  EXPECT_EQ(catchment->StoredElementCount, 301);
-  EXPECT_EQ(catchment->TCatchmentRec.ElementCount, 0);
+  for (int i = 1; i <= 2500; ++i) rows.push_back(Row(1, i));
+  const auto many = Read(dir.Write("2500.txt", Catchment(rows)));
+  EXPECT_EQ(many->TCatchmentRec.ElementCount, 2500);
+  EXPECT_EQ(many->StoredElementCount, 2500);
+  EXPECT_EQ(many->Arr_elements[2499].ElementNo, 2500);
+  EXPECT_EQ(many->Arr_elements.High(), 2499);
+  EXPECT_THROW(many->Arr_elements[2500], ERangeError);
 }
 
 // Every refusal: the error class and the beginning of its text (file:line: value and why).
