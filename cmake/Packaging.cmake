@@ -11,8 +11,9 @@
 # own files whatever else the build machine has installed. The packages are checked by lintian
 # in python/tests/test_package.py.
 include(GNUInstallDirs)
-# `cmake --install` and CPack install what is built: `make package` builds it first
-# (orvante-package-contents), so the tests, the benchmarks and the desktop program are not.
+# `cmake --install` and CPack install what is built (a build builds the man pages and the
+# changelog too): `make package` builds just what the packages hold first
+# (orvante-package-contents), not the tests, the benchmarks and the desktop program.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # ---- The command-line package -----------------------------------------------------------------
@@ -45,7 +46,7 @@ if(HELP2MAN)
     DEPENDS orvante orvante-xls2csv ${CMAKE_SOURCE_DIR}/scripts/make-man-pages.sh
             ${CMAKE_SOURCE_DIR}/install/man/exit-status.h2m
     COMMENT "Man pages from the programs' --help" VERBATIM)
-  add_custom_target(orvante-man DEPENDS ${man_dir}/orvante.1.gz)
+  add_custom_target(orvante-man ALL DEPENDS ${man_dir}/orvante.1.gz)
   add_dependencies(orvante-package-contents orvante-man)
   install(DIRECTORY ${man_dir}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli
           FILES_MATCHING PATTERN "*.1.gz")
@@ -75,7 +76,7 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
   COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/debian/changelog
   DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog VERBATIM)
-add_custom_target(orvante-changelog DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_target(orvante-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_dependencies(orvante-package-contents orvante-changelog)
 foreach(component ${ORVANTE_PACKAGED_COMPONENTS})
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${ORVANTE_PACKAGE_NAMES_${component}})

@@ -128,12 +128,14 @@ def test_unpacked_program_runs_from_usr_bin(unpacked, tmp_path):
     assert run(unpacked / "usr/bin/orvante-xls2csv", "--version").startswith("orvante-xls2csv ")
 
 
-def test_unpacked_python_module_imports_from_dist_packages(packages, unpacked):
+def test_unpacked_python_module_imports_from_dist_packages(packages, unpacked, tmp_path):
     if "python3-orvante" not in packages:
         pytest.skip("no Python module built")
+    # Run in an empty folder: `python3 -c` looks in the working folder first, which under ctest
+    # holds the built module.
     environment = dict(os.environ, PYTHONPATH=str(unpacked / "usr/lib/python3/dist-packages"))
     out = run("/usr/bin/python3", "-c", "import orvante; print(orvante.__file__)",
-              env=environment)
+              env=environment, cwd=tmp_path)
     assert out.strip().startswith(str(unpacked))
 
 
