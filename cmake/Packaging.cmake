@@ -5,6 +5,8 @@
 #                                        bash completion and the manual;
 #   orvante-mpi      (component mpi)     the plug-in that runs ensembles over an MPI job, built
 #                                        when MPI is found;
+#   orvante-terrain  (component terrain) the plug-in of orvante delineate and orvante map, built
+#                                        when GDAL is found;
 #   python3-orvante  (component python)  the Python module, built when pybind11 is found.
 # Each package holds the copyright file and the changelog Debian asks for, and declares the
 # shared libraries its programs need (dpkg-shlibdeps), so that its dependencies are those of its
@@ -59,6 +61,11 @@ if(TARGET orvante_mpi)
   add_dependencies(orvante-package-contents orvante_mpi)
   list(APPEND ORVANTE_PACKAGED_COMPONENTS mpi)
 endif()
+if(TARGET orvante_terrain_plugin)
+  install(TARGETS orvante_terrain_plugin LIBRARY DESTINATION ${ORVANTE_PLUGIN_DIR} COMPONENT terrain)
+  add_dependencies(orvante-package-contents orvante_terrain_plugin)
+  list(APPEND ORVANTE_PACKAGED_COMPONENTS terrain)
+endif()
 if(TARGET orvante_python)
   # Debian's place for the modules of its python3 (every 3.x version reads it).
   install(TARGETS orvante_python LIBRARY DESTINATION lib/python3/dist-packages COMPONENT python)
@@ -71,6 +78,7 @@ endif()
 set(ORVANTE_PACKAGE_NAMES_cli orvante)
 set(ORVANTE_PACKAGE_NAMES_mpi orvante-mpi)
 set(ORVANTE_PACKAGE_NAMES_python python3-orvante)
+set(ORVANTE_PACKAGE_NAMES_terrain orvante-terrain)
 configure_file(install/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
@@ -100,7 +108,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvante.example.org")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME orvante)
 set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
-set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "bash-completion, orvante-mpi, python3-orvante")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "bash-completion, orvante-mpi, orvante-terrain, python3-orvante")
 set(CPACK_DEBIAN_CLI_DESCRIPTION "rainfall, runoff and soil erosion of small catchments
 Orvante simulates one rainfall event on a small catchment of planes and
 channels: interception, infiltration, kinematic-wave routing of sheet, rill
@@ -117,6 +125,13 @@ The plug-in that lets `mpirun -np P orvante ensemble ...` share the members
 of an ensemble among the P processes of an MPI job. Orvante loads it only
 when an MPI launcher started it.")
 
+set(CPACK_DEBIAN_TERRAIN_PACKAGE_NAME orvante-terrain)
+set(CPACK_DEBIAN_TERRAIN_PACKAGE_DEPENDS "orvante (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TERRAIN_DESCRIPTION "catchments from elevation models for Orvante
+The plug-in of `orvante delineate`, which builds a catchment of planes and
+channels from an elevation model and soil and land-use maps, and of
+`orvante map`, which draws a run's results on the element geometries. It
+reads rasters and polygons with GDAL.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvante)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 if(Python3_VERSION_MINOR)

@@ -4,8 +4,7 @@
 //
 // The MPI library is not linked into the program: a run that is no MPI job never loads it (and
 // its process start stays short). In an MPI job the program loads the plug-in orvante-mpi.so,
-// which is linked with MPI, from its own folder (a build tree) or from its installation's
-// library folder (package orvante-mpi).
+// which is linked with MPI (services/plugins.h; package orvante-mpi).
 #pragma once
 
 #include <memory>
@@ -46,7 +45,8 @@ bool StartedByMpiLauncher();
 
 // The group of this process: the MPI job through the plug-in when an MPI launcher started it,
 // else this process alone. Raises EOrvanteError naming the places searched when the plug-in
-// cannot be loaded (an MPI job must not run the whole ensemble in every process).
+// cannot be loaded (services/plugins.h): an MPI job must not run the whole ensemble in every
+// process.
 std::unique_ptr<TProcessGroup> JoinProcessGroup();
 
 }  // namespace orvante

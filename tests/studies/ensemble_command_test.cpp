@@ -135,7 +135,7 @@ TEST(EnsembleCommand, AnMpiJobWithoutThePluginIsRefused) {
   const int status = std::system(command.c_str());
   const std::string said = ReadFile(dir / "job.out");
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
-  EXPECT_NE(said.find("its MPI support is not installed (searched " +
+  EXPECT_NE(said.find("need the plug-in orvante-mpi.so, which is not installed (searched " +
                       (dir / "bin" / "orvante-mpi.so").string()),
             std::string::npos)
       << said;
