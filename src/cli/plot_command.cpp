@@ -7,15 +7,12 @@
 // renamed over output.gnuplot, an image named by --png is written beside its target and renamed
 // over it, so a full disk leaves both as they were. Exit status 0 when the image was written, 3
 // when OUTPUT_DIR is locked by a run, unusable or full (with the system's reason), 2 otherwise.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "base/file_writing.h"
 #include "cli/commands.h"
-#include "reports/report_files.h"
 #include "services/gnuplot_script.h"
 #include "services/output_transaction.h"
 
@@ -47,18 +44,6 @@ void WriteGraphScript(gnuplot& plot, const TOutputTransaction& output) {
   try {
     plot.WriteScript(output.OutputDirectory(), name.string(),
                      output.OutputDirectory() / ScriptFileName);
-  } catch (const EInOutError& error) {
-    throw EOutputError(error.what());
-  }
-}
-
-// Puts a copy of image at target: written beside it and renamed over it. Raises EOutputError
-// naming target and the system's reason.
-void CopyImage(const fs::path& image, const fs::path& target) {
-  std::ifstream file(image, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  try {
-    WriteFileReplacing(target, bytes);
   } catch (const EInOutError& error) {
     throw EOutputError(error.what());
   }
@@ -96,7 +81,7 @@ bool Plot(const TPlotOptions& options) {
   fs::path target = image;
   if (!options.Png.empty()) {
     target = fs::absolute(options.Png);
-    CopyImage(image, target);
+    PlaceFileCopy(image, target);
     fs::remove(image);
   }
   std::cout << target.string() << "\n";

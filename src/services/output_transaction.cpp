@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file_writing.h"
+#include "reports/report_files.h"
 #include "services/gnuplot_script.h"
 
 namespace orvante {
@@ -483,6 +484,16 @@ TOutputFolderReading::TOutputFolderReading(const fs::path& folder)
 
 TOutputFolderReading::~TOutputFolderReading() {
   if (lockFd_ != ReadWithoutLock) UnlockOutputFolder(folder_, lockFd_);
+}
+
+void PlaceFileCopy(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::ifstream file(source, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  try {
+    WriteFileReplacing(target, bytes);
+  } catch (const EInOutError& error) {
+    throw EOutputError(error.what());
+  }
 }
 
 }  // namespace orvante

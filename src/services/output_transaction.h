@@ -66,6 +66,11 @@ class EOutputLocked : public EOutputError {
   using EOutputError::EOutputError;
 };
 
+// Puts a copy of the file source (an image a helper program drew) at target: written beside
+// it and renamed over it, so that target holds its earlier content or the whole copy. Raises
+// EOutputError naming target and the system's reason.
+void PlaceFileCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // The names of the scratch folders begin with this.
 inline constexpr std::string_view ScratchFolderPrefix = ".orvante-run-";
 // The lock file and the commit journal inside an output folder.

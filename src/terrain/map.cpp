@@ -3,9 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "base/errors.h"
@@ -64,13 +62,7 @@ void Map(const TMapOptions& options, bool quiet) {
     throw EInOutError("gnuplot did not draw the map (exit status " + std::to_string(drawn.Status) +
                       "): " + drawn.Text);
   }
-  std::ifstream file(image, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  try {
-    WriteFileReplacing(target, bytes);
-  } catch (const EInOutError& error) {
-    throw EOutputError(error.what());
-  }
+  PlaceFileCopy(image, target);
   if (!quiet) std::cout << target.string() << "\n";
 }
 

@@ -674,6 +674,19 @@ TEST_F(WorkflowTest, RunWithoutDataLeavesALockedFolderAsItIs) {
   EXPECT_EQ(View.Label("Label8"), "SIMULATION: not performed !");
 }
 
+// Fills the small disk mounted at dir with the file dir/filler, leaving room bytes free.
+void FillDisk(const std::filesystem::path& dir, off_t room) {
+  const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  off_t size = 0;
+  for (ssize_t written; (written = ::write(filler, block.data(), block.size())) > 0;) {
+    size += written;
+  }
+  EXPECT_EQ(::ftruncate(filler, size - room), 0);
+  ::close(filler);
+}
+
 // A full disk while the header-only log is written: the earlier outputs stay as they were, no
 // half-written log stands in the folder, and the failure is shown.
 TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
@@ -684,12 +697,7 @@ TEST_F(WorkflowTest, RunWithoutDataOnAFullDiskKeepsTheEarlierOutputs) {
   const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
   WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
   WriteFile(Output() / "logfile.txt", "the earlier log");
-  const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(filler, 0);
-  const std::string block(4096, 'x');
-  while (::write(filler, block.data(), block.size()) > 0) {
-  }
-  ::close(filler);
+  FillDisk(Output(), 0);
   const TFolderTree before = FolderTree(Output());
 
   Workflow.StartRun();
@@ -718,16 +726,8 @@ TEST_F(WorkflowTest, ARunWhoseFilesDoNotFitKeepsTheEarlierOutputs) {
   const std::unique_ptr<const char, int (*)(const char*)> unmount(disk.c_str(), ::umount);
   WriteFile(Output() / "element-1-hydsed.xls", "the earlier run");
   WriteFile(Output() / "logfile.txt", "the earlier log");
-  const int filler = ::open((Output() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(filler, 0);
-  const std::string block(4096, 'x');
-  off_t size = 0;
-  for (ssize_t written; (written = ::write(filler, block.data(), block.size())) > 0;) {
-    size += written;
-  }
   // Room for the log's first lines, not for a hydrograph file of some 50 kB.
-  ASSERT_EQ(::ftruncate(filler, size - 4 * 4096), 0);
-  ::close(filler);
+  FillDisk(Output(), 4 * 4096);
   const TFolderTree before = FolderTree(Output());
 
   Workflow.StartRun();
