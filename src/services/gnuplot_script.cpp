@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/file_writing.h"
 #include "base/gnuplot_text.h"
+#include "base/units.h"
 #include "data/text_tokens.h"
 #include "services/file_operations.h"
 
@@ -151,7 +152,6 @@ gnuplot_options MakeGraphOptions(const std::filesystem::path& catchmentFileName,
 }
 
 double HydrographColumn(const TStepRow& row, int column) {
-  constexpr double SecondsPerMinute = 60.0;
   switch (column) {
     case 1:
       return row.Time;
@@ -162,7 +162,7 @@ double HydrographColumn(const TStepRow& row, int column) {
     case 4:
       return row.Runoff;
     case 5:
-      return row.Discharge * SecondsPerMinute;
+      return row.Discharge * units::SecondsPerMinute;
     case 6:
       return row.Concentration;
     case 7:
